@@ -1,0 +1,306 @@
+#include "app/FileLess.h"
+#include "app/ProgramFolder.h"
+#include "app/SafeFileWriter.h"
+
+namespace
+{
+    juce::UndoManager* sharedUndoManager = nullptr;
+    const char* const productName = "Korvantis";
+}
+
+const juce::String FileLess::loadErrorTitle = "Oh no! Load error...";
+const juce::String FileLess::loadErrorMessage = juce::String ("I couldn't read that file. Are you sure it's a valid ")
+                                                + productName + " document?";
+const juce::String FileLess::olderVersionTitle = "Whoops! Older version eror...";
+const juce::String FileLess::olderVersionMessage = "This file can't be loaded, because it was created using an older "
+                                                   "version and this version cannot read it.";
+
+juce::UndoManager& FileLess::getUndoManager()
+{
+    jassert (sharedUndoManager != nullptr);
+    return *sharedUndoManager;
+}
+
+FileLess::FileLess (const juce::String& minimumVersionToRead)
+    : minimumVersion (minimumVersionToRead)
+{
+    if (sharedUndoManager == nullptr)
+    {
+        sharedUndoManager = new juce::UndoManager();
+        ownsUndoManager = true;
+    }
+
+    auto lastUsed = getLastUsedFile();
+
+    if (lastUsed != juce::File())
+    {
+        auto root = juce::parseXML (lastUsed);
+
+        if (isReadableDocument (root.get()))
+        {
+            document = juce::ValueTree::fromXml (*root);
+            documentFile = lastUsed;
+        }
+    }
+
+    if (! document.isValid())
+    {
+        document = juce::ValueTree (productName);
+        setDocumentFile (makeUntitledFile (getDocumentsFolder()));
+    }
+
+    document.setProperty ("version", currentVersion, nullptr);
+    document.addListener (this);
+}
+
+FileLess::~FileLess()
+{
+    flushPendingSave (false);
+    document.removeListener (this);
+    fileChooser.reset();
+
+    if (ownsUndoManager)
+    {
+        delete sharedUndoManager;
+        sharedUndoManager = nullptr;
+    }
+}
+
+juce::ValueTree FileLess::getOrCreateChild (const juce::Identifier& type)
+{
+    auto child = document.getChildWithName (type);
+
+    if (! child.isValid())
+    {
+        child = juce::ValueTree (type);
+        document.appendChild (child, &getUndoManager());
+    }
+
+    return child;
+}
+
+void FileLess::removeChild (const juce::Identifier& type)
+{
+    auto child = document.getChildWithName (type);
+
+    if (child.isValid())
+        document.removeChild (child, &getUndoManager());
+}
+
+void FileLess::setChild (const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return;
+
+    auto existing = document.getChildWithName (tree.getType());
+
+    if (existing.isValid())
+        existing.copyPropertiesAndChildrenFrom (tree, &getUndoManager());
+    else
+        document.appendChild (tree, &getUndoManager());
+}
+
+void FileLess::markChanged()
+{
+    saved = false;
+
+    if (savedCallback)
+        savedCallback (false);
+
+    startTimer (1000);
+}
+
+void FileLess::timerCallback()
+{
+    stopTimer();
+    saved = writeDocumentFiles();
+
+    if (savedCallback)
+        savedCallback (saved);
+}
+
+void FileLess::flushPendingSave (bool report)
+{
+    if (! isTimerRunning())
+        return;
+
+    if (report)
+    {
+        timerCallback();
+        return;
+    }
+
+    stopTimer();
+    saved = writeDocumentFiles();
+}
+
+bool FileLess::writeDocumentFiles()
+{
+    // The mapping file goes first: the plug-ins inside Arena read it.
+    auto data = document.getChildWithName ("data");
+
+    if (data.isValid())
+    {
+        juce::MemoryOutputStream mapping;
+        data.writeToStream (mapping);
+        auto mappingFile = getDocumentsFolder().getChildFile ("preferences").getChildFile ("verts.dat");
+        mappingFile.getParentDirectory().createDirectory();
+        replaceFileContentSafely (mappingFile, mapping.getData(), mapping.getDataSize());
+    }
+
+    auto xml = document.createXml();
+
+    if (auto* dataElement = xml->getChildByName ("data"))
+        xml->removeChildElement (dataElement, true);
+
+    auto format = juce::XmlElement::TextFormat().withoutHeader();
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, format);
+
+    // A document file deleted from outside is written again at its path, so
+    // the user's edits are never dropped.
+    if (documentFile == juce::File())
+        return false;
+
+    documentFile.getParentDirectory().createDirectory();
+    return replaceFileContentSafely (documentFile, text.getData(), text.getDataSize());
+}
+
+juce::File FileLess::makeUntitledFile (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    auto base = juce::String ("Untitled ") + productName + " Document";
+
+    for (int n = 1;; ++n)
+    {
+        auto name = n == 1 ? base : base + " " + juce::String (n);
+        auto candidate = folder.getChildFile (name + getFileExtension());
+
+        if (! candidate.exists() || (candidate.existsAsFile() && candidate.getSize() == 0))
+        {
+            candidate.create();
+            return candidate;
+        }
+    }
+}
+
+juce::String FileLess::versionOf (const juce::XmlElement& root)
+{
+    return root.getStringAttribute ("version", "1.0.0");
+}
+
+bool FileLess::isReadableDocument (const juce::XmlElement* root) const
+{
+    return root != nullptr
+        && root->hasTagName (productName)
+        && isVersionAtLeast (versionOf (*root), minimumVersion);
+}
+
+void FileLess::setDocumentFile (const juce::File& file)
+{
+    documentFile = file;
+    setLastUsedFile (file.getFullPathName());
+}
+
+void FileLess::newDocument()
+{
+    flushPendingSave (true);
+
+    while (document.getNumChildren() > 0)
+        document.removeChild (document.getNumChildren() - 1, &getUndoManager());
+
+    getUndoManager().clearUndoHistory();
+    setDocumentFile (makeUntitledFile (getDocumentsFolder()));
+}
+
+void FileLess::browseForDocument (std::function<void()> onLoaded)
+{
+    fileChooser = std::make_unique<juce::FileChooser> (juce::String ("Load ") + productName + " document...",
+                                                       getLastUsedFolder(), getFilePatterns(), true);
+
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [this, onLoaded] (const juce::FileChooser& chooser)
+                              {
+                                  loadDocument (chooser.getResult(), onLoaded);
+                              });
+}
+
+bool FileLess::loadDocument (const juce::File& file, std::function<void()> onLoaded)
+{
+    if (file == juce::File())
+        return false;
+
+    auto root = juce::parseXML (file);
+
+    if (root == nullptr || ! root->hasTagName (productName))
+    {
+        showMessage (loadErrorTitle, loadErrorMessage);
+        return false;
+    }
+
+    if (! isVersionAtLeast (versionOf (*root), minimumVersion))
+    {
+        showMessage (olderVersionTitle, olderVersionMessage);
+        return false;
+    }
+
+    flushPendingSave (true);
+
+    document.removeListener (this);
+    document = juce::ValueTree::fromXml (*root);
+    document.addListener (this);
+
+    getUndoManager().clearUndoHistory();
+    setDocumentFile (file);
+
+    if (onLoaded)
+        onLoaded();
+
+    return true;
+}
+
+void FileLess::saveAs (std::function<void()> onDone)
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Save file as...", getDocumentFile(), getFilePatterns(), true);
+
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [this, onDone] (const juce::FileChooser& chooser)
+                              {
+                                  onSaveAsChosen (chooser.getResult(), onDone);
+                              });
+}
+
+bool FileLess::onSaveAsChosen (const juce::File& chosen, std::function<void()> onDone)
+{
+    if (chosen == juce::File())
+        return false;
+
+    // A target that cannot be created never becomes the current document file.
+    auto creatable = chosen.existsAsFile() || chosen.create().wasOk();
+
+    if (! creatable || ! chosen.hasWriteAccess())
+    {
+        showMessage ("Something went wrong...", "I couldn't create " + chosen.getFullPathName()
+                                                    + ". Your document stays in " + documentFile.getFileName() + ".");
+        return false;
+    }
+
+    setDocumentFile (chosen);
+    markChanged();
+
+    if (onDone)
+        onDone();
+
+    return true;
+}
+
+void FileLess::showMessage (const juce::String& title, const juce::String& message)
+{
+    juce::ignoreUnused (title, message);
+}

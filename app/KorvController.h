@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/StageController.h"
+#include "app/LookController.h"
+#include "app/ItemStateController.h"
+#include "app/ToolController.h"
+#include "app/BackgroundGuideController.h"
+#include "app/InputSliceController.h"
+#include "app/PreviewController.h"
+#include "app/FileLess.h"
+#include "update/Updater.h"
+
+class FocalSlice;
+
+// The one owner of the model. Its controller parts are its bases; the
+// interface follows every change through KorvController::Listener.
+class KorvController : public StageController,
+                       public LookController,
+                       public ItemStateController,
+                       public ToolController,
+                       public BackgroundGuideController,
+                       public InputSliceController,
+                       public PreviewController,
+                       public FileLess
+{
+public:
+    // Tests build the controller without the start-up jobs.
+    enum class StartupJobs { run, skip };
+
+    explicit KorvController (StartupJobs jobs = StartupJobs::run);
+    ~KorvController() override;
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        virtual void selectionChanged() {}
+        virtual void stageItemsChanged() {}
+        virtual void currentLookChanged() {}
+        virtual void focalsChanged (Look*, bool /*refreshOutlines*/) {}
+        virtual void focalPropertiesChanged (FocalSlice*) {}
+        virtual void focalRemoved (FocalSlice*) {}
+        virtual void zoomChanged() {}
+        virtual void zoomToFitRequested() {}
+        virtual void toolsChanged() {}
+        virtual void previewSettingsChanged() {}
+        virtual void modelChanged() {}
+        virtual void documentReloaded() {}
+        virtual void dirtyStateChanged (bool /*saved*/) {}
+
+        KorvController* controller = nullptr;
+    };
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+    int getNumListeners() const  { return listeners.size(); }
+
+    // Sends a callback to every listener in the order they were added.
+    template <typename Callback>
+    void broadcast (Callback&& callback)  { listeners.call (std::forward<Callback> (callback)); }
+
+    void notifySelectionChanged();
+    void currentLookChanged (bool);
+    void lookResolutionChanged (Look* look);
+
+    void guideChanged();
+    void guideOpacityChanged();
+
+    void loadFromDocument();
+    void documentLoaded();
+    void selectFirstLook();
+
+    // Checks and installs the effect plug-ins; runs on the start-up worker.
+    bool checkPlugins (const std::function<bool()>& shouldStop);
+
+    bool advancedMode = false;
+    bool itemsMoved = false;
+
+private:
+    class PluginCheckThread;
+
+    void wireCallbacks();
+
+    juce::ListenerList<Listener> listeners;
+    Updater updater;
+    std::unique_ptr<PluginCheckThread> pluginCheckThread;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KorvController)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvController)
+};

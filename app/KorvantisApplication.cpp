@@ -1,0 +1,100 @@
+#include "app/KorvantisApplication.h"
+#include "app/Palette.h"
+#include "app/StartupCommandLine.h"
+#include "ui/panels/MainComponent.h"
+
+KorvantisApplication::KorvantisApplication()
+{
+    // JUCE's own single-instance hand-over does not deliver the command line
+    // on Linux: give it to a running instance ourselves. When one is running,
+    // JUCE's instance lock then ends this process before initialise.
+    platform::InstanceChannel::sendToRunningInstance (getCommandLineParameters());
+}
+
+KorvantisApplication::~KorvantisApplication() = default;
+
+void KorvantisApplication::initialise (const juce::String& commandLine)
+{
+    controller = std::make_unique<KorvController>();
+
+    instanceChannel = std::make_unique<platform::InstanceChannel> ([this] (const juce::String& received)
+    {
+        anotherInstanceStarted (received);
+    });
+
+    auto startup = StartupCommandLine::parse (commandLine);
+
+    if (startup.previewOnly)
+    {
+        enterPreviewOnlyMode();
+        return;
+    }
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *controller);
+
+    if (startup.document != juce::File())
+        mainWindow->openDocument (startup.document);
+}
+
+void KorvantisApplication::enterPreviewOnlyMode()
+{
+    controller->windowed = true;
+    controller->updatePreview();
+
+    // Closing the preview window is the only control of this mode; other
+    // preview updates (setup changes, undo) must not end the program.
+    auto* korv = controller.get();
+    controller->previewCallback = [korv]
+    {
+        if (! korv->windowed)
+            JUCEApplication::quit();
+    };
+}
+
+void KorvantisApplication::shutdown()
+{
+    instanceChannel.reset();
+    mainWindow.reset();
+}
+
+void KorvantisApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    if (mainWindow == nullptr)
+        return;
+
+    auto file = StartupCommandLine::documentFrom (commandLine);
+
+    if (file != juce::File())
+        mainWindow->openDocument (file);
+}
+
+void KorvantisApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+KorvantisApplication::MainWindow::MainWindow (const juce::String& name, KorvController& c)
+    : DocumentWindow (name, Palette::background, DocumentWindow::allButtons), korv (c)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new MainComponent (korv), true);
+    setResizable (true, false);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+    setFullScreen (true);
+}
+
+void KorvantisApplication::MainWindow::closeButtonPressed()
+{
+    if (auto* app = JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void KorvantisApplication::MainWindow::openDocument (const juce::File& file)
+{
+    if (getContentComponent() == nullptr || file == juce::File() || ! file.existsAsFile())
+        return;
+
+    auto* controller = &korv;
+    korv.loadDocument (file, [controller] { controller->documentLoaded(); });
+}

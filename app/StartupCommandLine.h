@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What the program's command line asks for: the preview alone, or the main
+// window with an optional document to open.
+struct StartupCommandLine
+{
+    bool previewOnly = false;
+    juce::File document;   // empty unless the text names an existing file
+
+    // "-preview" counts only as the whole, unquoted text. Anything else has its
+    // double quotes removed and is opened when it names an existing file.
+    static StartupCommandLine parse (const juce::String& commandLine);
+
+    // A second launch's command line: only ever a document path.
+    static juce::File documentFrom (const juce::String& commandLine);
+};

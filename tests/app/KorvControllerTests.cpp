@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "app/KorvController.h"
+
+namespace
+{
+    struct RecordingListener : KorvController::Listener
+    {
+        RecordingListener (juce::String n, juce::StringArray& sharedLog) : name (std::move (n)), log (sharedLog) {}
+
+        void selectionChanged() override                  { log.add (name + ":selection"); }
+        void currentLookChanged() override                { log.add (name + ":look"); }
+        void focalsChanged (Look*, bool refresh) override { log.add (name + ":focals" + (refresh ? "+" : "")); }
+        void modelChanged() override                      { log.add (name + ":model"); if (onModelChanged) onModelChanged(); }
+        void toolsChanged() override                      { log.add (name + ":tools"); }
+        void dirtyStateChanged (bool saved) override      { log.add (name + ":dirty=" + (saved ? "1" : "0")); }
+
+        juce::String name;
+        juce::StringArray& log;
+        std::function<void()> onModelChanged;
+    };
+
+    class KorvControllerTest : public ::testing::Test
+    {
+    protected:
+        KorvController controller { KorvController::StartupJobs::skip };
+        juce::StringArray log;
+        RecordingListener a { "A", log }, b { "B", log }, c { "C", log };
+    };
+}
+
+TEST_F (KorvControllerTest, AddingAListenerTwiceKeepsOneEntryAndSendsModelChangedOnce)
+{
+    controller.addListener (&a);
+    controller.addListener (&a);
+    controller.addListener (nullptr);
+
+    EXPECT_EQ (controller.getNumListeners(), 1);
+    EXPECT_EQ (log, juce::StringArray ("A:model"));
+    EXPECT_EQ (a.controller, &controller);
+}
+
+TEST_F (KorvControllerTest, BroadcastsFollowTheOrderOfAdditionExceptResolutionChanges)
+{
+    for (auto* l : { &a, &b, &c })
+        controller.addListener (l);
+    log.clear();
+
+    controller.toolsCallback();
+    controller.notifySelectionChanged();
+    controller.currentLookCallback (false);
+    controller.lookResolutionChanged (controller.getLook (0));
+
+    EXPECT_EQ (log.joinIntoString (" "),
+               "A:tools B:tools C:tools "
+               "A:selection B:selection C:selection "
+               "A:look B:look C:look "
+               "C:focals+ B:focals+ A:focals+");
+}
+
+TEST_F (KorvControllerTest, AListenerAddedDuringABroadcastIsNotCalledByIt)
+{
+    controller.addListener (&a);
+    controller.addListener (&b);
+    log.clear();
+
+    a.onModelChanged = [this] { controller.addListener (&c); };
+    controller.looksChangedCallback();
+
+    // C gets its own welcome modelChanged, but not the broadcast in progress.
+    EXPECT_EQ (log.joinIntoString (" "), "A:model C:model B:model");
+}
+
+TEST_F (KorvControllerTest, ChangesReportTheDirtyStateToListeners)
+{
+    controller.addListener (&a);
+    log.clear();
+
+    controller.markChanged();
+    EXPECT_EQ (log, juce::StringArray ("A:dirty=0"));
+    EXPECT_FALSE (controller.saved);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1300);
+    EXPECT_EQ (log.joinIntoString (" "), "A:dirty=0 A:dirty=1");
+    EXPECT_TRUE (controller.saved);
+}
+
+TEST_F (KorvControllerTest, ToolFlagsFollowModifiersAndNotifyOnlyOnRealChanges)
+{
+    controller.addListener (&a);
+    log.clear();
+
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    EXPECT_FALSE (controller.isSnapping());
+    controller.setSnapping (false);
+    EXPECT_TRUE (log.isEmpty());
+
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    EXPECT_TRUE (controller.isSnapping());
+
+    controller.setPanMode (false);
+    EXPECT_TRUE (log.isEmpty());
+    controller.setInspectorVisible (true);
+    EXPECT_EQ (log, juce::StringArray ("A:tools"));
+}
+
+TEST_F (KorvControllerTest, PreviewSwitchesReadByIndex)
+{
+    controller.setSwitch (PreviewController::ndiSwitch, true);
+    EXPECT_TRUE (controller.getSwitch (2));
+    EXPECT_FALSE (controller.getSwitch (0));
+    EXPECT_FALSE (controller.getSwitch (7));
+    controller.setSwitch (7, true);
+    EXPECT_FALSE (controller.getSwitch (7));
+}

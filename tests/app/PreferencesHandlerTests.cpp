@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "app/PreferencesHandler.h"
+#include "app/ProgramFolder.h"
+
+namespace
+{
+    juce::File preferencesFile()
+    {
+        return getDocumentsFolder().getChildFile ("preferences/preferences.xml");
+    }
+
+    class PreferencesHandlerTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override   { getDocumentsFolder().deleteRecursively(); }
+        void TearDown() override { getDocumentsFolder().deleteRecursively(); }
+    };
+}
+
+TEST_F (PreferencesHandlerTest, FirstStartCreatesFolderAndWritesOnlyTheAppVersion)
+{
+    PreferencesHandler handler;
+
+    ASSERT_TRUE (preferencesFile().existsAsFile());
+    auto xml = juce::XmlDocument::parse (preferencesFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "preferences");
+    EXPECT_EQ (xml->getNumChildElements(), 1);
+    EXPECT_EQ (xml->getChildByName ("app")->getStringAttribute ("version"), "1.5.3");
+    EXPECT_FALSE (preferencesFile().loadFileAsString().startsWith ("<?xml"));
+    EXPECT_TRUE (preferencesFile().loadFileAsString().contains ("\r\n"));
+}
+
+TEST_F (PreferencesHandlerTest, OlderAppVersionIsRewrittenOnceAndASecondHandlerDoesNotWrite)
+{
+    preferencesFile().create();
+    preferencesFile().replaceWithText ("<preferences><app version=\"1.4.0\"/><skip version=\"2.0.0\"/></preferences>");
+
+    PreferencesHandler first;
+    auto written = preferencesFile().loadFileAsString();
+    EXPECT_TRUE (written.contains ("version=\"1.5.3\""));
+    EXPECT_TRUE (first.isSkippedVersion ("2.0.0"));
+
+    preferencesFile().setLastModificationTime (juce::Time (2000, 0, 1, 0, 0));
+    PreferencesHandler second;
+    EXPECT_EQ (preferencesFile().loadFileAsString(), written);
+    EXPECT_EQ (preferencesFile().getLastModificationTime().getYear(), 2000);
+}
+
+TEST_F (PreferencesHandlerTest, MalformedFileCountsAsEmpty)
+{
+    preferencesFile().create();
+    preferencesFile().replaceWithText ("<preferences><lastusedfile");
+
+    PreferencesHandler handler;
+    EXPECT_TRUE (handler.arePluginsOutdated());
+    auto xml = juce::XmlDocument::parse (preferencesFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("app")->getStringAttribute ("version"), "1.5.3");
+}
+
+TEST_F (PreferencesHandlerTest, TwoHandlersWritingAlternatelyKeepBothEntries)
+{
+    auto document = getDocumentsFolder().getChildFile ("show.korv");
+    document.create();
+
+    PreferencesHandler documentHolder, updater;
+    documentHolder.setLastUsedFile (document.getFullPathName());
+    updater.setSkippedVersion ("1.6.0");
+    documentHolder.setPluginsVersion();
+
+    PreferencesHandler fresh;
+    EXPECT_EQ (fresh.getLastUsedFile(), document);
+    EXPECT_TRUE (fresh.isSkippedVersion ("1.6.0"));
+    EXPECT_FALSE (fresh.arePluginsOutdated());
+}
+
+TEST_F (PreferencesHandlerTest, ConcurrentSettersNeverLoseAnEntry)
+{
+    PreferencesHandler messageThreadHandler, workerHandler;
+
+    std::thread worker ([&]
+    {
+        for (int i = 0; i < 50; ++i)
+            workerHandler.setPluginsVersion();
+    });
+
+    for (int i = 0; i < 50; ++i)
+        messageThreadHandler.setSkippedVersion ("9.9." + juce::String (i));
+
+    worker.join();
+
+    PreferencesHandler fresh;
+    EXPECT_FALSE (fresh.arePluginsOutdated());
+    EXPECT_TRUE (fresh.isSkippedVersion ("9.9.49"));
+}
+
+TEST_F (PreferencesHandlerTest, LastUsedFileMustBeAnExistingFile)
+{
+    PreferencesHandler handler;
+
+    handler.setLastUsedFile (getDocumentsFolder().getChildFile ("gone.korv").getFullPathName());
+    EXPECT_EQ (handler.getLastUsedFile(), juce::File());
+    EXPECT_EQ (handler.getLastUsedFolder(), getDocumentsFolder());
+
+    handler.setLastUsedFile (getDocumentsFolder().getFullPathName());
+    EXPECT_EQ (handler.getLastUsedFile(), juce::File());
+
+    handler.setLastUsedFile ({});
+    EXPECT_EQ (handler.getLastUsedFile(), juce::File());
+}
+
+TEST_F (PreferencesHandlerTest, SkippedVersionIsAnExactTextMatch)
+{
+    PreferencesHandler handler;
+    EXPECT_FALSE (handler.isSkippedVersion ("1.6.0"));
+    EXPECT_TRUE (handler.setSkippedVersion ("1.6.0"));
+    EXPECT_TRUE (handler.isSkippedVersion ("1.6.0"));
+    EXPECT_FALSE (handler.isSkippedVersion ("1.6"));
+}
+
+TEST_F (PreferencesHandlerTest, PluginVersionOtherThanTheCurrentIsOutdated)
+{
+    preferencesFile().create();
+    preferencesFile().replaceWithText ("<preferences><plugins version=\"1.5.2\"/></preferences>");
+    PreferencesHandler handler;
+    EXPECT_TRUE (handler.arePluginsOutdated());
+    EXPECT_TRUE (handler.setPluginsVersion());
+    EXPECT_FALSE (handler.arePluginsOutdated());
+}
+
+TEST_F (PreferencesHandlerTest, FailedWriteKeepsThePreviousFileAndReportsFalse)
+{
+    PreferencesHandler handler;
+    auto before = preferencesFile().loadFileAsString();
+
+    auto folder = preferencesFile().getParentDirectory();
+    folder.setReadOnly (true);
+
+    if (folder.hasWriteAccess())  // running as root: permissions do not stop writes
+    {
+        folder.setReadOnly (false);
+        GTEST_SKIP() << "permissions are not enforced for this user";
+    }
+
+    EXPECT_FALSE (handler.setSkippedVersion ("7.0.0"));
+    folder.setReadOnly (false);
+    EXPECT_EQ (preferencesFile().loadFileAsString(), before);
+}
+
+TEST (VersionComparison, ComparesMajorMinorPatchNumerically)
+{
+    struct Case { const char* a; const char* b; bool atLeast; };
+
+    for (auto c : { Case { "1.10.0", "1.9.9", true },
+                    Case { "1.1", "1.1.0", true },
+                    Case { "1.0.0", "1.1.0", false },
+                    Case { "", "0.0.0", true },
+                    Case { "1.5.3", "1.5.3", true },
+                    Case { "2", "1.99.99", true },
+                    Case { "1.2.3.9", "1.2.4", false },
+                    Case { "1.x.5", "1.0.5", true } })
+        EXPECT_EQ (isVersionAtLeast (c.a, c.b), c.atLeast) << c.a << " vs " << c.b;
+}
+
+TEST (UniqueNames, CountsUpTheTrailingNumber)
+{
+    struct Case { const char* name; juce::StringArray inUse; const char* expected; };
+
+    for (auto& c : { Case { "Look 3", { "Look 3", "Look 4" }, "Look 5" },
+                     Case { "Look", { "Look" }, "Look 2" },
+                     Case { "Look", { "Look", "Look 2" }, "Look 3" },
+                     Case { "Look 9", { "Look 9" }, "Look 10" },
+                     Case { "Look 0", { "Look 0" }, "Look 1" },
+                     Case { "Free", { "Look 1" }, "Free" },
+                     Case { "look", { "Look" }, "look" },
+                     Case { "", { "Look" }, "Look 2" },
+                     Case { "", {}, "Look" } })
+        EXPECT_EQ (makeUniqueName (c.name, c.inUse, "Look"), c.expected) << c.name;
+}
