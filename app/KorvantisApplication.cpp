@@ -3,24 +3,24 @@
 #include "app/StartupCommandLine.h"
 #include "ui/panels/MainComponent.h"
 
-KorvantisApplication::KorvantisApplication()
-{
-    // JUCE's own single-instance hand-over does not deliver the command line
-    // on Linux: give it to a running instance ourselves. When one is running,
-    // JUCE's instance lock then ends this process before initialise.
-    platform::InstanceChannel::sendToRunningInstance (getCommandLineParameters());
-}
-
 KorvantisApplication::~KorvantisApplication() = default;
 
 void KorvantisApplication::initialise (const juce::String& commandLine)
 {
-    controller = std::make_unique<KorvController>();
-
-    instanceChannel = std::make_unique<platform::InstanceChannel> ([this] (const juce::String& received)
+    instanceChannel = platform::InstanceChannel::becomeRunningInstance ([this] (const juce::String& received)
     {
         anotherInstanceStarted (received);
     });
+
+    if (instanceChannel == nullptr)
+    {
+        // Another instance runs: it opens our document, and we end here.
+        platform::InstanceChannel::sendToRunningInstance (commandLine);
+        quit();
+        return;
+    }
+
+    controller = std::make_unique<KorvController>();
 
     auto startup = StartupCommandLine::parse (commandLine);
 

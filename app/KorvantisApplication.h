@@ -8,12 +8,12 @@
 class KorvantisApplication final : public juce::JUCEApplication
 {
 public:
-    KorvantisApplication();
+    KorvantisApplication() = default;
     ~KorvantisApplication() override;
 
     const juce::String getApplicationName() override       { return "Korvantis"; }
     const juce::String getApplicationVersion() override    { return "1.5.3"; }
-    bool moreThanOneInstanceAllowed() override             { return false; }
+    bool moreThanOneInstanceAllowed() override             { return platform::InstanceChannel::replacesFrameworkInstanceCheck; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -87,12 +89,35 @@ namespace platform
         return getChannelFolder().getChildFile ("instance.sock");
     }
 
-    InstanceChannel::InstanceChannel (std::function<void (const juce::String&)> callback)
-        : juce::Thread ("Instance Channel"), onCommandLine (std::move (callback))
+    juce::File InstanceChannel::getLockFile()
+    {
+        return getChannelFolder().getChildFile ("instance.lock");
+    }
+
+    std::unique_ptr<InstanceChannel> InstanceChannel::becomeRunningInstance (std::function<void (const juce::String&)> callback)
+    {
+        // Without a private folder there is no safe channel: run without one
+        // rather than refuse to start.
+        if (! makePrivateFolder (getChannelFolder()))
+            return std::unique_ptr<InstanceChannel> (new InstanceChannel (-1, std::move (callback)));
+
+        auto fd = ::open (getLockFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+
+        if (fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) != 0)
+        {
+            ::close (fd);
+            return nullptr;
+        }
+
+        return std::unique_ptr<InstanceChannel> (new InstanceChannel (fd, std::move (callback)));
+    }
+
+    InstanceChannel::InstanceChannel (int lockFd, std::function<void (const juce::String&)> callback)
+        : juce::Thread ("Instance Channel"), onCommandLine (std::move (callback)), lockFile (lockFd)
     {
         sockaddr_un address;
 
-        if (! makePrivateFolder (getChannelFolder()) || ! fillAddress (address))
+        if (lockFile < 0 || ! fillAddress (address))
             return;
 
         listenSocket = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -126,6 +151,9 @@ namespace platform
             ::close (listenSocket);
             ::unlink (getSocketFile().getFullPathName().toRawUTF8());
         }
+
+        if (lockFile >= 0)
+            ::close (lockFile);
     }
 
     void InstanceChannel::run()
@@ -201,7 +229,18 @@ namespace platform
         if (connection < 0)
             return false;
 
-        auto ok = ::connect (connection, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0
+        // The running instance may still be starting: give it a few seconds to listen.
+        auto connected = false;
+
+        for (int attempt = 0; attempt < 50 && ! connected; ++attempt)
+        {
+            connected = ::connect (connection, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
+
+            if (! connected)
+                juce::Thread::sleep (100);
+        }
+
+        auto ok = connected
                && writeAll (connection, commandLine.toRawUTF8(), commandLine.getNumBytesAsUTF8())
                && ::shutdown (connection, SHUT_WR) == 0;
 

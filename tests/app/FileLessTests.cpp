@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "app/FileLess.h"
+#include "app/ProgramFolder.h"
+
+namespace
+{
+    struct RecordingFileLess : FileLess
+    {
+        RecordingFileLess() : FileLess ("1.1.0") { savedCallback = [this] (bool s) { savedLog.add (s ? "1" : "0"); }; }
+
+        void showMessage (const juce::String& title, const juce::String&) override  { messages.add (title); }
+
+        juce::StringArray messages, savedLog;
+    };
+
+    void pump (int ms)   { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    juce::File untitled (int n = 1)
+    {
+        auto name = juce::String ("Untitled Korvantis Document") + (n == 1 ? "" : " " + juce::String (n));
+        return getDocumentsFolder().getChildFile (name + ".korv");
+    }
+
+    juce::File mappingFile()  { return getDocumentsFolder().getChildFile ("preferences/verts.dat"); }
+
+    juce::File writeDocument (const juce::String& name, const juce::String& xml)
+    {
+        auto file = getDocumentsFolder().getChildFile (name);
+        file.replaceWithText (xml);
+        return file;
+    }
+
+    class FileLessTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override    { getDocumentsFolder().deleteRecursively(); }
+        void TearDown() override { getDocumentsFolder().deleteRecursively(); }
+    };
+}
+
+TEST_F (FileLessTest, FirstStartMakesAnEmptyUntitledDocument)
+{
+    RecordingFileLess holder;
+
+    EXPECT_TRUE (holder.document.hasType ("Korvantis"));
+    EXPECT_EQ (holder.document["version"].toString(), "1.5.3");
+    EXPECT_EQ (holder.document.getNumChildren(), 0);
+    EXPECT_TRUE (untitled().existsAsFile());
+    EXPECT_EQ (untitled().getSize(), 0);
+    EXPECT_EQ (holder.getLastUsedFile(), untitled());
+    EXPECT_TRUE (holder.saved);
+}
+
+TEST_F (FileLessTest, UntitledFilesReuseEmptyOnesAndNeverOverwriteContent)
+{
+    auto folder = getDocumentsFolder();
+    EXPECT_EQ (FileLess::makeUntitledFile (folder), untitled());
+    EXPECT_EQ (FileLess::makeUntitledFile (folder), untitled());
+
+    untitled().replaceWithText ("<Korvantis/>");
+    EXPECT_EQ (FileLess::makeUntitledFile (folder), untitled (2));
+    untitled (2).replaceWithText ("x");
+    EXPECT_EQ (FileLess::makeUntitledFile (folder), untitled (3));
+    EXPECT_EQ (untitled().loadFileAsString(), "<Korvantis/>");
+}
+
+TEST_F (FileLessTest, StartupRefusesUnreadableLastUsedFilesSilently)
+{
+    for (auto xml : { "<Korvantis/>", "<Korvantis version=\"1.0.9\"/>", "<Other version=\"1.5.3\"/>", "not xml" })
+    {
+        auto old = writeDocument ("old.korv", xml);
+        PreferencesHandler().setLastUsedFile (old.getFullPathName());
+
+        RecordingFileLess holder;
+        EXPECT_EQ (holder.getDocumentFile().getFileName(), untitled().getFileName()) << xml;
+        EXPECT_TRUE (holder.messages.isEmpty());
+        EXPECT_EQ (old.loadFileAsString(), xml);
+    }
+}
+
+TEST_F (FileLessTest, AutosaveWritesMappingFileThenDocumentWithoutData)
+{
+    RecordingFileLess holder;
+    holder.setChild (juce::ValueTree ("looks").setProperty ("n", 1, nullptr));
+    holder.setChild (juce::ValueTree ("data").setProperty ("verts", "1,2", nullptr));
+
+    holder.markChanged();
+    pump (600);
+    holder.markChanged();
+    pump (700);
+    EXPECT_EQ (holder.savedLog.joinIntoString (""), "00");  // still waiting: the timer restarted
+    pump (600);
+    EXPECT_EQ (holder.savedLog.joinIntoString (""), "001");
+
+    auto text = holder.getDocumentFile().loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<Korvantis version=\"1.5.3\">\r\n"));
+    EXPECT_FALSE (text.contains ("<data"));
+    EXPECT_TRUE (text.contains ("<looks n=\"1\"/>"));
+
+    juce::FileInputStream in (mappingFile());
+    auto data = juce::ValueTree::readFromStream (in);
+    EXPECT_EQ (data["verts"].toString(), "1,2");
+}
+
+TEST_F (FileLessTest, AutosaveWithoutDataLeavesTheMappingFileAlone)
+{
+    RecordingFileLess holder;
+    mappingFile().replaceWithText ("previous");
+    holder.markChanged();
+    pump (1200);
+    EXPECT_EQ (mappingFile().loadFileAsString(), "previous");
+}
+
+TEST_F (FileLessTest, DeletedDocumentFileIsWrittenAgainAtItsPath)
+{
+    RecordingFileLess holder;
+    auto file = holder.getDocumentFile();
+    file.deleteFile();
+
+    holder.setChild (juce::ValueTree ("looks"));
+    holder.markChanged();
+    pump (1200);
+
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.loadFileAsString().contains ("<looks/>"));
+    EXPECT_EQ (holder.savedLog.joinIntoString (""), "01");
+}
+
+TEST_F (FileLessTest, SetChildKeepsTheChildObjectAndUndoesInOneStep)
+{
+    RecordingFileLess holder;
+    holder.setChild (juce::ValueTree ("looks").setProperty ("v", 1, nullptr));
+    auto child = holder.document.getChildWithName ("looks");
+
+    FileLess::getUndoManager().beginNewTransaction ("Edit");
+    holder.setChild (juce::ValueTree ("looks").setProperty ("v", 2, nullptr));
+    EXPECT_EQ (holder.document.getChildWithName ("looks"), child);
+    EXPECT_EQ ((int) child["v"], 2);
+
+    FileLess::getUndoManager().undo();
+    EXPECT_EQ ((int) child["v"], 1);
+
+    holder.setChild (juce::ValueTree());
+    EXPECT_EQ (holder.document.getNumChildren(), 1);
+}
+
+TEST_F (FileLessTest, DestructionWritesAPendingChange)
+{
+    juce::File file;
+    {
+        RecordingFileLess holder;
+        file = holder.getDocumentFile();
+        holder.setChild (juce::ValueTree ("data").setProperty ("x", 3, nullptr));
+        holder.setChild (juce::ValueTree ("state"));
+        holder.markChanged();
+        pump (300);
+        holder.savedLog.clear();
+    }
+    EXPECT_TRUE (file.loadFileAsString().contains ("<state/>"));
+    EXPECT_TRUE (mappingFile().existsAsFile());
+}
+
+TEST_F (FileLessTest, LoadChecksRootAndVersion)
+{
+    RecordingFileLess holder;
+
+    struct Case { const char* xml; const char* message; };
+    for (auto c : { Case { "<Korvantis version=\"1.1.0\"><looks/></Korvantis>", "" },
+                    Case { "<Korvantis version=\"1.0.9\"/>", "Whoops! Older version eror..." },
+                    Case { "<Korvantis/>", "Whoops! Older version eror..." },
+                    Case { "<Other version=\"1.5.3\"/>", "Oh no! Load error..." },
+                    Case { "garbage", "Oh no! Load error..." } })
+    {
+        holder.messages.clear();
+        auto before = holder.getDocumentFile();
+        auto file = writeDocument ("doc.xml", c.xml);
+        int loaded = 0;
+
+        auto ok = holder.loadDocument (file, [&] { ++loaded; });
+
+        EXPECT_EQ (holder.messages.joinIntoString (""), c.message) << c.xml;
+        EXPECT_EQ (ok, juce::String (c.message).isEmpty());
+        EXPECT_EQ (loaded, ok ? 1 : 0);
+        EXPECT_EQ (holder.getDocumentFile(), ok ? file : before);
+    }
+
+    EXPECT_EQ (holder.document["version"].toString(), "1.1.0");
+    EXPECT_FALSE (FileLess::getUndoManager().canUndo());
+}
+
+TEST_F (FileLessTest, LoadAndNewWriteAPendingChangeIntoThePreviousFileFirst)
+{
+    RecordingFileLess holder;
+    auto first = holder.getDocumentFile();
+    holder.setChild (juce::ValueTree ("looks"));
+    holder.markChanged();
+
+    holder.newDocument();
+    EXPECT_TRUE (first.loadFileAsString().contains ("<looks/>"));
+    EXPECT_EQ (holder.document.getNumChildren(), 0);
+    EXPECT_FALSE (FileLess::getUndoManager().canUndo());
+    EXPECT_EQ (holder.getDocumentFile(), untitled (2));
+    EXPECT_EQ (holder.document["version"].toString(), "1.5.3");
+}
+
+TEST_F (FileLessTest, SaveAsMovesTheDocumentToTheChosenFile)
+{
+    RecordingFileLess holder;
+    auto old = holder.getDocumentFile();
+    auto target = getDocumentsFolder().getChildFile ("shows/new show.korv");
+
+    int done = 0;
+    EXPECT_FALSE (holder.onSaveAsChosen ({}, [&] { ++done; }));
+    EXPECT_TRUE (holder.onSaveAsChosen (target, [&] { ++done; }));
+    EXPECT_EQ (done, 1);
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_EQ (holder.getLastUsedFile(), target);
+
+    pump (1200);
+    EXPECT_TRUE (target.loadFileAsString().startsWith ("<Korvantis"));
+    EXPECT_EQ (old.getSize(), 0);
+}
+
+TEST_F (FileLessTest, SaveAsToAnUncreatableTargetKeepsTheCurrentFile)
+{
+    RecordingFileLess holder;
+    auto current = holder.getDocumentFile();
+    auto blocker = getDocumentsFolder().getChildFile ("blocker");
+    blocker.replaceWithText ("a file, not a folder");
+
+    EXPECT_FALSE (holder.onSaveAsChosen (blocker.getChildFile ("show.korv"), {}));
+    EXPECT_EQ (holder.messages, juce::StringArray ("Something went wrong..."));
+    EXPECT_EQ (holder.getDocumentFile(), current);
+    EXPECT_EQ (holder.getLastUsedFile(), current);
+}
