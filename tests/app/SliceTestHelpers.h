@@ -22,6 +22,14 @@ namespace sliceTests
             EXPECT_NEAR (a[i], e[i], tolerance + std::abs (e[i]) * 1e-5f) << "matrix entry " << i;
     }
 
+    inline void expectRectNear (juce::Rectangle<float> actual, juce::Rectangle<float> expected, float tolerance = 1e-3f)
+    {
+        EXPECT_NEAR (actual.getX(), expected.getX(), tolerance);
+        EXPECT_NEAR (actual.getY(), expected.getY(), tolerance);
+        EXPECT_NEAR (actual.getWidth(), expected.getWidth(), tolerance);
+        EXPECT_NEAR (actual.getHeight(), expected.getHeight(), tolerance);
+    }
+
     // Path text keeps three decimals, so outlines compare point by point with a tolerance.
     inline void expectPathNear (const juce::Path& actual, const juce::Path& expected, float tolerance = 2e-3f)
     {
