@@ -19,11 +19,14 @@ namespace
     constexpr int maxCompositionSide = 65536;
 
     //==============================================================================
-    // Finds the deepest element nesting of an XML text without building it,
-    // skipping comments, CDATA, processing instructions and quoted attribute values.
-    int findMaximumElementDepth (const char* text)
+    // Checks an XML text without building it: the nesting of its elements must
+    // stay shallow, and it may not hold declarations (<!DOCTYPE, <!ENTITY),
+    // which could define entities that expand without bound or pull in other
+    // files. Comments, CDATA, processing instructions and quoted attribute
+    // values are stepped over.
+    bool isSafeToParse (const char* text)
     {
-        int depth = 0, maxDepth = 0;
+        int depth = 0;
 
         auto skipPast = [] (const char* p, const char* terminator) -> const char*
         {
@@ -42,7 +45,7 @@ namespace
             if (std::strncmp (p, "<!--", 4) == 0)         { p = skipPast (p + 4, "-->"); continue; }
             if (std::strncmp (p, "<![CDATA[", 9) == 0)    { p = skipPast (p + 9, "]]>"); continue; }
             if (p[1] == '?')                              { p = skipPast (p + 2, "?>");  continue; }
-            if (p[1] == '!')                              { p = skipPast (p + 2, ">");   continue; }
+            if (p[1] == '!')                              return false;
             if (p[1] == '/')                              { --depth; p = skipPast (p + 2, ">"); continue; }
 
             // An opening tag: find its end, stepping over quoted attribute values.
@@ -72,16 +75,15 @@ namespace
             if (*p == '>')
                 ++p;
 
-            if (previous != '/')
-                maxDepth = juce::jmax (maxDepth, ++depth);
+            if (previous != '/' && ++depth > maxElementDepth)
+                return false;
         }
 
-        return maxDepth;
+        return true;
     }
 
     // Parses a file of Arena's, refusing what could harm the reader: files too
-    // large, nesting too deep, and document type declarations (which could
-    // define recursive entities or pull in other files).
+    // large, nesting too deep, and declarations.
     std::unique_ptr<juce::XmlElement> parseArenaXml (const juce::File& file)
     {
         if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxSetupFileBytes)
@@ -89,10 +91,7 @@ namespace
 
         auto text = file.loadFileAsString();
 
-        if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-            return {};
-
-        if (findMaximumElementDepth (text.toRawUTF8()) > maxElementDepth)
+        if (! isSafeToParse (text.toRawUTF8()))
             return {};
 
         return juce::parseXML (text);
