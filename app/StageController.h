@@ -1,13 +1,93 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "app/StageScreen.h"
+#include "ui/stage/TransformableComponent.h"
 
+#include <functional>
+
+class ItemStateController;
+class TransformerManager;
+
+// The stage part of the controller: the Arena output screens with their
+// slices, the stage size (Arena's composition size), the Arena setup file they
+// came from and the stage view's zoom. It also keeps a reference to the stage
+// canvas's transformer manager, through which the inspector reaches the
+// on-stage selection.
 class StageController
 {
 public:
-    StageController() = default;
-    virtual ~StageController() = default;
+    StageController();
+    virtual ~StageController();
+
+    //==============================================================================
+    void setZoom (float newZoom);
+    float getZoom() const noexcept                          { return zoom; }
+    void requestZoomToFit();
 
     std::function<void()> zoomCallback;
     std::function<void()> zoomToFitCallback;
+
+    //==============================================================================
+    // The stage canvas hands its manager over whenever it rebuilds its items.
+    // The reference clears itself when the manager is deleted, so it never dangles.
+    void setTransformerManager (TransformableComponent* manager);
+
+    // The manager, or null. A template so that this header needs only the
+    // manager's name; the cast happens where the caller knows the class.
+    template <typename Manager = TransformerManager>
+    Manager* getTransformerManager() const
+    {
+        return dynamic_cast<Manager*> (transformerManager.getComponent());
+    }
+
+    // Where the folded screens and hidden slices are looked up; the controller
+    // passes its own item states. Without one, nothing is folded or hidden.
+    void setItemStates (const ItemStateController* states) noexcept   { itemStates = states; }
+
+    //==============================================================================
+    // The screens in order; they stay owned by this controller.
+    juce::Array<StageScreen*> getScreens() const;
+    int getSliceCount() const;
+
+    int getStageWidth() const noexcept                      { return stageWidth; }
+    int getStageHeight() const noexcept                     { return stageHeight; }
+    void setStageSize (int width, int height) noexcept      { stageWidth = width; stageHeight = height; }
+
+    juce::File getSetupFile() const                         { return setupFile; }
+    void setSetupFile (const juce::File& file)              { setupFile = file; }
+
+    // The bounds of the visible slices of unfolded screens, in Arena
+    // composition pixels, with a margin of 80 on every side.
+    juce::Rectangle<float> getVisibleSlicesBounds() const;
+
+    // Puts the slices with these ids back where Arena has them.
+    void resetSliceTransforms (juce::Array<juce::int64> ids);
+
+    //==============================================================================
+    // "assFile" with the setup file and the stage size; an invalid tree when
+    // the setup file does not exist as a file.
+    juce::ValueTree storeSetupFile() const;
+
+    // Reads "assFile" back. A path that is not a full path of this system
+    // (e.g. written on Windows) reads as no setup file.
+    void restoreSetupFile (const juce::ValueTree& tree);
+
+    // "arenaScreens" with one "screen" per screen.
+    juce::ValueTree storeScreens() const;
+
+    // Both replace every screen, deleting the old screens and their slices.
+    void restoreScreens (const juce::ValueTree& tree);
+    void setScreens (juce::Array<ArenaScreen> records);
+
+protected:
+    juce::Component::SafePointer<TransformableComponent> transformerManager;
+    juce::OwnedArray<StageScreen> screens;
+    int stageWidth = 0, stageHeight = 0;
+    float zoom = 1.0f;
+    juce::File setupFile;
+
+private:
+    const ItemStateController* itemStates = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageController)
 };

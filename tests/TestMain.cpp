@@ -2,6 +2,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -9,8 +10,16 @@ namespace
     // program folder and JUCE's instance lock are private to it.
     juce::File makePrivateHome()
     {
-        auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getNonexistentChildFile ("korvantis-test-home", {}, false);
+        // The process id keeps parallel test processes apart; mkdtemp makes
+        // the folder atomically, so two processes can never share it.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("korvantis-test-home-" + juce::String (::getpid()) + "-XXXXXX")
+                           .getFullPathName().toStdString();
+
+        if (::mkdtemp (pattern.data()) == nullptr)
+            std::abort();
+
+        juce::File home (pattern.c_str());
         home.getChildFile ("Documents").createDirectory();
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);

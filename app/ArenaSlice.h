@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/KorvantisSlice.h"
+#include "resolume/ArenaSliceRecord.h"
+
+#include <memory>
+
+// One slice of an Arena output screen. Its outline and placement are in
+// Arena composition pixels; the placement read from Arena is kept apart so
+// "Reset Slices" can restore it.
+class ArenaSlice : public KorvantisSlice
+{
+public:
+    ArenaSlice() = default;
+    ArenaSlice (const ArenaSlice&) = default;
+    ArenaSlice& operator= (const ArenaSlice&) = default;
+
+    // The outline made upright (its input orientation taken out) with its
+    // bounds at (0, 0), placed back where Arena has it. The id is Arena's.
+    explicit ArenaSlice (const ArenaSliceRecord& record);
+
+    ~ArenaSlice() override;
+
+    // The "slice" tree plus "flip", "inputPath" (with the Arena placement) and "outputPath".
+    juce::ValueTree toValueTree() const override;
+
+    // Reads a "slice" or "inputSlice" tree; nothing for any other type.
+    static std::unique_ptr<ArenaSlice> fromValueTree (const juce::ValueTree& tree);
+
+    int getFlip() const noexcept                        { return flip; }
+    juce::Path getInputPath() const                     { return inputPath; }
+    juce::Path getOutputPath() const                    { return outputPath; }
+    Transform getArenaTransform() const noexcept        { return arenaTransform; }
+
+private:
+    int flip = 0;
+    juce::Path inputPath;
+    Transform arenaTransform;
+    juce::Path outputPath;
+
+    JUCE_LEAK_DETECTOR (ArenaSlice)
+};

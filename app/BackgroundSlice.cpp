@@ -1,0 +1,77 @@
+#include "app/BackgroundSlice.h"
+
+#include "platform/StoredPaths.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+    constexpr int stageCentre = 46340;
+
+    // Only a regular file is offered to the image decoders.
+    juce::Image loadPicture (const juce::File& file)
+    {
+        if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+            return {};
+
+        return juce::ImageFileFormat::loadFrom (file);
+    }
+}
+
+BackgroundSlice::BackgroundSlice()
+{
+    name = "Background Guide";
+}
+
+BackgroundSlice::~BackgroundSlice() = default;
+
+juce::ValueTree BackgroundSlice::toValueTree() const
+{
+    juce::ValueTree tree ("bgImage");
+    tree.copyPropertiesAndChildrenFrom (KorvantisSlice::toValueTree(), nullptr);
+    tree.setProperty ("file", file.getFullPathName(), nullptr);
+    tree.setProperty ("opacity", (double) opacity, nullptr);
+    return tree;
+}
+
+std::unique_ptr<BackgroundSlice> BackgroundSlice::fromImageFile (const juce::File& imageFile)
+{
+    auto guide = std::make_unique<BackgroundSlice>();
+    guide->file = imageFile;
+    guide->image = loadPicture (imageFile);
+
+    if (guide->image.isNull())
+        return {};
+
+    auto width = guide->image.getWidth();
+    auto height = guide->image.getHeight();
+
+    juce::Path outline;
+    outline.addRectangle (0.0f, 0.0f, (float) width, (float) height);
+    guide->setShape (outline);
+
+    // Whole-pixel halves, so the picture's pixels fall on canvas units.
+    guide->transform.transform = juce::AffineTransform::translation ((float) (stageCentre - width / 2),
+                                                                     (float) (stageCentre - height / 2));
+    guide->transform.rotation = 0.0f;
+    return guide;
+}
+
+std::unique_ptr<BackgroundSlice> BackgroundSlice::fromValueTree (const juce::ValueTree& tree)
+{
+    auto guide = std::make_unique<BackgroundSlice>();
+    guide->uid = (juce::int64) tree.getProperty ("uid");
+    guide->name = tree.getProperty ("name").toString();
+    guide->opacity = (float) (double) tree.getProperty ("opacity", 0.15);
+    guide->readShapeFrom (tree);
+
+    // The document may come from another machine: a path that is not a full
+    // path of this system names no file here.
+    guide->file = platform::fileFromStoredPath (tree.getProperty ("file").toString());
+    guide->image = loadPicture (guide->file);
+
+    if (guide->image.isNull())
+        return {};
+
+    return guide;
+}

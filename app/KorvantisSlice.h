@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ui/stage/Transform.h"
+
+// An outline placed on the stage: Arena slices, focals and the background
+// guide all derive from it. A copy keeps the id.
+class KorvantisSlice
+{
+public:
+    KorvantisSlice();
+    KorvantisSlice (const KorvantisSlice&) = default;
+    KorvantisSlice& operator= (const KorvantisSlice&) = default;
+    virtual ~KorvantisSlice();
+
+    // A "slice" tree: "name", "uid" and the child "shape" ("path" and the "transform").
+    virtual juce::ValueTree toValueTree() const;
+
+    juce::String getName() const                        { return name; }
+    void setName (const juce::String& newName)          { name = newName; }
+    juce::int64 getUid() const noexcept                 { return uid; }
+    juce::Path getShape() const                         { return shape; }
+    Transform getTransform() const noexcept             { return transform; }
+    void setTransform (const Transform& newTransform)   { transform = newTransform; }
+
+    // Replaces the outline while the slice keeps its centre, scale and
+    // rotation on the stage.
+    void setShape (juce::Path newShape);
+
+protected:
+    // Reads "shape" (outline and placement) from a slice tree's child.
+    void readShapeFrom (const juce::ValueTree& sliceTree);
+
+    juce::String name;
+    juce::int64 uid;
+    juce::Path shape;
+    Transform transform;
+
+private:
+    JUCE_LEAK_DETECTOR (KorvantisSlice)
+};

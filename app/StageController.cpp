@@ -1,0 +1,137 @@
+#include "app/StageController.h"
+
+#include "app/ItemStateController.h"
+#include "platform/StoredPaths.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr float stageMargin = 80.0f;
+
+    bool isFinite (juce::Rectangle<float> r)
+    {
+        return std::isfinite (r.getX()) && std::isfinite (r.getY())
+            && std::isfinite (r.getWidth()) && std::isfinite (r.getHeight());
+    }
+}
+
+StageController::StageController() = default;
+StageController::~StageController() = default;
+
+void StageController::setZoom (float newZoom)
+{
+    zoom = newZoom;
+
+    if (zoomCallback != nullptr)
+        zoomCallback();
+}
+
+void StageController::requestZoomToFit()
+{
+    if (zoomToFitCallback != nullptr)
+        zoomToFitCallback();
+}
+
+void StageController::setTransformerManager (TransformableComponent* manager)
+{
+    transformerManager = manager;
+}
+
+juce::Array<StageScreen*> StageController::getScreens() const
+{
+    juce::Array<StageScreen*> list;
+    list.addArray (screens);
+    return list;
+}
+
+int StageController::getSliceCount() const
+{
+    int count = 0;
+
+    for (auto* screen : screens)
+        count += screen->slices.size();
+
+    return count;
+}
+
+juce::Rectangle<float> StageController::getVisibleSlicesBounds() const
+{
+    juce::Rectangle<float> bounds;
+
+    for (auto* screen : screens)
+    {
+        if (itemStates != nullptr && itemStates->isFolded (screen->getId()))
+            continue;
+
+        for (auto* slice : screen->slices)
+        {
+            if (itemStates != nullptr && itemStates->isHidden (slice->getUid()))
+                continue;
+
+            auto sliceBounds = slice->getShape().getBounds().transformedBy (slice->getTransform().transform);
+
+            // A damaged placement must not poison the whole stage's bounds.
+            if (isFinite (sliceBounds))
+                bounds = bounds.getUnion (sliceBounds);
+        }
+    }
+
+    return { bounds.getX() - stageMargin, bounds.getY() - stageMargin,
+             juce::jmax (0.0f, bounds.getWidth() + 2.0f * stageMargin),
+             juce::jmax (0.0f, bounds.getHeight() + 2.0f * stageMargin) };
+}
+
+void StageController::resetSliceTransforms (juce::Array<juce::int64> ids)
+{
+    for (auto* screen : screens)
+        for (auto* slice : screen->slices)
+            if (ids.contains (slice->getUid()))
+                slice->setTransform (slice->getArenaTransform());
+}
+
+//==============================================================================
+juce::ValueTree StageController::storeSetupFile() const
+{
+    if (setupFile.getFullPathName().isEmpty() || ! setupFile.existsAsFile())
+        return {};
+
+    juce::ValueTree tree ("assFile");
+    tree.setProperty ("name", setupFile.getFullPathName(), nullptr);
+    tree.setProperty ("x", stageWidth, nullptr);
+    tree.setProperty ("y", stageHeight, nullptr);
+    return tree;
+}
+
+void StageController::restoreSetupFile (const juce::ValueTree& tree)
+{
+    setupFile = platform::fileFromStoredPath (tree.getProperty ("name").toString());
+    stageWidth = (int) tree.getProperty ("x", 0);
+    stageHeight = (int) tree.getProperty ("y", 0);
+}
+
+juce::ValueTree StageController::storeScreens() const
+{
+    juce::ValueTree tree ("arenaScreens");
+
+    for (auto* screen : screens)
+        tree.appendChild (screen->toValueTree(), nullptr);
+
+    return tree;
+}
+
+void StageController::restoreScreens (const juce::ValueTree& tree)
+{
+    screens.clear();
+
+    for (auto child : tree)
+        screens.add (StageScreen::fromValueTree (child).release());
+}
+
+void StageController::setScreens (juce::Array<ArenaScreen> records)
+{
+    screens.clear();
+
+    for (auto& record : records)
+        screens.add (StageScreen::fromArenaScreen (record).release());
+}

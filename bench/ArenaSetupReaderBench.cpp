@@ -1,0 +1,110 @@
+// Reading a large Arena setup: 64 screens of 32 slices each, every slice with
+// input and output rectangles and a bezier mask, as a busy show might have.
+
+#include "app/StageController.h"
+#include "resolume/ArenaSetupReader.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    juce::String makeRect (const char* tag, float x, float y, float w, float h, float orientation)
+    {
+        juce::String text;
+        text << "<" << tag << " orientation=\"" << orientation << "\">"
+             << "<v x=\"" << x << "\" y=\"" << y << "\"/>"
+             << "<v x=\"" << x + w << "\" y=\"" << y << "\"/>"
+             << "<v x=\"" << x + w << "\" y=\"" << y + h << "\"/>"
+             << "<v x=\"" << x << "\" y=\"" << y + h << "\"/>"
+             << "</" << tag << ">\n";
+        return text;
+    }
+
+    juce::String makeSlice (int id, float x, float y)
+    {
+        juce::String text;
+        text << "<Slice uniqueId=\"" << id << "\">\n"
+             << "<Params name=\"Common\"><Param name=\"Name\" value=\"Slice " << id << "\"/>"
+             << "<Param name=\"Enabled\" value=\"1\"/></Params>\n"
+             << "<Params name=\"Output\"><Param name=\"Flip\" value=\"0\"/></Params>\n"
+             << makeRect ("InputRect", x, y, 60.0f, 40.0f, 0.1f)
+             << makeRect ("OutputRect", x, y, 60.0f, 40.0f, 0.0f)
+             << "<SliceMask><ShapeObject><Params><ParamChoice name=\"Point Mode\" value=\"PM_BEZIER\"/></Params>"
+             << "<Shape><Contour><points>";
+
+        for (int i = 0; i < 12; ++i)
+        {
+            auto angle = (float) i * juce::MathConstants<float>::twoPi / 12.0f;
+            text << "<v x=\"" << x + 30.0f + 25.0f * std::cos (angle) << "\" y=\"" << y + 20.0f + 15.0f * std::sin (angle) << "\"/>";
+        }
+
+        text << "</points></Contour></Shape></ShapeObject></SliceMask>\n</Slice>\n";
+        return text;
+    }
+
+    juce::File makeLargeSetup()
+    {
+        juce::MemoryOutputStream out;
+        out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<XmlState name=\"Bench\">\n<ScreenSetup name=\"ScreenSetup\">\n"
+            << "<CurrentCompositionTextureSize width=\"3840\" height=\"2160\"/>\n<screens>\n";
+
+        for (int s = 0; s < 64; ++s)
+        {
+            out << "<Screen name=\"Screen " << s << "\" uniqueId=\"" << 1000000 + s << "\">\n"
+                << "<Params name=\"Params\"><Param name=\"Hidden\" value=\"0\"/></Params>\n<layers>\n";
+
+            for (int i = 0; i < 32; ++i)
+                out << makeSlice (s * 100 + i, (float) (i % 8) * 64.0f, (float) (s * 4 + i / 8) * 44.0f);
+
+            out << "</layers>\n<OutputDevice><OutputDeviceVirtual width=\"1920\" height=\"1080\"/></OutputDevice>\n</Screen>\n";
+        }
+
+        out << "</screens>\n</ScreenSetup>\n</XmlState>\n";
+
+        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("korvantis-bench-setup.xml");
+        file.replaceWithText (out.toString());
+        return file;
+    }
+
+    const juce::File& largeSetup()
+    {
+        static const juce::File file = makeLargeSetup();
+        return file;
+    }
+}
+
+static void readArenaScreens64x32 (benchmark::State& state)
+{
+    auto& file = largeSetup();
+    state.counters["bytes"] = (double) file.getSize();
+
+    for (auto _ : state)
+    {
+        auto screens = readArenaScreens (file);
+        benchmark::DoNotOptimize (screens);
+
+        if (screens.size() != 64 || screens.getReference (63).slices.size() != 32)
+            state.SkipWithError ("setup not read whole");
+    }
+}
+BENCHMARK (readArenaScreens64x32)->Unit (benchmark::kMillisecond);
+
+static void readCompositionSizeOfLargeSetup (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (readCompositionSize (largeSetup()));
+}
+BENCHMARK (readCompositionSizeOfLargeSetup)->Unit (benchmark::kMillisecond);
+
+static void buildStageFrom64x32 (benchmark::State& state)
+{
+    auto records = readArenaScreens (largeSetup());
+    StageController stage;
+
+    for (auto _ : state)
+    {
+        stage.setScreens (records);
+        benchmark::DoNotOptimize (stage.getSliceCount());
+    }
+}
+BENCHMARK (buildStageFrom64x32)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,459 @@
+#include "resolume/ArenaSetupReader.h"
+
+#include "platform/SystemFolders.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+    // Arena's setup files are a few megabytes at most; anything far larger is
+    // not a setup and is not worth reading into memory.
+    constexpr juce::int64 maxSetupFileBytes = 64 * 1024 * 1024;
+
+    // The XML parser recurses once per nesting level, so a hostile file could
+    // exhaust the stack. Arena's own files nest about ten levels deep.
+    constexpr int maxElementDepth = 256;
+
+    constexpr int maxCompositionSide = 65536;
+
+    //==============================================================================
+    // Checks an XML text without building it: the nesting of its elements must
+    // stay shallow, and it may not hold declarations (<!DOCTYPE, <!ENTITY),
+    // which could define entities that expand without bound or pull in other
+    // files. Comments, CDATA, processing instructions and quoted attribute
+    // values are stepped over.
+    bool isSafeToParse (const char* text)
+    {
+        int depth = 0;
+
+        auto skipPast = [] (const char* p, const char* terminator) -> const char*
+        {
+            auto* found = std::strstr (p, terminator);
+            return found != nullptr ? found + std::strlen (terminator) : p + std::strlen (p);
+        };
+
+        for (auto* p = text; *p != 0;)
+        {
+            if (*p != '<')
+            {
+                ++p;
+                continue;
+            }
+
+            if (std::strncmp (p, "<!--", 4) == 0)         { p = skipPast (p + 4, "-->"); continue; }
+            if (std::strncmp (p, "<![CDATA[", 9) == 0)    { p = skipPast (p + 9, "]]>"); continue; }
+            if (p[1] == '?')                              { p = skipPast (p + 2, "?>");  continue; }
+            if (p[1] == '!')                              return false;
+            if (p[1] == '/')                              { --depth; p = skipPast (p + 2, ">"); continue; }
+
+            // An opening tag: find its end, stepping over quoted attribute values.
+            char quote = 0;
+            char previous = 0;
+            ++p;
+
+            for (; *p != 0; ++p)
+            {
+                if (quote != 0)
+                {
+                    if (*p == quote)
+                        quote = 0;
+                }
+                else if (*p == '"' || *p == '\'')
+                {
+                    quote = *p;
+                }
+                else if (*p == '>')
+                {
+                    break;
+                }
+
+                previous = *p;
+            }
+
+            if (*p == '>')
+                ++p;
+
+            if (previous != '/' && ++depth > maxElementDepth)
+                return false;
+        }
+
+        return true;
+    }
+
+    // Parses a file of Arena's, refusing what could harm the reader: files too
+    // large, nesting too deep, and declarations.
+    std::unique_ptr<juce::XmlElement> parseArenaXml (const juce::File& file)
+    {
+        if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxSetupFileBytes)
+            return {};
+
+        auto text = file.loadFileAsString();
+
+        if (! isSafeToParse (text.toRawUTF8()))
+            return {};
+
+        return juce::parseXML (text);
+    }
+
+    //==============================================================================
+    // Optional white space and sign, then digits up to the first other
+    // character; no digits give 0. Values beyond the 64-bit range saturate
+    // instead of wrapping into unrelated ids.
+    juce::int64 readSignedDecimal (const juce::String& text)
+    {
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        bool negative = false;
+
+        if (*p == '-' || *p == '+')
+        {
+            negative = (*p == '-');
+            ++p;
+        }
+
+        const std::uint64_t limit = negative ? (std::uint64_t) std::numeric_limits<juce::int64>::max() + 1u
+                                             : (std::uint64_t) std::numeric_limits<juce::int64>::max();
+        std::uint64_t value = 0;
+
+        for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+        {
+            auto digit = (std::uint64_t) (c - '0');
+
+            if (value > (limit - digit) / 10u)
+            {
+                value = limit;
+                break;
+            }
+
+            value = value * 10u + digit;
+        }
+
+        if (! negative)
+            return (juce::int64) value;
+
+        return value == limit ? std::numeric_limits<juce::int64>::min() : -(juce::int64) value;
+    }
+
+    int readInt (const juce::XmlElement& element, const char* attribute, int defaultValue)
+    {
+        if (! element.hasAttribute (attribute))
+            return defaultValue;
+
+        auto value = readSignedDecimal (element.getStringAttribute (attribute));
+        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                                   (juce::int64) std::numeric_limits<int>::max(), value);
+    }
+
+    // A number that does not fit a float (or is not a number at all) reads as
+    // 0, so no infinity or NaN reaches the outlines.
+    float readFloat (const juce::String& text)
+    {
+        auto value = (float) text.getDoubleValue();
+        return std::isfinite (value) ? value : 0.0f;
+    }
+
+    //==============================================================================
+    bool hasTag (const juce::XmlElement& element, const char* tag)
+    {
+        // Arena's tags match in any case; XmlElement::hasTagName would assert on that.
+        return element.getTagName().equalsIgnoreCase (tag);
+    }
+
+    const juce::XmlElement* findFirstChild (const juce::XmlElement* parent, const char* tag)
+    {
+        if (parent == nullptr)
+            return nullptr;
+
+        for (auto* child : parent->getChildIterator())
+            if (! child->isTextElement() && hasTag (*child, tag))
+                return child;
+
+        return nullptr;
+    }
+
+    const juce::XmlElement* findFirstChildElement (const juce::XmlElement* parent)
+    {
+        if (parent == nullptr)
+            return nullptr;
+
+        for (auto* child : parent->getChildIterator())
+            if (! child->isTextElement())
+                return child;
+
+        return nullptr;
+    }
+
+    juce::Array<juce::Point<float>> readPoints (const juce::XmlElement& parent, const char* onlyTag = nullptr)
+    {
+        juce::Array<juce::Point<float>> points;
+
+        for (auto* child : parent.getChildIterator())
+            if (! child->isTextElement() && (onlyTag == nullptr || hasTag (*child, onlyTag)))
+                points.add (readArenaPoint (*child));
+
+        return points;
+    }
+
+    void addClosedPolygon (juce::Path& path, const juce::Array<juce::Point<float>>& points)
+    {
+        path.startNewSubPath (points.isEmpty() ? juce::Point<float>() : points.getFirst());
+
+        for (int i = 1; i < points.size(); ++i)
+            path.lineTo (points.getReference (i));
+
+        path.closeSubPath();
+    }
+
+    juce::Path makeClosedPolygon (const juce::Array<juce::Point<float>>& points)
+    {
+        juce::Path path;
+        addClosedPolygon (path, points);
+        return path;
+    }
+
+    //==============================================================================
+    void readCommonParams (const juce::XmlElement& params, ArenaSliceRecord& record)
+    {
+        for (auto* param : params.getChildIterator())
+        {
+            if (param->isTextElement() || ! hasTag (*param, "Param"))
+                continue;
+
+            auto paramName = param->getStringAttribute ("name");
+
+            if (paramName == "Name")
+                record.name = param->hasAttribute ("value") ? param->getStringAttribute ("value") : juce::String ("Slice");
+            else if (paramName == "Enabled")
+                record.enabled = readSignedDecimal (param->getStringAttribute ("value", "1")) != 0;
+        }
+    }
+
+    void readOutputParams (const juce::XmlElement& params, ArenaSliceRecord& record)
+    {
+        for (auto* param : params.getChildIterator())
+            if (! param->isTextElement() && hasTag (*param, "Param") && param->getStringAttribute ("name") == "Flip")
+                record.flip = readInt (*param, "value", 0);
+    }
+
+    void readInputParams (const juce::XmlElement& params, ArenaSliceRecord& record)
+    {
+        for (auto* param : params.getChildIterator())
+            if (! param->isTextElement() && param->getStringAttribute ("name") == "Fixture")
+                record.fixture = param->getStringAttribute ("value");
+    }
+
+    void readRect (const juce::XmlElement* rect, juce::Path& shape, float& orientation)
+    {
+        if (rect == nullptr)
+            return;
+
+        orientation = readFloat (rect->getStringAttribute ("orientation", "0"));
+        shape = makeClosedPolygon (readPoints (*rect));
+    }
+
+    void addMaskContour (juce::Path& path, const juce::Array<juce::Point<float>>& points, bool bezier)
+    {
+        auto n = points.size();
+        auto pointAt = [&] (int index) { return index < n ? points[index] : juce::Point<float>(); };
+
+        path.startNewSubPath (pointAt (0));
+
+        if (bezier)
+        {
+            // Arena's bezier contours hold an anchor followed by two control
+            // points per segment; the last segment ends back at the first anchor.
+            for (int k = 1; k < n; k += 3)
+                path.cubicTo (pointAt (k), pointAt (k + 1), pointAt ((k + 2) % n));
+        }
+        else
+        {
+            for (int i = 1; i < n; ++i)
+                path.lineTo (points[i]);
+        }
+
+        path.closeSubPath();
+    }
+
+    void readSliceMask (const juce::XmlElement& layer, ArenaSliceRecord& record)
+    {
+        auto* shapeObject = findFirstChild (findFirstChild (&layer, "SliceMask"), "ShapeObject");
+
+        if (shapeObject == nullptr)
+            return;
+
+        bool bezier = false;
+
+        if (auto* choice = findFirstChild (findFirstChild (shapeObject, "Params"), "ParamChoice"))
+            if (choice->getStringAttribute ("name") == "Point Mode")
+                bezier = choice->getStringAttribute ("value") == "PM_BEZIER";
+
+        auto* points = findFirstChild (findFirstChild (findFirstChild (shapeObject, "Shape"), "Contour"), "points");
+
+        if (points != nullptr)
+            addMaskContour (record.inputShape, readPoints (*points, "v"), bezier);
+    }
+
+    // The contour's points, or nothing when the contour element is missing or empty.
+    const juce::XmlElement* findContourPoints (const juce::XmlElement& layer, const char* contourTag)
+    {
+        auto* contour = findFirstChild (&layer, contourTag);
+
+        if (findFirstChildElement (contour) == nullptr)
+            return nullptr;
+
+        return findFirstChild (contour, "points");
+    }
+
+    ArenaSliceRecord readLayer (const juce::XmlElement& layer)
+    {
+        ArenaSliceRecord record;
+        record.uniqueId = readSignedDecimal (layer.getStringAttribute ("uniqueId", "0"));
+
+        for (auto* params : layer.getChildIterator())
+        {
+            if (params->isTextElement() || ! hasTag (*params, "Params"))
+                continue;
+
+            auto group = params->getStringAttribute ("name");
+
+            if (group == "Common")
+                readCommonParams (*params, record);
+            else if (group == "Output")
+                readOutputParams (*params, record);
+            else if (group == "Input" && hasTag (layer, "DmxSlice"))
+                readInputParams (*params, record);
+        }
+
+        readRect (findFirstChild (&layer, "InputRect"), record.inputRect, record.inputOrientation);
+        readRect (findFirstChild (&layer, "OutputRect"), record.outputShape, record.outputOrientation);
+        readSliceMask (layer, record);
+
+        if (auto* points = findContourPoints (layer, "InputContour"))
+            addClosedPolygon (record.inputShape, readPoints (*points));
+
+        if (auto* points = findContourPoints (layer, "OutputContour"))
+            record.outputShape = makeClosedPolygon (readPoints (*points));
+
+        return record;
+    }
+
+    ArenaScreen readScreen (const juce::XmlElement& element)
+    {
+        ArenaScreen screen;
+        screen.name = element.getStringAttribute ("name");
+        screen.uniqueId = readSignedDecimal (element.getStringAttribute ("uniqueId"));
+
+        if (auto* params = findFirstChild (&element, "Params"))
+            for (auto* param : params->getChildIterator())
+                if (! param->isTextElement() && hasTag (*param, "Param") && param->getStringAttribute ("name") == "Hidden")
+                    screen.visible = readInt (*param, "value", 0) == 0;
+
+        if (auto* layers = findFirstChild (&element, "layers"))
+            for (auto* layer : layers->getChildIterator())
+                if (! layer->isTextElement() && (hasTag (*layer, "Slice") || hasTag (*layer, "Polygon") || hasTag (*layer, "DmxSlice")))
+                    screen.slices.insert (0, readLayer (*layer));
+
+        if (auto* device = findFirstChildElement (findFirstChild (&element, "OutputDevice")))
+        {
+            screen.width = juce::jmax (0, readInt (*device, "width", 0));
+            screen.height = juce::jmax (0, readInt (*device, "height", 0));
+        }
+
+        return screen;
+    }
+
+    int readCompositionSide (const juce::XmlElement& element, const char* attribute, int defaultValue)
+    {
+        auto value = readInt (element, attribute, defaultValue);
+        return (value > 0 && value <= maxCompositionSide) ? value : defaultValue;
+    }
+}
+
+//==============================================================================
+juce::File findArenaFolder()
+{
+    auto documents = platform::getUserDocumentsFolder();
+
+    if (documents.getFullPathName().isEmpty())
+        return {};
+
+    return documents.getChildFile ("Resolume Arena");
+}
+
+juce::File findScreenSetupFile (const juce::File& arenaFolder)
+{
+    if (arenaFolder.getFullPathName().isEmpty())
+        return {};
+
+    auto advancedOutput = arenaFolder.getChildFile ("Preferences/AdvancedOutput.xml");
+    auto root = parseArenaXml (advancedOutput);
+
+    if (root == nullptr)
+        return {};
+
+    auto presetName = root->getStringAttribute ("presetFile");
+
+    if (presetName.isEmpty())
+        return advancedOutput;
+
+    // The preset name comes from outside the program: it may only name a file
+    // directly inside the presets folder, never a path that climbs out of it.
+    auto presetsFolder = arenaFolder.getChildFile ("Presets/Advanced Output");
+
+    if (presetName.containsAnyOf ("/\\"))
+        return {};
+
+    auto preset = presetsFolder.getChildFile (presetName + ".xml");
+
+    if (preset.getParentDirectory() != presetsFolder)
+        return {};
+
+    return preset;
+}
+
+CompositionSize readCompositionSize (const juce::File& setupFile)
+{
+    CompositionSize size;
+    auto root = parseArenaXml (setupFile);
+
+    if (root == nullptr)
+        return size;
+
+    auto* setup = findFirstChild (root.get(), "ScreenSetup");
+
+    if (setup == nullptr && hasTag (*root, "ScreenSetup"))
+        setup = root.get();
+
+    if (auto* texture = findFirstChild (setup, "CurrentCompositionTextureSize"))
+    {
+        size.width = readCompositionSide (*texture, "width", 1920);
+        size.height = readCompositionSide (*texture, "height", 1080);
+    }
+
+    return size;
+}
+
+juce::Array<ArenaScreen> readArenaScreens (const juce::File& setupFile)
+{
+    juce::Array<ArenaScreen> screens;
+    auto root = parseArenaXml (setupFile);
+
+    if (root == nullptr)
+        return screens;
+
+    auto* setup = hasTag (*root, "ScreenSetup") ? root.get() : findFirstChild (root.get(), "ScreenSetup");
+
+    if (auto* screensElement = findFirstChild (setup, "screens"))
+        for (auto* element : screensElement->getChildIterator())
+            if (! element->isTextElement() && (hasTag (*element, "Screen") || hasTag (*element, "DmxScreen")))
+                screens.add (readScreen (*element));
+
+    return screens;
+}
+
+juce::Point<float> readArenaPoint (const juce::XmlElement& element)
+{
+    return { readFloat (element.getStringAttribute ("x", "0.0")),
+             readFloat (element.getStringAttribute ("y", "0.0")) };
+}

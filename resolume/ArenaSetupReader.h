@@ -1,0 +1,27 @@
+#pragma once
+
+#include "resolume/ArenaScreen.h"
+
+// Reads Arena's Advanced Output setup. Every function parses afresh and keeps
+// no state; nothing here reports an error: what cannot be read gives the
+// defaults (an empty File, no screens, a 1920 x 1080 composition).
+
+struct CompositionSize
+{
+    int width = 1920;
+    int height = 1080;
+};
+
+// The "Resolume Arena" folder in the user's Documents folder (not checked for
+// existence); an empty File when the Documents folder is unknown.
+juce::File findArenaFolder();
+
+// The setup file Arena is using: its "Preferences/AdvancedOutput.xml", or the
+// Advanced Output preset that file names. Empty when there is none.
+juce::File findScreenSetupFile (const juce::File& arenaFolder);
+
+CompositionSize readCompositionSize (const juce::File& setupFile);
+
+juce::Array<ArenaScreen> readArenaScreens (const juce::File& setupFile);
+
+juce::Point<float> readArenaPoint (const juce::XmlElement& element);

@@ -1,0 +1,179 @@
+#include "ui/stage/TransformableComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::Path square (float x, float y, float size)
+    {
+        juce::Path path;
+        path.addRectangle (x, y, size, size);
+        return path;
+    }
+
+    void expectRectNear (juce::Rectangle<float> actual, juce::Rectangle<float> expected)
+    {
+        EXPECT_NEAR (actual.getX(), expected.getX(), 1e-3f);
+        EXPECT_NEAR (actual.getY(), expected.getY(), 1e-3f);
+        EXPECT_NEAR (actual.getWidth(), expected.getWidth(), 1e-3f);
+        EXPECT_NEAR (actual.getHeight(), expected.getHeight(), 1e-3f);
+    }
+
+    // Stage items take clicks; the base class does not.
+    struct ClickableItem : public TransformableComponent
+    {
+        ClickableItem() { setInterceptsMouseClicks (true, false); }
+    };
+}
+
+TEST (TransformableComponent, BoundsRoundTheOutlineEdges)
+{
+    TransformableComponent item;
+
+    juce::Path outline;
+    outline.startNewSubPath (0.4f, 0.6f);
+    outline.lineTo (10.6f, 20.4f);
+    item.setOutline (outline, {});
+    EXPECT_EQ (item.getBounds(), juce::Rectangle<int> (0, 1, 11, 19));
+
+    item.setRectangleOutline ({ 0.4f, 0.6f, 10.2f, 19.8f });
+    EXPECT_EQ (item.getBounds(), juce::Rectangle<int> (0, 1, 10, 20));
+    EXPECT_TRUE (item.getTransform().isIdentity());
+    EXPECT_EQ (item.getRotation(), 0.0f);
+
+    // Halves go to the even neighbour.
+    item.setRectangleOutline ({ 2.5f, 3.5f, 4.5f, 5.5f });
+    EXPECT_EQ (item.getBounds(), juce::Rectangle<int> (2, 4, 4, 6));
+}
+
+TEST (TransformableComponent, GestureStepsStartFromTheCommittedPlacement)
+{
+    TransformableComponent item;
+    item.setOutline (square (0, 0, 10), { juce::AffineTransform::translation (100.0f, 0.0f), 0.0f });
+
+    item.translateInParent ({ 10.0f, 0.0f });
+    item.translateInParent ({ 20.0f, 0.0f });
+    EXPECT_EQ (item.getTransform(), juce::AffineTransform::translation (120.0f, 0.0f));
+    EXPECT_EQ (item.getCentre(), juce::Point<float> (125.0f, 5.0f));
+
+    item.commitGesture();
+    item.translateInParent ({ 1.0f, 0.0f });
+    EXPECT_EQ (item.getTransform(), juce::AffineTransform::translation (121.0f, 0.0f));
+}
+
+TEST (TransformableComponent, LocalStepsApplyBeforeTheCommittedPlacement)
+{
+    TransformableComponent item;
+    item.setOutline (square (0, 0, 10), { juce::AffineTransform::scale (2.0f), 0.0f });
+
+    item.translateLocal ({ 10.0f, 0.0f });
+    EXPECT_EQ (item.getTransform(), juce::AffineTransform::translation (10.0f, 0.0f).scaled (2.0f));
+    expectRectNear (item.getTransformedOutline().getBounds(), { 20, 0, 20, 20 });
+
+    item.translateInParent ({ 10.0f, 0.0f });
+    expectRectNear (item.getTransformedOutline().getBounds(), { 10, 0, 20, 20 });
+
+    item.scaleLocal ({ 0.5f, 0.5f }, { 0.0f, 0.0f });
+    expectRectNear (item.getTransformedOutline().getBounds(), { 0, 0, 10, 10 });
+
+    item.scaleInParent ({ 3.0f, 1.0f }, { 10.0f, 10.0f });
+    expectRectNear (item.getTransformedOutline().getBounds(), { -20, 0, 60, 20 });
+    EXPECT_EQ (item.getCentre(), juce::Point<float> (10.0f, 10.0f));
+}
+
+TEST (TransformableComponent, RotationsAccumulateOnlyWhenCommitted)
+{
+    TransformableComponent item;
+    item.setOutline (square (0, 0, 10), { juce::AffineTransform::rotation (0.5f, 5.0f, 5.0f), 0.5f });
+    auto centreBefore = item.getCentre();
+
+    item.rotateTo (1.0f, { 5, 5 });
+    auto once = item.getTransform();
+    item.rotateTo (1.0f, { 5, 5 });
+    EXPECT_EQ (item.getTransform(), once);
+    EXPECT_FLOAT_EQ (item.getRotation(), 1.0f);
+    EXPECT_EQ (item.getCentre(), centreBefore);   // rotations leave the centre alone
+
+    item.commitGesture();
+    EXPECT_FLOAT_EQ (item.getRotation(), 1.0f);
+    EXPECT_EQ (item.getTransform(), once);
+
+    item.rotateLocal (0.25f, { 5, 5 });
+    EXPECT_FLOAT_EQ (item.getRotation(), 1.25f);
+    item.commitGesture();
+    EXPECT_FLOAT_EQ (item.getRotation(), 1.25f);
+
+    // Unrotated, the outline is the upright 10 x 10 square again.
+    auto unrotated = item.getUnrotatedOutline().getBounds();
+    EXPECT_NEAR (unrotated.getWidth(), 10.0f, 1e-3f);
+    EXPECT_NEAR (unrotated.getHeight(), 10.0f, 1e-3f);
+}
+
+TEST (TransformableComponent, SelectionCallbackOnlyOnChange)
+{
+    TransformableComponent item;
+    juce::Array<bool> told;
+    item.onSelectionChanged = [&] (bool selected) { told.add (selected); };
+
+    item.setSelected (false);
+    item.setSelected (true);
+    item.setSelected (true);
+    item.setSelected (false);
+
+    EXPECT_EQ (told, juce::Array<bool> ({ true, false }));
+    EXPECT_FALSE (item.isSelected());
+}
+
+TEST (TransformableComponent, HitsOnlyInsideTheOutlineAndOnlyWhenTakingClicks)
+{
+    TransformableComponent ignoring;
+    ClickableItem clickable;
+
+    juce::Path triangle;
+    triangle.addTriangle (0, 0, 20, 0, 0, 20);
+    ignoring.setOutline (triangle, {});
+    clickable.setOutline (triangle, {});
+
+    EXPECT_FALSE (ignoring.hitTest (2, 2));
+    EXPECT_TRUE (clickable.hitTest (2, 2));
+    EXPECT_FALSE (clickable.hitTest (18, 18));   // inside the bounds, outside the outline
+}
+
+TEST (TransformableComponent, RubberBandCrossesOrEnclosesTheOutline)
+{
+    TransformableComponent item;
+    item.setOutline (square (0, 0, 100), { juce::AffineTransform::translation (100.0f, 100.0f), 0.0f });
+
+    struct Case { const char* what; juce::Rectangle<int> band; bool selects; };
+    const Case cases[] {
+        { "crosses the left edge",  { 50, 150, 100, 10 },   true },
+        { "encloses the outline",   { 90, 90, 120, 120 },   true },
+        { "exactly its bounds",     { 100, 100, 100, 100 }, true },
+        { "wholly inside",          { 120, 120, 20, 20 },   false },
+        { "beside it",              { 0, 0, 50, 50 },       false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (item.intersectsRectangle (c.band), c.selects);
+    }
+}
+
+TEST (TransformableComponent, PlacementsThatCannotBeInvertedAreNotApplied)
+{
+    TransformableComponent item;
+
+    // A placement read from a tree without "t" is all zeros.
+    item.setOutline (square (0, 0, 10), Transform::fromValueTree ({}));
+    EXPECT_TRUE (item.getTransform().isIdentity());
+    EXPECT_EQ (item.getRotation(), 0.0f);
+    EXPECT_EQ (item.getCentre(), juce::Point<float> (5.0f, 5.0f));
+
+    item.translateInParent ({ 10.0f, 0.0f });
+    item.scaleInParent ({ 0.0f, 1.0f }, {});
+    EXPECT_EQ (item.getTransform(), juce::AffineTransform::translation (10.0f, 0.0f));
+
+    // The component still converts coordinates.
+    EXPECT_EQ (item.getLocalPoint (nullptr, juce::Point<int> (15, 5)), juce::Point<int> (5, 5));
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ui/stage/Transform.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The base of everything on the stage that can be selected, moved, scaled and
+// rotated. A gesture never accumulates step by step: every step starts again
+// from the placement committed at the start of the gesture (baseTransform), and
+// commitGesture() makes the result the new starting point.
+//
+// "InParent" operations work in canvas units and apply after the committed
+// placement; "Local" operations work in outline units and apply before it.
+class TransformableComponent : public juce::Component
+{
+public:
+    TransformableComponent();
+    ~TransformableComponent() override;
+
+    // Offered a plain click that landed on the transformer's frame.
+    virtual bool clickThrough (const juce::MouseEvent&);
+    virtual void setSelected (bool shouldBeSelected);
+
+    void setOutline (const juce::Path& newOutline, const Transform& placement);
+    void setRectangleOutline (juce::Rectangle<float> rectangle);
+
+    void translateInParent (juce::Point<float> delta);
+    void translateLocal (juce::Point<float> delta);
+    void scaleInParent (juce::Point<float> factors, juce::Point<float> pivot);
+    void scaleLocal (juce::Point<float> factors, juce::Point<float> pivot);
+    void rotateInParent (float angle, juce::Point<int> pivot);
+    void rotateLocal (float angle, juce::Point<int> pivot);
+    void rotateTo (float angle, juce::Point<int> pivot);
+    void commitGesture();
+
+    float getRotation() const noexcept                  { return committedRotation + gestureRotation; }
+    juce::Point<float> getCentre() const noexcept       { return centre; }
+    juce::Path getOutline() const                       { return outline; }
+    juce::Path getTransformedOutline() const;
+    juce::Path getUnrotatedOutline() const;
+
+    // Rubber-band selection: the band crosses an edge of the outline, or
+    // encloses its bounds. A band lying wholly inside the outline does not count.
+    bool intersectsRectangle (juce::Rectangle<int> band) const;
+
+    bool hitTest (int x, int y) override;
+
+    bool isScalable() const noexcept                    { return scalable; }
+    bool isRotatable() const noexcept                   { return rotatable; }
+    bool isLocked() const noexcept                      { return locked; }
+    void setLocked (bool shouldBeLocked) noexcept       { locked = shouldBeLocked; }
+    bool isSelected() const noexcept                    { return selected; }
+
+    std::function<void (Transform)> onTransformChanged;
+    std::function<void (bool)> onSelectionChanged;
+
+protected:
+    juce::AffineTransform baseTransform;
+    juce::Path outline;
+    juce::Point<float> centre;
+    bool scalable = false;
+    bool locked = false;
+    bool selected = false;
+    bool rotatable = false;
+    float committedRotation = 0.0f;
+    float gestureRotation = 0.0f;
+
+private:
+    // Every placement goes through here: a matrix that cannot be inverted (a
+    // damaged document, a scale by zero) would break the component's
+    // coordinate conversions, so such a step is not applied.
+    bool applyPlacement (const juce::AffineTransform& placement);
+    void updateCentre();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransformableComponent)
+};
