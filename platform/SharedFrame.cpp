@@ -111,7 +111,13 @@ namespace platform
         auto utf8 = senderName.toUTF8();
         auto hex = juce::String::toHexString (utf8.getAddress(), (int) utf8.sizeInBytes() - 1, 0);
 
-        return "/korvantis-" + juce::String ((int) ::geteuid())
+        // An optional scope keeps independent groups of processes (parallel
+        // test runs) from seeing each other's senders.
+        auto scope = juce::SystemStats::getEnvironmentVariable ("KORVANTIS_SHARED_FRAME_SCOPE", {})
+                         .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+                         .substring (0, 32);
+
+        return "/korvantis-" + juce::String ((int) ::geteuid()) + (scope.isEmpty() ? "" : "-" + scope)
              + (channel == Channel::spout ? "-spout-" : "-ndi-") + hex;
     }
 

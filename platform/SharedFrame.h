@@ -27,7 +27,9 @@ namespace platform
         // Longest sender name accepted, in UTF-8 bytes (keeps segment names short).
         constexpr int maxNameBytes = 100;
 
-        // The segment name of a sender: private to this user and injective in the name.
+        // The segment name of a sender: private to this user and injective in the
+        // name. The environment variable KORVANTIS_SHARED_FRAME_SCOPE, when set,
+        // separates groups of processes (used by parallel test runs).
         juce::String segmentNameFor (Channel, const juce::String& senderName);
 
         struct Frame

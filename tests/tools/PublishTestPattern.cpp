@@ -1,6 +1,7 @@
 // Publishes a test picture as a Spout sender, standing in for Arena's
 // composition output: PublishTestPattern [--name NAME] [--size WxH]
 // [--pattern quadrants|solid:RRGGBB] [--seconds S] [--fps N] [--no-frames]
+// [--stop-file PATH] (stops once PATH exists; SIGTERM and SIGINT stop it too)
 // With --no-frames the name is registered but no picture is ever sent.
 #include "platform/SharedFrame.h"
 
@@ -29,6 +30,7 @@ namespace
         double seconds = 0; // 0: until stopped
         int fps = 30;
         bool sendFrames = true;
+        juce::File stopFile;
     };
 
     bool parse (const juce::StringArray& args, Options& options)
@@ -48,6 +50,7 @@ namespace
             else if (args[i] == "--seconds")   options.seconds = next().getDoubleValue();
             else if (args[i] == "--fps")       options.fps = juce::jlimit (1, 240, next().getIntValue());
             else if (args[i] == "--no-frames") options.sendFrames = false;
+            else if (args[i] == "--stop-file") options.stopFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
             else return false;
         }
 
@@ -96,7 +99,7 @@ int main (int argc, char** argv)
     if (! parse (args, options))
     {
         std::cerr << "usage: PublishTestPattern [--name NAME] [--size WxH] [--pattern quadrants|solid:RRGGBB]"
-                     " [--seconds S] [--fps N] [--no-frames]\n";
+                     " [--seconds S] [--fps N] [--no-frames] [--stop-file PATH]\n";
         return 2;
     }
 
@@ -115,7 +118,7 @@ int main (int argc, char** argv)
     auto start = std::chrono::steady_clock::now();
     std::cout << "publishing" << std::endl;
 
-    while (! stopRequested)
+    while (! stopRequested && ! (options.stopFile != juce::File() && options.stopFile.exists()))
     {
         if (options.sendFrames)
             publisher.publish (picture.data(), options.width, options.height);
