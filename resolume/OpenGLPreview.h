@@ -1,0 +1,41 @@
+#pragma once
+
+#include "resolume/PreviewRenderer.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <functional>
+#include <memory>
+
+// The component that owns the preview's OpenGL context and its renderer. It
+// lives either in its own window or as an invisible 1 x 1 child of the side
+// bar, which keeps the context (and so the Spout and NDI outputs) running.
+class OpenGLPreview : public juce::OpenGLAppComponent
+{
+public:
+    OpenGLPreview();
+    ~OpenGLPreview() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void initialise() override;
+    void shutdown() override;
+    void render() override;
+
+    // output: 0 Spout, 1 window, 2 NDI.
+    void setOutputEnabled (int output, bool enabled);
+    void setMeshes (const PreviewMesh& sliceMesh, const PreviewBackground& guide, int width, int height);
+
+    PreviewRenderer& getRenderer() noexcept            { return *renderer; }
+    juce::Button& getCloseButton() noexcept            { return closeButton; }
+
+    std::function<void()> onClose;
+
+    static juce::Rectangle<int> closeButtonBounds (int width, int height);
+
+private:
+    std::unique_ptr<PreviewRenderer> renderer;
+    juce::ShapeButton closeButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLPreview)
+};

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "resolume/PreviewBackground.h"
+#include "resolume/PreviewMesh.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+
+struct NDIlib_send_instance_type;
+
+namespace platform
+{
+    class Spout;
+}
+
+// Draws the received composition through the slice mesh, with the guide over
+// it, and publishes the picture in the window, as a Spout sender and as an
+// NDI source. initialise, render and shutdown run on the OpenGL thread with the
+// context active; setMeshes and setOutputEnabled are called from the message thread.
+class PreviewRenderer
+{
+public:
+    enum Output
+    {
+        spoutOutput = 0,
+        windowOutput = 1,
+        ndiOutput = 2
+    };
+
+    static constexpr const char* compositionSenderName = "Arena - Composition";
+    static constexpr const char* previewSenderName = "Korvantis - Preview";
+
+    static constexpr const char* noInputMessage =
+        "No input found!\n\nPlease enable Texture Sharing in Resolume via\nOutput > Texture Sharing (Spout)";
+    static constexpr const char* noTextureMessage =
+        "No texture received!\n\nPlease make sure Korvantis and Resolume are both set to High Performance in Windows Settings > Display > Graphics";
+    static constexpr const char* unknownErrorMessage = "An unkwown error occured...";
+
+    PreviewRenderer();
+    ~PreviewRenderer();
+
+    void initialise();
+    void render();
+    void shutdown();
+
+    void setMeshes (const PreviewMesh& sliceMesh, const PreviewBackground& guide, int width, int height);
+    void setOutputEnabled (int output, bool enabled);
+
+    //==============================================================================
+    // What the renderer holds now, for its owners and tests.
+    bool isOutputEnabled (int output) const;
+    juce::Rectangle<int> getOutputSize() const;
+    float getGuideOpacity() const;
+    juce::Image getGuideImage() const;
+    int getNumSliceIndices() const;
+    juce::String getMessageText() const;
+
+    //==============================================================================
+    // The message shown while no composition can be drawn (empty when it can).
+    static juce::String chooseMessage (bool senderRegistered, unsigned int senderWidth, unsigned int senderHeight);
+    static float messageFontHeight (int width, int height);
+    static juce::Rectangle<int> messageTextArea (int width, int height);
+    static juce::Image drawMessageImage (const juce::String& text, int width, int height);
+
+    // The output size the GL limit allows: both sides scaled down alike when one is too large.
+    static juce::Rectangle<int> clampOutputSize (int width, int height, int maxTextureSize);
+
+    // The shared receiver of the composition and the shared preview sender (one each per process).
+    static platform::Spout& getSpoutReceiver();
+    static platform::Spout& getSpoutSender();
+
+private:
+    void releaseOutputsSwitchedOff (bool spoutOn, bool ndiOn);
+    void receiveComposition();
+    void updateMessage();
+    void uploadMeshes();
+    void drawPicture();
+    void sendToNdi();
+    void sendToSpout();
+    void drawToWindow (const GLint* viewport);
+    void drawQuad (PreviewMesh& quad, std::uint32_t texture, float opacity);
+    void releaseGLObjects();
+
+    PreviewMesh slices, windowQuad, ndiQuad, messageQuad;
+    PreviewBackground guide;
+    int outputWidth = 0, outputHeight = 0;
+    juce::CriticalSection lock;
+    bool meshesDirty = false;
+    std::atomic<bool> spoutOn { false }, windowOn { false }, ndiOn { false };
+    std::uint32_t program = 0;
+    GLint texLocation = 0, opacityLocation = 0;
+    juce::OpenGLFrameBuffer frameBuffer, ndiFrameBuffer;
+    juce::String receiverName { "Nothing" };
+    std::unique_ptr<juce::String> spoutSenderName;
+    NDIlib_send_instance_type* ndiSender = nullptr;
+    juce::Image messageImage;
+    juce::String messageText;
+
+    GLuint vertexArray = 0;
+    GLint maxTextureSize = 0;
+    juce::Image uploadedGuideImage;
+    std::vector<std::uint8_t> readBackBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreviewRenderer)
+};
+
+// Compiles and links the preview shader; 0 on failure, with the log on standard output.
+std::uint32_t createPreviewShaderProgram();
