@@ -70,7 +70,11 @@ public:
 
     Dragger& getMoveDragger() noexcept                   { return *moveDragger; }
     Dragger& getRotateDragger() noexcept                 { return *rotateDragger; }
-    Dragger& getHandleDragger (int index)                { return *handleDraggers[index]; }
+    Dragger& getHandleDragger (int index)
+    {
+        jassert (juce::isPositiveAndBelow (index, numHandleDraggers));
+        return *handleDraggers[juce::jlimit (0, numHandleDraggers - 1, index)];
+    }
 
     /** Half the side of a handle square at this zoom: about 15 pixels on screen, never below 1. */
     static int handleSizeForZoom (float zoom);

@@ -517,6 +517,21 @@ TEST_F (TransformerWidgetTest, DrawsTheFrameAndHandles)
     EXPECT_NE (image.getPixelAt (300, 170), juce::Colours::black) << "the frame's right edge";
     EXPECT_EQ (image.getPixelAt (150, 90), juce::Colours::black);
 
+    // A turned frame is drawn turned, handles and all.
+    widget.setFrame ({ 100, 100, 200, 100 }, juce::AffineTransform::rotation (0.5f, 200, 150), true, true, true);
+    image = snapshot ("turned-frame");
+    points = widget.getHandlePoints();
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (i == (size_t) TransformerWidget::centreHandle)
+            continue;
+
+        EXPECT_EQ (image.getPixelAt ((int) points[i].x, (int) points[i].y), juce::Colours::white) << (int) i;
+    }
+
+    EXPECT_EQ (image.getPixelAt (300, 100), juce::Colours::black) << "the unturned corner is empty";
+
     // Without scaling or rotating only the frame remains.
     widget.setFrame ({ 100, 100, 200, 100 }, {}, true, false, false);
     image = snapshot ("frame-only");
