@@ -1,0 +1,611 @@
+#include "ui/stage/TransformerWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <dlfcn.h>
+
+namespace
+{
+    using Point = juce::Point<float>;
+
+    // Stands in for the stage canvas: paints a dark background and records
+    // the events the widget hands on to it.
+    struct RecordingCanvas : public juce::Component
+    {
+        void paint (juce::Graphics& g) override        { g.fillAll (juce::Colours::black); }
+        void mouseDown (const juce::MouseEvent&) override { forwarded.add ("down"); }
+        void mouseDrag (const juce::MouseEvent&) override { forwarded.add ("drag"); }
+        void mouseUp (const juce::MouseEvent&) override   { forwarded.add ("up"); }
+
+        juce::StringArray forwarded;
+    };
+
+    // Everything the widget reported, in order.
+    struct Calls
+    {
+        juce::StringArray log;
+        juce::Array<juce::Point<int>> moves, nudges;
+        juce::Array<int> scaleHandles, scaleDistances;
+        juce::Array<float> scaleAngles, rotations;
+    };
+
+    void expectNear (Point actual, Point expected, const char* what)
+    {
+        EXPECT_NEAR (actual.x, expected.x, 1.0e-3f) << what;
+        EXPECT_NEAR (actual.y, expected.y, 1.0e-3f) << what;
+    }
+
+    template <typename PointType>
+    juce::Array<PointType> listOf (std::initializer_list<PointType> items)
+    {
+        juce::Array<PointType> result;
+
+        for (auto& item : items)
+            result.add (item);
+
+        return result;
+    }
+
+    juce::Rectangle<int> handleBounds (Point p, int size)
+    {
+        return { (int) p.x - size, (int) p.y - size, 2 * size, 2 * size };
+    }
+
+    // On a bare X server without a window manager JUCE asks for a few
+    // window-manager properties that do not exist. A standalone application
+    // ignores such X errors through JUCE's own handler; a test process does
+    // not get that handler, so Xlib's default one would end the process.
+    // Install the same forgiving handler here.
+    int ignoreXError (void*, void*) { return 0; }
+
+    void ignoreXErrorsLikeTheApplication()
+    {
+        static bool done = false;
+
+        if (done)
+            return;
+
+        done = true;
+
+        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD))
+        {
+            using Handler = int (*) (void*, void*);
+            using SetErrorHandler = Handler (*) (Handler);
+
+            if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+                setHandler (ignoreXError);
+
+            dlclose (x11);
+        }
+    }
+
+    void saveSnapshotIfAsked (const juce::Image& image, const juce::String& name)
+    {
+        auto dir = juce::SystemStats::getEnvironmentVariable ("KORV_SNAPSHOT_DIR", {});
+
+        if (dir.isEmpty())
+            return;
+
+        juce::File file (juce::File (dir).getChildFile (name + ".png"));
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+// A real window on the (virtual) display with the canvas and the widget in
+// it; mouse events go through the window's peer, as the system's would.
+class TransformerWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        canvas.setBounds (0, 0, 800, 600);
+        canvas.addAndMakeVisible (widget);
+        widget.setBounds (canvas.getLocalBounds());
+
+        ignoreXErrorsLikeTheApplication();
+        window.setBounds (0, 0, 800, 600);
+        window.addAndMakeVisible (canvas);
+        window.setVisible (true);
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        pump();
+
+        widget.onDragStarted = [this] { calls.log.add ("started"); };
+        widget.onMove = [this] (juce::Point<int> o) { calls.log.add ("move"); calls.moves.add (o); };
+        widget.onNudge = [this] (juce::Point<int> s) { calls.log.add ("nudge"); calls.nudges.add (s); };
+        widget.onScale = [this] (int h, float a, int d)
+        {
+            calls.log.add ("scale");
+            calls.scaleHandles.add (h);
+            calls.scaleAngles.add (a);
+            calls.scaleDistances.add (d);
+        };
+        widget.onRotate = [this] (float a) { calls.log.add ("rotate"); calls.rotations.add (a); };
+        widget.onDragEnded = [this] { calls.log.add ("ended"); };
+        widget.onClick = [this] (const juce::MouseEvent&) { calls.log.add ("click"); };
+
+        // A 200 x 100 frame whose corners are at (100, 100) and (300, 200).
+        widget.setFrame ({ 100, 100, 200, 100 }, {}, true, true, true);
+    }
+
+    void TearDown() override
+    {
+        window.removeFromDesktop();
+    }
+
+    static void pump (int ms = 20)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    void sendMouse (Point position, juce::ModifierKeys mods)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        time += 20;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    void press (Point p, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+    {
+        pressed = buttons;
+        sendMouse (p, buttons);
+    }
+
+    void dragTo (Point p)   { sendMouse (p, pressed); }
+    void release (Point p)  { sendMouse (p, pressed.withoutMouseButtons()); pressed = {}; }
+
+    juce::Image snapshot (const juce::String& name)
+    {
+        auto image = canvas.createComponentSnapshot (canvas.getLocalBounds(), true, 1.0f);
+        saveSnapshotIfAsked (image, name);
+        return image;
+    }
+
+    juce::Component window;
+    RecordingCanvas canvas;
+    TransformerWidget widget;
+    Calls calls;
+    juce::ModifierKeys pressed;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+//==============================================================================
+TEST (TransformerWidgetHandleSize, FollowsTheZoomAndNeverVanishes)
+{
+    struct Case { float zoom; int size; };
+    const Case cases[] = { { 1.0f, 15 }, { 0.1f, 150 }, { 2.0f, 7 }, { 8.0f, 1 }, { 15.5f, 1 }, { 40.0f, 1 },
+                           { 0.0f, 15 }, { -3.0f, 15 }, { std::nanf (""), 15 }, { INFINITY, 15 },
+                           { 1.0e-12f, 1000000 } };
+
+    for (auto& c : cases)
+        EXPECT_EQ (TransformerWidget::handleSizeForZoom (c.zoom), c.size) << c.zoom;
+}
+
+TEST_F (TransformerWidgetTest, HandleSizeComesFromTheCanvasZoom)
+{
+    struct Case { juce::AffineTransform canvasTransform; int size; };
+    const Case cases[] = { { {}, 15 },
+                           { juce::AffineTransform::scale (0.1f), 150 },
+                           { juce::AffineTransform::scale (8.0f), 1 },
+                           { juce::AffineTransform::scale (20.0f), 1 },
+                           { juce::AffineTransform::rotation (0.3f).scaled (2.0f).translated (50, 20), 7 } };
+
+    for (auto& c : cases)
+    {
+        canvas.setTransform (c.canvasTransform);
+        widget.update();
+        EXPECT_EQ (widget.getHandleSize(), c.size);
+        EXPECT_EQ (widget.getHandleDragger (0).getWidth(), 2 * c.size);
+    }
+}
+
+TEST_F (TransformerWidgetTest, HandlePointsCoverTheFrameAndTheRotateHandleSitsAboveIt)
+{
+    auto points = widget.getHandlePoints();
+    const Point expected[] = { { 100, 100 }, { 200, 100 }, { 300, 100 }, { 100, 150 }, { 200, 150 },
+                               { 300, 150 }, { 100, 200 }, { 200, 200 }, { 300, 200 }, { 200, 62.5f } };
+
+    for (size_t i = 0; i < points.size(); ++i)
+        expectNear (points[i], expected[i], juce::String ((int) i).toRawUTF8());
+}
+
+TEST_F (TransformerWidgetTest, RotateHandleKeepsItsCanvasDistanceWhateverTheFramePlacement)
+{
+    auto centre = Point (200, 150);
+    struct Case { juce::AffineTransform transform; Point rotateHandle; };
+    const Case cases[] = {
+        // Turned by 90 degrees the top edge faces right.
+        { juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi, centre.x, centre.y), { 287.5f, 150 } },
+        // Twice the size: the handle stays 37.5 units beyond the edge.
+        { juce::AffineTransform::scale (2.0f, 2.0f, centre.x, centre.y), { 200, 12.5f } },
+        { juce::AffineTransform::scale (2.0f, 2.0f, centre.x, centre.y)
+              .followedBy (juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi, centre.x, centre.y)),
+          { 337.5f, 150 } },
+    };
+
+    for (auto& c : cases)
+    {
+        widget.setFrame ({ 100, 100, 200, 100 }, c.transform, true, true, true);
+        expectNear (widget.getHandlePoints()[TransformerWidget::rotateHandle], c.rotateHandle, "rotate handle");
+        EXPECT_EQ (widget.getRotateDragger().getBounds(), handleBounds (c.rotateHandle, 15));
+    }
+}
+
+TEST_F (TransformerWidgetTest, DegenerateFramesStayFiniteAndPlaceable)
+{
+    // An empty selection frame, a frame collapsed by its transform, and a
+    // transform that is not a number: nothing may become NaN or be truncated
+    // from a non-finite value.
+    struct Case { juce::Rectangle<float> frame; juce::AffineTransform transform; bool finite; };
+    const Case cases[] = {
+        { {}, {}, true },
+        { { 46340, 46340, 0, 0 }, {}, true },
+        { { 100, 100, 200, 100 }, juce::AffineTransform::scale (0.0f), true },
+        { { 100, 100, 200, 100 }, juce::AffineTransform::scale (1.0e-30f), true },
+        { { 100, 100, 200, 100 }, juce::AffineTransform (NAN, 0, 0, 0, 1, 0), false },
+    };
+
+    for (auto& c : cases)
+    {
+        widget.setFrame (c.frame, c.transform, true, true, true);
+        auto points = widget.getHandlePoints();
+
+        if (c.finite)
+        {
+            for (auto& p : points)
+                EXPECT_TRUE (std::isfinite (p.x) && std::isfinite (p.y));
+        }
+
+        for (auto* child : widget.getChildren())
+            EXPECT_TRUE (child->getBounds().getWidth() >= 0 && std::abs (child->getX()) < 200000000);
+
+        EXPECT_TRUE (widget.getMoveDragger().getTransform().isIdentity() || ! c.transform.isSingularity());
+        snapshot ("degenerate"); // painting must not trip over it either
+    }
+
+    // An empty frame's rotate handle is 2.5 handle sizes above its point.
+    widget.setFrame ({}, {}, true, true, true);
+    expectNear (widget.getHandlePoints()[TransformerWidget::rotateHandle], { 0, -37.5f }, "empty frame");
+}
+
+TEST_F (TransformerWidgetTest, LaysOutDraggersByTheFlags)
+{
+    auto points = widget.getHandlePoints();
+
+    EXPECT_EQ (widget.getMoveDragger().getBounds(), juce::Rectangle<int> (100, 100, 200, 100));
+    EXPECT_TRUE (widget.getMoveDragger().isVisible());
+    EXPECT_TRUE (widget.getRotateDragger().isVisible());
+
+    for (int i = 0; i < TransformerWidget::numHandleDraggers; ++i)
+    {
+        if (i == TransformerWidget::centreHandle)
+        {
+            EXPECT_FALSE (widget.getHandleDragger (i).isVisible());
+            continue;
+        }
+
+        EXPECT_TRUE (widget.getHandleDragger (i).isVisible()) << i;
+        EXPECT_EQ (widget.getHandleDragger (i).getBounds(), handleBounds (points[(size_t) i], 15)) << i;
+    }
+
+    struct Case { bool movable, scalable, rotatable, moveShown, rotateShown, handlesShown; };
+    const Case cases[] = { { true, false, true, true, true, false },
+                           { false, true, true, false, false, true },   // rotating needs moving too
+                           { true, true, false, true, false, true },
+                           { false, false, false, false, false, false } };
+
+    for (auto& c : cases)
+    {
+        widget.setFrame ({ 100, 100, 200, 100 }, {}, c.movable, c.scalable, c.rotatable);
+        EXPECT_EQ (widget.getMoveDragger().isVisible(), c.moveShown);
+        EXPECT_EQ (widget.getRotateDragger().isVisible(), c.rotateShown);
+        EXPECT_EQ (widget.getHandleDragger (0).isVisible(), c.handlesShown);
+        EXPECT_FALSE (widget.getHandleDragger (TransformerWidget::centreHandle).isVisible());
+    }
+
+    // The move dragger carries the frame's placement.
+    auto turned = juce::AffineTransform::rotation (0.5f, 200, 150);
+    widget.setFrame ({ 100.4f, 99.6f, 200.2f, 100.5f }, turned, true, true, true);
+    EXPECT_EQ (widget.getMoveDragger().getBounds(), juce::Rectangle<int> (100, 100, 200, 100));
+    EXPECT_EQ (widget.getMoveDragger().getTransform(), turned);
+}
+
+//==============================================================================
+TEST_F (TransformerWidgetTest, PressPicksTheNearestHandlePoint)
+{
+    press ({ 200, 150 });
+    EXPECT_EQ (widget.getActiveHandle(), TransformerWidget::centreHandle);
+    release ({ 200, 150 });
+    EXPECT_EQ (widget.getActiveHandle(), -1) << "cleared on release";
+
+    press ({ 295, 195 });
+    EXPECT_EQ (widget.getActiveHandle(), 8);
+    release ({ 295, 195 });
+
+    press ({ 200, 60 });
+    EXPECT_EQ (widget.getActiveHandle(), TransformerWidget::rotateHandle);
+    release ({ 200, 60 });
+
+    // The canvas hands on a press that lies far from every handle point.
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    juce::MouseEvent far (source, { 700, 550 }, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                          &canvas, &canvas, juce::Time::getCurrentTime(), { 700, 550 }, juce::Time::getCurrentTime(),
+                          1, false);
+    widget.startMoveDrag (far);
+    EXPECT_EQ (widget.getActiveHandle(), -1);
+    EXPECT_EQ (calls.log.joinIntoString (","), "started,click,started,click,started,click,started");
+}
+
+TEST_F (TransformerWidgetTest, ClickWithoutMovingIsAClick)
+{
+    press ({ 150, 120 });
+    dragTo ({ 151, 121 }); // below the drag threshold
+    release ({ 151, 121 });
+
+    EXPECT_EQ (calls.log.joinIntoString (","), "started,click");
+    EXPECT_FALSE (widget.isDraggingNow());
+}
+
+TEST_F (TransformerWidgetTest, DraggingTheFrameReportsOffsetsInFrameCoordinates)
+{
+    press ({ 150, 120 });
+    dragTo ({ 170, 125 });
+    EXPECT_TRUE (widget.isDraggingNow());
+    dragTo ({ 180, 140 });
+    release ({ 180, 140 });
+
+    EXPECT_EQ (calls.log.joinIntoString (","), "started,move,move,ended");
+    EXPECT_EQ (calls.moves, listOf<juce::Point<int>> ({ { 20, 5 }, { 30, 20 } }));
+    EXPECT_FALSE (widget.isDraggingNow());
+
+    // A frame shown at twice its size reports half the canvas movement.
+    calls = {};
+    widget.setFrame ({ 100, 100, 200, 100 }, juce::AffineTransform::scale (2.0f), true, true, true);
+    press ({ 300, 300 });
+    dragTo ({ 340, 320 });
+    release ({ 340, 320 });
+    EXPECT_EQ (calls.moves, listOf<juce::Point<int>> ({ { 20, 10 } }));
+}
+
+TEST_F (TransformerWidgetTest, DraggingAHandleReportsDirectionAndLength)
+{
+    press ({ 300, 200 });
+    EXPECT_EQ (widget.getActiveHandle(), 8);
+    dragTo ({ 330, 240 });
+    release ({ 330, 240 });
+
+    ASSERT_EQ (calls.scaleHandles, juce::Array<int> { 8 });
+    EXPECT_EQ (calls.scaleDistances, juce::Array<int> { 50 });
+
+    // The transformer turns (angle, distance) back into the drag vector by
+    // rotating a quarter turn: it must give (30, 40).
+    auto c = calls.scaleAngles[0] + juce::MathConstants<float>::halfPi;
+    expectNear ({ std::cos (c) * 50.0f, std::sin (c) * 50.0f }, { 30, 40 }, "drag vector");
+    EXPECT_EQ (calls.log.joinIntoString (","), "started,scale,ended");
+}
+
+TEST_F (TransformerWidgetTest, DraggingTheRotateHandleReportsItsAngleAboutTheCentre)
+{
+    struct Case { Point to; float angle; };
+    const Case cases[] = { { { 300, 150 }, juce::MathConstants<float>::halfPi },   // right of the centre
+                           { { 200, 250 }, juce::MathConstants<float>::pi },       // below it
+                           { { 100, 50 }, -juce::MathConstants<float>::pi / 4 } }; // up and left
+
+    for (auto& c : cases)
+    {
+        calls = {};
+        press ({ 200, 62 });
+        dragTo (c.to);
+        release (c.to);
+
+        ASSERT_EQ (calls.rotations.size(), 1);
+        EXPECT_NEAR (std::abs (calls.rotations[0]), std::abs (c.angle), 1.0e-4f);
+        EXPECT_EQ (calls.log.joinIntoString (","), "started,rotate,ended");
+    }
+}
+
+TEST_F (TransformerWidgetTest, RotateHandleOnTheCentreGivesAFiniteAngle)
+{
+    // A frame collapsed to a point; the rotate handle is dragged right onto it.
+    widget.setFrame ({ 200, 150, 0, 0 }, {}, true, true, true);
+    auto handle = widget.getHandlePoints()[TransformerWidget::rotateHandle];
+    expectNear (handle, { 200, 112.5f }, "rotate handle of a point");
+
+    press (handle);
+    dragTo ({ 200, 150 });
+    release ({ 200, 150 });
+
+    ASSERT_EQ (calls.rotations.size(), 1);
+    EXPECT_EQ (calls.rotations[0], 0.0f);
+}
+
+TEST_F (TransformerWidgetTest, MiddleButtonDragOnAHandleOnlyPans)
+{
+    press ({ 300, 200 }, juce::ModifierKeys::middleButtonModifier);
+    dragTo ({ 350, 260 });
+    dragTo ({ 380, 290 });
+    EXPECT_EQ (widget.getActiveHandle(), -1);
+    EXPECT_FALSE (widget.isDraggingNow());
+    release ({ 380, 290 });
+
+    EXPECT_EQ (canvas.forwarded.joinIntoString (","), "down,drag,drag,up");
+    EXPECT_FALSE (calls.log.contains ("started"));
+    EXPECT_FALSE (calls.log.contains ("scale"));
+    EXPECT_TRUE (calls.moves.isEmpty());
+}
+
+TEST_F (TransformerWidgetTest, MoveDragCanBeStartedFromTheCanvas)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto now = juce::Time::getCurrentTime();
+    auto event = [&] (Point p, bool dragged)
+    {
+        return juce::MouseEvent (source, p, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &canvas, &canvas, now, { 120, 110 }, now, 1, dragged);
+    };
+
+    widget.setFrame ({ 100, 100, 200, 100 }, juce::AffineTransform::scale (2.0f, 2.0f, 100, 100), true, true, true);
+    widget.startMoveDrag (event ({ 120, 110 }, false));
+    widget.continueMoveDrag (event ({ 160, 150 }, true));
+    widget.endMoveDrag (event ({ 160, 150 }, true));
+
+    EXPECT_EQ (calls.log.joinIntoString (","), "started,move,ended");
+    EXPECT_EQ (calls.moves, listOf<juce::Point<int>> ({ { 20, 20 } }));
+}
+
+//==============================================================================
+TEST_F (TransformerWidgetTest, ArrowKeysNudgeAndEndTheGesture)
+{
+    using K = juce::KeyPress;
+    struct Case { K key; juce::Point<int> step; };
+    const Case cases[] = {
+        { K (K::rightKey), { 1, 0 } },
+        { K (K::leftKey), { -1, 0 } },
+        { K (K::upKey), { 0, -1 } },
+        { K (K::downKey), { 0, 1 } },
+        { K (K::rightKey, juce::ModifierKeys::shiftModifier, 0), { 10, 0 } },
+        { K (K::upKey, juce::ModifierKeys::shiftModifier, 0), { 0, -10 } },
+        { K (K::rightKey, juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier, 0), { 1, 0 } },
+        { K (K::leftKey, juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier, 0), { -1, 0 } },
+    };
+
+    // Reach the widget through the window, as a key typed by the user would.
+    window.toFront (true);
+    widget.grabKeyboardFocus();
+    pump();
+    auto* peer = window.getPeer();
+    ASSERT_TRUE (widget.hasKeyboardFocus (false)) << "the widget must take the keyboard focus";
+
+    for (auto& c : cases)
+    {
+        calls = {};
+        EXPECT_TRUE (peer->handleKeyPress (c.key));
+        EXPECT_EQ (calls.nudges, listOf<juce::Point<int>> ({ c.step })) << c.key.getTextDescription();
+        EXPECT_EQ (calls.log.joinIntoString (","), "nudge,ended");
+    }
+
+    calls = {};
+    EXPECT_FALSE (peer->handleKeyPress (K ('a', {}, 'a')));
+    EXPECT_FALSE (peer->handleKeyPress (K ('A', juce::ModifierKeys::shiftModifier, 'A')));
+    EXPECT_FALSE (widget.keyPressed (K (K::returnKey)));
+    EXPECT_TRUE (calls.log.isEmpty());
+}
+
+//==============================================================================
+TEST_F (TransformerWidgetTest, DrawsTheFrameAndHandles)
+{
+    widget.setHandleColour (juce::Colours::white);
+    auto image = snapshot ("frame-and-handles");
+
+    auto points = widget.getHandlePoints();
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (i == (size_t) TransformerWidget::centreHandle)
+            continue;
+
+        EXPECT_EQ (image.getPixelAt ((int) points[i].x, (int) points[i].y), juce::Colours::white) << (int) i;
+    }
+
+    EXPECT_EQ (image.getPixelAt (200, 150), juce::Colours::black) << "no handle at the centre";
+    EXPECT_EQ (image.getPixelAt (200, 130), juce::Colours::black) << "inside the frame";
+    EXPECT_NE (image.getPixelAt (150, 100), juce::Colours::black) << "the frame's top edge";
+    EXPECT_NE (image.getPixelAt (300, 170), juce::Colours::black) << "the frame's right edge";
+    EXPECT_EQ (image.getPixelAt (150, 90), juce::Colours::black);
+
+    // A turned frame is drawn turned, handles and all.
+    widget.setFrame ({ 100, 100, 200, 100 }, juce::AffineTransform::rotation (0.5f, 200, 150), true, true, true);
+    image = snapshot ("turned-frame");
+    points = widget.getHandlePoints();
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (i == (size_t) TransformerWidget::centreHandle)
+            continue;
+
+        EXPECT_EQ (image.getPixelAt ((int) points[i].x, (int) points[i].y), juce::Colours::white) << (int) i;
+    }
+
+    EXPECT_EQ (image.getPixelAt (300, 100), juce::Colours::black) << "the unturned corner is empty";
+
+    // Without scaling or rotating only the frame remains.
+    widget.setFrame ({ 100, 100, 200, 100 }, {}, true, false, false);
+    image = snapshot ("frame-only");
+    EXPECT_EQ (image.getPixelAt (100 - 10, 100), juce::Colours::black);
+    EXPECT_EQ (image.getPixelAt (200, 62), juce::Colours::black);
+}
+
+TEST_F (TransformerWidgetTest, DrawsGuidesAndTheActiveHandleWhileDragging)
+{
+    press ({ 300, 200 });
+    dragTo ({ 330, 240 });
+    widget.setGuides (true, { 400 }, { 500 });
+    auto image = snapshot ("dragging-with-guides");
+
+    EXPECT_EQ (image.getPixelAt (10, 400), juce::Colours::white) << "horizontal guide";
+    EXPECT_EQ (image.getPixelAt (500, 10), juce::Colours::white) << "vertical guide";
+    EXPECT_EQ (image.getPixelAt (308, 208), juce::Colours::white) << "active handle";
+    EXPECT_EQ (image.getPixelAt (92, 92), juce::Colours::black) << "the other handles are hidden";
+
+    widget.setGuides (false, { 400 }, { 500 });
+    image = snapshot ("dragging-without-guides");
+    EXPECT_EQ (image.getPixelAt (10, 400), juce::Colours::black);
+    EXPECT_EQ (image.getPixelAt (308, 208), juce::Colours::black);
+
+    widget.setGuides (true, { 400 }, { 500 });
+    release ({ 330, 240 });
+    image = snapshot ("after-release");
+    EXPECT_EQ (image.getPixelAt (10, 400), juce::Colours::black) << "the guides end with the drag";
+    EXPECT_NE (image.getPixelAt (92, 92), juce::Colours::black) << "the handles are back";
+}
+
+TEST (TransformerWidgetColour, HandlesStartAsABrighterEditorBackground)
+{
+    TransformerWidget widget;
+    auto base = widget.findColour (juce::TextEditor::backgroundColourId);
+    auto brighter = [] (juce::uint8 c) { return (juce::uint8) (255 - (255 - c) / 1.12f); };
+    auto handle = widget.getHandleColour();
+
+    EXPECT_EQ (handle.getRed(), brighter (base.getRed()));
+    EXPECT_EQ (handle.getGreen(), brighter (base.getGreen()));
+    EXPECT_EQ (handle.getBlue(), brighter (base.getBlue()));
+    EXPECT_EQ (handle.getAlpha(), base.getAlpha());
+}
+
+//==============================================================================
+TEST (Dragger, StopsCallingListenersOnceDeleted)
+{
+    struct Recorder : public Dragger::Listener
+    {
+        void dragStarted (Dragger*, const juce::MouseEvent& e) override  { if (onStart) onStart(); positions.add (e.position); }
+        void dragging (Dragger*, const juce::MouseEvent&) override       {}
+        std::function<void()> onStart;
+        juce::Array<Point> positions;
+    };
+
+    juce::Component parent;
+    parent.setBounds (0, 0, 100, 100);
+    auto dragger = std::make_unique<Dragger>();
+    dragger->setBounds (10, 20, 30, 30);
+    parent.addAndMakeVisible (*dragger);
+
+    Recorder first, second;
+    first.onStart = [&dragger] { dragger.reset(); };
+    dragger->listeners.add (&first);
+    dragger->listeners.add (&second);
+
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto now = juce::Time::getCurrentTime();
+    juce::MouseEvent e (source, { 15, 25 }, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                        &parent, &parent, now, { 15, 25 }, now, 1, false);
+
+    dragger->mouseDown (e);
+
+    EXPECT_EQ (dragger, nullptr);
+    EXPECT_EQ (first.positions, listOf<Point> ({ { 5, 5 } })) << "the event is made relative to the dragger";
+    EXPECT_TRUE (second.positions.isEmpty());
+}
