@@ -20,6 +20,7 @@ private:
 KorvController::KorvController (StartupJobs jobs)
     : FileLess ("1.1.0")
 {
+    setLookPartners (this, this);
     wireCallbacks();
     loadFromDocument();
 
