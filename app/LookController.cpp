@@ -12,10 +12,10 @@ LookController::LookController()
 
 LookController::~LookController() = default;
 
-void LookController::setLookPartners (ItemStateController* foldStates, const InputSliceController* inputPresets) noexcept
+void LookController::setLookPartners (ItemStateController* states, const InputSliceController* inputPresets) noexcept
 {
-    folds = foldStates;
-    presets = inputPresets;
+    foldStates = states;
+    presetSource = inputPresets;
 }
 
 //==============================================================================
@@ -25,7 +25,7 @@ void LookController::addLook()
         return;
 
     for (auto* look : looks)
-        setFolded (look->getUid(), true);
+        foldItem (look->getUid(), true);
 
     auto look = std::make_unique<Look>();
 
@@ -79,7 +79,7 @@ void LookController::duplicateLook (Look* look, int index)
     copy->setResolution (look->getWidth(), look->getHeight());
     copy->setName (makeNewLookName());
     copy->setRoiFile (look->getRoiFile());
-    setFolded (copy->getUid(), isFolded (look->getUid()));
+    foldItem (copy->getUid(), isItemFolded (look->getUid()));
 
     auto position = juce::isPositiveAndNotGreaterThan (index, looks.size()) ? index : looks.size();
     auto* added = looks.insert (position, copy.release());
@@ -185,7 +185,7 @@ void LookController::duplicateFocals (juce::Array<FocalSlice*>& focals, int look
         for (auto* focal : focals)
         {
             auto* copy = targetFocals.insert (position++, new FocalSlice (*focal));
-            setFolded (copy->getUid(), true);
+            foldItem (copy->getUid(), true);
         }
     }
 
@@ -228,10 +228,10 @@ bool LookController::focalFitsLook (const FocalSlice& focal, const Look& look) c
     if (input == nullptr)
         return true;
 
-    if (! look.hasPreset() || presets == nullptr)
+    if (! look.hasPreset() || presetSource == nullptr)
         return false;
 
-    return presets->getPresetSliceIds (look.getRoiFile()).contains (input->getUid());
+    return presetSource->getPresetSliceIds (look.getRoiFile()).contains (input->getUid());
 }
 
 void LookController::duplicateFocalItems (const juce::Array<TransformableComponent*>& items,
@@ -263,7 +263,7 @@ void LookController::duplicateFocalItems (const juce::Array<TransformableCompone
                 focal->setShape (item->getOutline());
                 focal->setTransform ({ item->getTransform(), item->getRotation() });
 
-                setFolded (copy->getUid(), true);
+                foldItem (copy->getUid(), true);
                 touchedLooks.addIfNotAlreadyThere (look);
                 newIds.add (copy->getUid());
             }
@@ -349,15 +349,15 @@ juce::String LookController::makeNewLookName() const
     return makeUniqueName ("Look " + juce::String (looks.size() + 1), names, "New Name");
 }
 
-void LookController::setFolded (juce::int64 id, bool shouldBeFolded)
+void LookController::foldItem (juce::int64 id, bool shouldBeFolded)
 {
-    if (folds != nullptr)
-        folds->setFolded (id, shouldBeFolded);
+    if (foldStates != nullptr)
+        foldStates->setFolded (id, shouldBeFolded);
 }
 
-bool LookController::isFolded (juce::int64 id) const
+bool LookController::isItemFolded (juce::int64 id) const
 {
-    return folds != nullptr && folds->isFolded (id);
+    return foldStates != nullptr && foldStates->isFolded (id);
 }
 
 Look* LookController::detachFocal (FocalSlice* focal)

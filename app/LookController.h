@@ -25,7 +25,7 @@ public:
     // and copies join, and the input presets that decide where focals with
     // an input slice belong. Without them nothing is folded and no preset
     // holds any slice.
-    void setLookPartners (ItemStateController* foldStates, const InputSliceController* inputPresets) noexcept;
+    void setLookPartners (ItemStateController* states, const InputSliceController* inputPresets) noexcept;
 
     //==============================================================================
     // Adds a Look with the last Look's resolution and a fresh "Look <n>" name
@@ -94,15 +94,15 @@ protected:
 
 private:
     juce::String makeNewLookName() const;
-    void setFolded (juce::int64 id, bool shouldBeFolded);
-    bool isFolded (juce::int64 id) const;
+    void foldItem (juce::int64 id, bool shouldBeFolded);
+    bool isItemFolded (juce::int64 id) const;
 
     // Takes the focal out of whichever Look holds it, without deleting it.
     // Returns the Look it was in, or null.
     Look* detachFocal (FocalSlice* focal);
 
-    ItemStateController* folds = nullptr;
-    const InputSliceController* presets = nullptr;
+    ItemStateController* foldStates = nullptr;
+    const InputSliceController* presetSource = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookController)
 };

@@ -113,3 +113,33 @@ TEST_F (KorvControllerTest, PreviewSwitchesReadByIndex)
     controller.setSwitch (7, true);
     EXPECT_FALSE (controller.getSwitch (7));
 }
+
+TEST_F (KorvControllerTest, TheLooksPartFoldsThroughTheControllersOwnItemStates)
+{
+    juce::ValueTree looks ("looks");
+    Look only;
+    looks.appendChild (only.toValueTree(), nullptr);
+    controller.restoreLooks (looks);
+
+    controller.addLook();
+
+    ASSERT_EQ (controller.getNumLooks(), 2);
+    EXPECT_TRUE (controller.isFolded (only.getUid()));
+    EXPECT_EQ (controller.getCurrentLook(), controller.getLook (1));
+
+    // The input presets answer from the controller's own "inputs" folder.
+    controller.getInputsFolder().getChildFile ("Wall ROI.xml")
+        .replaceWithText ("<input resolution=\"1920, 1080\"><slice name=\"S\" uid=\"7\"/></input>");
+    controller.reloadPresets();
+    controller.findLook (only.getUid())->setRoiFile ("Wall ROI");
+
+    FocalSlice onSeven;
+    ArenaSliceRecord record;
+    record.uniqueId = 7;
+    record.inputRect.addRectangle (0.0f, 0.0f, 10.0f, 10.0f);
+    onSeven.setInputSlice (ArenaSlice (record).toValueTree());
+
+    EXPECT_TRUE (controller.focalFitsLook (onSeven, *controller.getLook (0)));
+    EXPECT_FALSE (controller.focalFitsLook (onSeven, *controller.getLook (1)));
+    controller.getInputsFolder().getChildFile ("Wall ROI.xml").deleteFile();
+}
