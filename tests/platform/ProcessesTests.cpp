@@ -101,8 +101,8 @@ namespace
             return false;
         }
 
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("korv-processes", {}, false);
+        // Inside this test process's private HOME, so parallel test processes never share it.
+        juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("processes");
         std::vector<pid_t> children;
 
         void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
