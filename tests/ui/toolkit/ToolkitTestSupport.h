@@ -89,6 +89,10 @@ namespace ToolkitTest
             if (peer == nullptr)
                 return;
 
+            // The framework reads the live pointer position for mouse-over
+            // checks, so the system pointer goes there too.
+            juce::Desktop::setMousePosition (component.localPointToGlobal (localPosition).roundToInt());
+
             auto* top = &peer->getComponent();
             const auto inPeer = top->getLocalPoint (&component, localPosition);
             time = juce::jmax (time + 10, juce::Time::currentTimeMillis());
