@@ -192,15 +192,13 @@ TEST (SvgButton, FadesOnHoverOnlyWhenAskedTo)
     button->fadeOnHover = true;
     mouse.moveTo (*button, { 20.0f, 20.0f });
     mouse.moveTo (window, { 190.0f, 190.0f });
-    pump (400);
-    EXPECT_NEAR (button->getAlpha(), 0.2f, 0.01f);
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (button->getAlpha() - 0.2f) < 0.01f; }));
     ASSERT_FALSE (alphas.empty());
-    EXPECT_NEAR (alphas.back(), 0.2f, 0.01f);
+    EXPECT_NEAR (alphas.back(), button->getAlpha(), 0.01f);
     EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (20, 20, 40, 40));
 
     mouse.moveTo (*button, { 20.0f, 20.0f });
-    pump (300);
-    EXPECT_NEAR (button->getAlpha(), 1.0f, 0.01f);
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (button->getAlpha() - 1.0f) < 0.01f; }));
 }
 
 TEST (SvgButton, EveryEmbeddedIconHasAnOutline)

@@ -4,12 +4,31 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <unistd.h>
+
 // Helpers for driving toolkit components for real under Xvfb.
 namespace ToolkitTest
 {
     inline void pump (int milliseconds = 50)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // Runs the message loop until the condition holds or the time is up; for
+    // animations, whose pace depends on how busy the machine is.
+    inline bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            pump (10);
+        }
+
+        return true;
     }
 
     // Installs a look-and-feel as the application's default for one test.
@@ -105,9 +124,17 @@ namespace ToolkitTest
     };
 
     // A parent window on the desktop for components that need a real peer.
+    // Tests run in parallel processes on one display and share its pointer, so
+    // each process puts its window elsewhere on the screen.
     struct Window : juce::Component
     {
-        explicit Window (juce::Rectangle<int> bounds = { 100, 100, 200, 200 })
+        static juce::Rectangle<int> defaultBounds()
+        {
+            const auto slot = (int) (::getpid() % 40);
+            return { 20 + (slot % 8) * 230, 20 + (slot / 8) * 210, 200, 200 };
+        }
+
+        explicit Window (juce::Rectangle<int> bounds = defaultBounds())
         {
             X11ErrorTolerance::install();
             setBounds (bounds);
