@@ -174,7 +174,9 @@ TEST (SvgButton, PressDraggedOffAndReleasedOutsideDoesNotClick)
 
 TEST (SvgButton, FadesOnHoverOnlyWhenAskedTo)
 {
-    Window window;
+    // Off screen and driven directly: the display's shared pointer, moved by
+    // tests in other processes, never passes over it.
+    Window window ({ 4000, 4000, 200, 200 });
     auto button = makeButton (squareSvg);
     window.addAndMakeVisible (*button);
     button->setBounds (20, 20, 40, 40);
@@ -182,22 +184,27 @@ TEST (SvgButton, FadesOnHoverOnlyWhenAskedTo)
     std::vector<float> alphas;
     button->onAlphaChanged = [&alphas] (float alpha) { alphas.push_back (alpha); };
 
-    Mouse mouse;
-    mouse.moveTo (*button, { 20.0f, 20.0f });
-    mouse.moveTo (window, { 190.0f, 190.0f });
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, {},
+                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                  juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                  juce::MouseInputSource::defaultTiltY, button.get(), button.get(), now,
+                                  { 5.0f, 5.0f }, now, 0, false);
+
+    button->mouseEnter (event);
+    button->mouseExit (event);
     pump (300);
     EXPECT_FLOAT_EQ (button->getAlpha(), 1.0f);
     EXPECT_TRUE (alphas.empty());
 
     button->fadeOnHover = true;
-    mouse.moveTo (*button, { 20.0f, 20.0f });
-    mouse.moveTo (window, { 190.0f, 190.0f });
+    button->mouseExit (event);
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (button->getAlpha() - 0.2f) < 0.01f; }));
     ASSERT_FALSE (alphas.empty());
     EXPECT_NEAR (alphas.back(), button->getAlpha(), 0.01f);
     EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (20, 20, 40, 40));
 
-    mouse.moveTo (*button, { 20.0f, 20.0f });
+    button->mouseEnter (event);
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (button->getAlpha() - 1.0f) < 0.01f; }));
 }
 
