@@ -1,6 +1,8 @@
 #include "app/KorvController.h"
 #include "app/Identifiers.h"
+#include "app/PluginCheckUi.h"
 #include "resolume/ArenaSetupReader.h"
+#include "resolume/PluginInstaller.h"
 
 // Runs the plug-in check once at start-up. It is joined before the controller
 // goes away, and the installer's waiting loops stop when it is asked to exit.
@@ -240,6 +242,14 @@ void KorvController::selectFirstLook()
 
 bool KorvController::checkPlugins (const std::function<bool()>& shouldStop)
 {
-    juce::ignoreUnused (shouldStop);
-    return false;
+    PluginCheckUi ui;
+    PluginInstaller installer (findArenaFolder(), ui);
+    installer.shouldStop = shouldStop;
+
+    if (! installer.installOrUpdate (arePluginsOutdated()))
+        return false;
+
+    // Recorded only once the plug-ins are verified in place, so a failed or
+    // interrupted install is tried again at the next start.
+    return setPluginsVersion();
 }
