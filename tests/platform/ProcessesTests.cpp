@@ -66,7 +66,13 @@ namespace
             EXPECT_EQ (rc, 0);
 
             if (rc == 0)
+            {
                 children.push_back (pid);
+
+                // The kernel names the child only after the parent has resumed from the spawn.
+                const auto ownName = commandName (::getpid());
+                waitFor ([&] { return commandName (pid) != ownName; });
+            }
 
             return pid;
         }
