@@ -524,6 +524,29 @@ TEST_F (TransformerManagerTest, ACornerDraggedPastTheOppositeOneIsIgnored)
     EXPECT_EQ (log.joinIntoString (","), "started,ended");
 }
 
+TEST_F (TransformerManagerTest, ASnapThatWouldTurnTheFrameInsideOutLeavesTheStepOut)
+{
+    auto& a = addItem ({ 100, 100, 200, 100 });
+    addItem ({ 85, 400, 10, 10 });
+    tools.setKeepProportions (false);
+    setMagnet (true);
+    select ({ &a });
+
+    // Handle 8 dragged left: first to x = 250, then to x = 105, where the
+    // other item's edge at x = 95 would pull it past the opposite side.
+    auto left = juce::MathConstants<float>::halfPi;
+    manager.widget.startMoveDrag (pressEventAt ({ 300, 200 }));
+    manager.widget.onScale (8, left, 50);
+    expectNear (placedBounds (a), { 100, 100, 150, 100 }, 0.01f);
+
+    manager.widget.onScale (8, left, 195);
+    expectNear (placedBounds (a), { 100, 100, 150, 100 }, 0.01f);
+    EXPECT_EQ (manager.getTransform(), a.getTransform()) << "the frame stays with the item";
+
+    manager.widget.onDragEnded();
+    expectNear (placedBounds (manager), { 100, 100, 150, 100 }, 0.01f);
+}
+
 TEST_F (TransformerManagerTest, ScalingOneTurnedItemKeepsItsTurn)
 {
     auto& a = addItem ({ 100, 100, 100, 100 });
