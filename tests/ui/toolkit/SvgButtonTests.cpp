@@ -200,8 +200,8 @@ TEST (SvgButton, FadesOnHoverOnlyWhenAskedTo)
     button->fadeOnHover = true;
     button->mouseExit (event);
     EXPECT_TRUE (pumpUntil ([&] { return std::abs (button->getAlpha() - 0.2f) < 0.01f; }));
-    ASSERT_FALSE (alphas.empty());
-    EXPECT_NEAR (alphas.back(), button->getAlpha(), 0.01f);
+    // The animator reports its changes asynchronously: the last report may trail the fade.
+    EXPECT_TRUE (pumpUntil ([&] { return ! alphas.empty() && std::abs (alphas.back() - button->getAlpha()) < 0.01f; }));
     EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (20, 20, 40, 40));
 
     button->mouseEnter (event);
