@@ -1,6 +1,7 @@
 #include "app/FileLess.h"
 #include "app/ProgramFolder.h"
 #include "app/SafeFileWriter.h"
+#include "ui/toolkit/DialogManager.h"
 
 namespace
 {
@@ -302,5 +303,5 @@ bool FileLess::onSaveAsChosen (const juce::File& chosen, std::function<void()> o
 
 void FileLess::showMessage (const juce::String& title, const juce::String& message)
 {
-    juce::ignoreUnused (title, message);
+    DialogManager::getInstance()->showMessage (title, message, { "Ok" });
 }

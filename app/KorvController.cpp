@@ -1,4 +1,8 @@
 #include "app/KorvController.h"
+#include "app/Identifiers.h"
+#include "app/PluginCheckUi.h"
+#include "resolume/ArenaSetupReader.h"
+#include "resolume/PluginInstaller.h"
 
 // Runs the plug-in check once at start-up. It is joined before the controller
 // goes away, and the installer's waiting loops stop when it is asked to exit.
@@ -20,8 +24,10 @@ private:
 KorvController::KorvController (StartupJobs jobs)
     : FileLess ("1.1.0")
 {
+    setItemStates (this);
     setLookPartners (this, this);
     wireCallbacks();
+    ensureDocumentChildren();
     loadFromDocument();
 
     if (jobs == StartupJobs::skip)
@@ -65,6 +71,7 @@ void KorvController::wireCallbacks()
         auto isSaved = saved;
         broadcast ([isSaved] (Listener& l) { l.dirtyStateChanged (isSaved); });
     };
+    setupWatcher.onChanged = [this] { onSetupFileChanged(); };
 }
 
 void KorvController::addListener (Listener* listener)
@@ -128,15 +135,106 @@ void KorvController::guideOpacityChanged()
     updatePreview();
 }
 
+void KorvController::ensureDocumentChildren()
+{
+    // Created outside the undo history: a reload must never add undoable
+    // steps, or undo would only ever undo those.
+    for (auto* type : { "assFile", "arenaScreens", "looks", "state", "data", "bgImage" })
+        if (! document.getChildWithName (type).isValid())
+            document.appendChild (juce::ValueTree (type), nullptr);
+}
+
 void KorvController::loadFromDocument()
 {
+    restoreSetupFile (document.getChildWithName (Ids::assFile));
+
+    if (getStageWidth() != 0 || getStageHeight() != 0)
+        restoreScreens (document.getChildWithName (Ids::arenaScreens));
+    else
+        importStageFromArena();
+
+    restoreStates (document.getChildWithName (Ids::state));
+
+    updatePreview();
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+    setupWatcher.watch (getSetupFile());
+}
+
+void KorvController::importStageFromArena()
+{
+    auto setup = findScreenSetupFile (findArenaFolder());
+    setSetupFile (setup);
+
+    auto size = readCompositionSize (setup);
+    setStageSize (size.width, size.height);
+    setScreens (readArenaScreens (setup));
+
+    setChild (storeScreens());
+    setChild (storeSetupFile());
+
+    // The first import is where the document starts: it cannot be undone.
+    getUndoManager().clearUndoHistory();
 }
 
 void KorvController::documentLoaded()
 {
+    ensureDocumentChildren();
     loadFromDocument();
     selectFirstLook();
     broadcast ([] (Listener& l) { l.documentReloaded(); });
+}
+
+void KorvController::openDocument (const juce::File& file)
+{
+    loadDocument (file, [this] { documentLoaded(); });
+}
+
+void KorvController::commit()
+{
+    setChild (storeStates());
+    markChanged();
+}
+
+void KorvController::storeStage()
+{
+    setChild (storeScreens());
+    setChild (storeSetupFile());
+    commit();
+    updatePreview();
+}
+
+void KorvController::storeBackgroundGuide()
+{
+}
+
+void KorvController::storeItemStates()
+{
+    setChild (storeStates());
+}
+
+bool KorvController::reloadAfter (bool changed)
+{
+    if (! changed)
+        return false;
+
+    loadFromDocument();
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+    markChanged();
+    return true;
+}
+
+bool KorvController::undo()
+{
+    return reloadAfter (getUndoManager().undo());
+}
+
+bool KorvController::redo()
+{
+    return reloadAfter (getUndoManager().redo());
+}
+
+void KorvController::onSetupFileChanged()
+{
 }
 
 void KorvController::selectFirstLook()
@@ -145,6 +243,14 @@ void KorvController::selectFirstLook()
 
 bool KorvController::checkPlugins (const std::function<bool()>& shouldStop)
 {
-    juce::ignoreUnused (shouldStop);
-    return false;
+    PluginCheckUi ui;
+    PluginInstaller installer (findArenaFolder(), ui);
+    installer.shouldStop = shouldStop;
+
+    if (! installer.installOrUpdate (arePluginsOutdated()))
+        return false;
+
+    // Recorded only once the plug-ins are verified in place, so a failed or
+    // interrupted install is tried again at the next start.
+    return setPluginsVersion();
 }

@@ -8,6 +8,7 @@
 #include "app/InputSliceController.h"
 #include "app/PreviewController.h"
 #include "app/FileLess.h"
+#include "resolume/OutputSetupWatcher.h"
 #include "update/Updater.h"
 
 class FocalSlice;
@@ -67,9 +68,25 @@ public:
     void guideChanged();
     void guideOpacityChanged();
 
+    // Rebuilds the whole model from the document tree; it only reads the tree.
     void loadFromDocument();
     void documentLoaded();
+    void openDocument (const juce::File& file);
     void selectFirstLook();
+
+    // Writes the Looks, the item states and fresh mapping data into the
+    // document and marks it changed.
+    void commit();
+    void storeStage();
+    void storeBackgroundGuide();
+    void storeItemStates();
+    bool undo();
+    bool redo();
+
+    // A changed Arena setup file.
+    void onSetupFileChanged();
+
+    OutputSetupWatcher& getSetupWatcher()  { return setupWatcher; }
 
     // Checks and installs the effect plug-ins; runs on the start-up worker.
     bool checkPlugins (const std::function<bool()>& shouldStop);
@@ -81,8 +98,12 @@ private:
     class PluginCheckThread;
 
     void wireCallbacks();
+    void ensureDocumentChildren();
+    void importStageFromArena();
+    bool reloadAfter (bool changed);
 
     juce::ListenerList<Listener> listeners;
+    OutputSetupWatcher setupWatcher;
     Updater updater;
     std::unique_ptr<PluginCheckThread> pluginCheckThread;
 

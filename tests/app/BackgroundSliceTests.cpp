@@ -22,7 +22,7 @@ namespace
             return file;
         }
 
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+        juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                                 .getNonexistentChildFile ("guide-pictures", {}, false);
     };
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/KorvController.h"
+#include "app/ProgramFolder.h"
+#include "platform/SystemFolders.h"
 
 namespace
 {
@@ -142,4 +144,67 @@ TEST_F (KorvControllerTest, TheLooksPartFoldsThroughTheControllersOwnItemStates)
     EXPECT_TRUE (controller.focalFitsLook (onSeven, *controller.getLook (0)));
     EXPECT_FALSE (controller.focalFitsLook (onSeven, *controller.getLook (1)));
     controller.getInputsFolder().getChildFile ("Wall ROI.xml").deleteFile();
+}
+
+namespace
+{
+    juce::File pluginFolder()
+    {
+        return platform::getUserDocumentsFolder().getChildFile ("Resolume Arena/Extra Effects/Korvantis");
+    }
+
+    void setPluginsVersionInPreferences (const juce::String& version)
+    {
+        auto file = getDocumentsFolder().getChildFile ("preferences/preferences.xml");
+        file.create();
+        file.replaceWithText ("<preferences><app version=\"1.5.3\"/><plugins version=\"" + version + "\"/></preferences>");
+    }
+
+    class PluginCheckTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override    { platform::getUserDocumentsFolder().deleteRecursively(); }
+        void TearDown() override { platform::getUserDocumentsFolder().deleteRecursively(); }
+        bool check (KorvController& c)   { return c.checkPlugins ([] { return false; }); }
+    };
+}
+
+TEST_F (PluginCheckTest, WithoutArenaNothingIsInstalledAndTheVersionStaysUnrecorded)
+{
+    KorvController controller { KorvController::StartupJobs::skip };
+    EXPECT_FALSE (check (controller));
+    EXPECT_TRUE (PreferencesHandler().arePluginsOutdated());
+}
+
+TEST_F (PluginCheckTest, OutdatedOrMissingVersionInstallsBothPluginsAndRecordsIt)
+{
+    for (auto version : { juce::String(), juce::String ("1.5.2") })
+    {
+        pluginFolder().deleteRecursively();
+        pluginFolder().getParentDirectory().createDirectory();
+        if (version.isNotEmpty())
+            setPluginsVersionInPreferences (version);
+
+        KorvController controller { KorvController::StartupJobs::skip };
+        EXPECT_TRUE (check (controller)) << version;
+        EXPECT_TRUE (pluginFolder().getChildFile ("FFGLKorvantis.dll").existsAsFile());
+        EXPECT_TRUE (pluginFolder().getChildFile ("FFGLKorvantisTestCard.dll").existsAsFile());
+        EXPECT_FALSE (PreferencesHandler().arePluginsOutdated());
+    }
+}
+
+TEST_F (PluginCheckTest, CurrentVersionWithFilesPresentInstallsNothingButRecordsAgain)
+{
+    pluginFolder().createDirectory();
+    for (auto name : { "FFGLKorvantis.dll", "FFGLKorvantisTestCard.dll" })
+        pluginFolder().getChildFile (name).replaceWithText ("installed earlier");
+    setPluginsVersionInPreferences ("1.5.3");
+
+    KorvController controller { KorvController::StartupJobs::skip };
+    auto preferences = getDocumentsFolder().getChildFile ("preferences/preferences.xml");
+    preferences.setLastModificationTime (juce::Time (2001, 0, 1, 0, 0));
+
+    EXPECT_TRUE (check (controller));
+    EXPECT_EQ (pluginFolder().getChildFile ("FFGLKorvantis.dll").loadFileAsString(), "installed earlier");
+    EXPECT_GT (preferences.getLastModificationTime().getYear(), 2001);
 }

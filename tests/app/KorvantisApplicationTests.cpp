@@ -8,7 +8,7 @@ namespace
 {
     juce::File makeHome()
     {
-        return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                    .getNonexistentChildFile ("korvantis-app-home", {}, false);
     }
 

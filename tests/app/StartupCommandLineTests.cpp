@@ -4,7 +4,7 @@
 
 TEST (StartupCommandLine, DecidesModeAndDocument)
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cmdline-case");
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("cmdline-case");
     folder.createDirectory();
     auto spaced = folder.getChildFile ("a b.korv");
     spaced.create();

@@ -66,7 +66,13 @@ namespace
             EXPECT_EQ (rc, 0);
 
             if (rc == 0)
+            {
                 children.push_back (pid);
+
+                // The kernel names the child only after the parent has resumed from the spawn.
+                const auto ownName = commandName (::getpid());
+                waitFor ([&] { return commandName (pid) != ownName; });
+            }
 
             return pid;
         }
@@ -101,8 +107,8 @@ namespace
             return false;
         }
 
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("korv-processes", {}, false);
+        // Inside this test process's private HOME, so parallel test processes never share it.
+        juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("processes");
         std::vector<pid_t> children;
 
         void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }

@@ -24,7 +24,7 @@ namespace
             return f;
         }
 
-        juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+        juce::File root = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                               .getNonexistentChildFile ("korv-trash", {}, false);
         juce::File source = root.getChildFile ("my files");
         juce::File trash = root.getChildFile ("data/Trash");   // does not exist yet

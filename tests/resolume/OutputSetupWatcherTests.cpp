@@ -13,7 +13,7 @@ namespace
         ArenaFolder()  { arena.createDirectory(); }
         ~ArenaFolder() { root.deleteRecursively(); }
 
-        juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+        juce::File root = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                               .getNonexistentChildFile ("arena-watcher", {}, false);
         juce::File arena = root.getChildFile ("Resolume Arena");
         juce::File advancedOutput = arena.getChildFile ("Preferences/AdvancedOutput.xml");

@@ -191,7 +191,7 @@ namespace
         juce::File arena = documents.getChildFile ("Resolume Arena");
         juce::File effects = arena.getChildFile ("Extra Effects");
         juce::File plugins = effects.getChildFile ("Korvantis");
-        juce::File outside = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("korv-outside", {}, false);
+        juce::File outside = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("korv-outside", {}, false);
 
         RecordingUi ui;
         FakeRecycleBin bin { documents.getChildFile ("bin") };

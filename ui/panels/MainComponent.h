@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KorvController.h"
+#include "ui/toolkit/VelmorLookAndFeel.h"
 
 // The main window's content: it lays out the stage, tool bar, side bar and
 // inspector and follows the controller.
@@ -14,6 +15,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    VelmorLookAndFeel lookAndFeel;
     KorvController& korv;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

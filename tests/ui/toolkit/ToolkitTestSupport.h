@@ -1,0 +1,153 @@
+#pragma once
+
+#include "tests/ui/toolkit/X11ErrorTolerance.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <unistd.h>
+
+// Helpers for driving toolkit components for real under Xvfb.
+namespace ToolkitTest
+{
+    inline void pump (int milliseconds = 50)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // Runs the message loop until the condition holds or the time is up; for
+    // animations, whose pace depends on how busy the machine is.
+    inline bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            pump (10);
+        }
+
+        return true;
+    }
+
+    // Installs a look-and-feel as the application's default for one test.
+    struct ScopedDefaultLookAndFeel
+    {
+        explicit ScopedDefaultLookAndFeel (juce::LookAndFeel& look)   { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+        ~ScopedDefaultLookAndFeel()                                    { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    };
+
+    inline juce::Image render (juce::Component& component)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
+
+    inline juce::Colour opaque (juce::Colour colour)
+    {
+        return colour.withAlpha ((juce::uint8) 255);
+    }
+
+    inline bool sameRgb (juce::Colour a, juce::Colour b, int tolerance = 0)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance
+            && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
+
+    inline int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> predicate)
+    {
+        int count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (predicate (image.getPixelAt (x, y)))
+                    ++count;
+
+        return count;
+    }
+
+    // Sends mouse events through the component's window, as the system would,
+    // so that the framework's own tracking (mouse-over, dragging) takes part.
+    class Mouse
+    {
+    public:
+        void press (juce::Component& component, juce::Point<float> localPosition)
+        {
+            send (component, localPosition, juce::ModifierKeys::leftButtonModifier);
+        }
+
+        void dragTo (juce::Component& component, juce::Point<float> localPosition)
+        {
+            send (component, localPosition, juce::ModifierKeys::leftButtonModifier);
+        }
+
+        void release (juce::Component& component, juce::Point<float> localPosition)
+        {
+            send (component, localPosition, {});
+        }
+
+        void moveTo (juce::Component& component, juce::Point<float> localPosition)
+        {
+            send (component, localPosition, {});
+        }
+
+        void click (juce::Component& component)
+        {
+            const auto centre = component.getLocalBounds().toFloat().getCentre();
+            moveTo (component, centre);
+            press (component, centre);
+            release (component, centre);
+        }
+
+    private:
+        void send (juce::Component& component, juce::Point<float> localPosition, juce::ModifierKeys mods)
+        {
+            auto* peer = component.getPeer();
+
+            if (peer == nullptr)
+                return;
+
+            // The framework reads the live pointer position for mouse-over
+            // checks, so the system pointer goes there too.
+            juce::Desktop::setMousePosition (component.localPointToGlobal (localPosition).roundToInt());
+
+            auto* top = &peer->getComponent();
+            const auto inPeer = top->getLocalPoint (&component, localPosition);
+            time = juce::jmax (time + 10, juce::Time::currentTimeMillis());
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
+                                    juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, time);
+        }
+
+        juce::int64 time = 0;
+    };
+
+    // A parent window on the desktop for components that need a real peer.
+    // Tests run in parallel processes on one display and share its pointer, so
+    // each process puts its window elsewhere on the screen.
+    struct Window : juce::Component
+    {
+        static juce::Rectangle<int> defaultBounds()
+        {
+            const auto slot = (int) (::getpid() % 40);
+            return { 20 + (slot % 8) * 230, 20 + (slot / 8) * 210, 200, 200 };
+        }
+
+        explicit Window (juce::Rectangle<int> bounds = defaultBounds())
+        {
+            X11ErrorTolerance::install();
+            setBounds (bounds);
+            setOpaque (true);
+            addToDesktop (0);
+            setVisible (true);
+        }
+
+        ~Window() override
+        {
+            removeFromDesktop();
+        }
+
+        void paint (juce::Graphics& g) override   { g.fillAll (juce::Colours::black); }
+    };
+}

@@ -1,0 +1,709 @@
+#include "ui/stage/TransformerManager.h"
+
+#include <cmath>
+
+namespace
+{
+    // 45 and 22.5 degrees, and the 15 degree rotation step. Kept as floats:
+    // the eight-direction arithmetic is done in single precision so that an
+    // offset lying exactly on an axis keeps its full length.
+    constexpr float eighthTurn = 0.7853982f;
+    constexpr float sixteenthTurn = 0.3926991f;
+    constexpr float rotationStep = 0.2617994f;
+    constexpr float quarterTurn = 1.5707964f;
+
+    juce::ModifierKeys currentModifiers()
+    {
+        return juce::ModifierKeys::currentModifiers;
+    }
+
+    bool isFinite (juce::Point<float> p)
+    {
+        return std::isfinite (p.x) && std::isfinite (p.y);
+    }
+
+    bool arePositiveFactors (juce::Point<float> f)
+    {
+        return isFinite (f) && f.x > 0.0f && f.y > 0.0f;
+    }
+
+    // Turns a canvas offset by -angle, into the axes of something turned by angle.
+    juce::Point<float> unrotated (juce::Point<float> o, float angle)
+    {
+        auto c = std::cos (angle), s = std::sin (angle);
+        return { c * o.x + s * o.y, c * o.y - s * o.x };
+    }
+
+    juce::Point<int> integerCentre (juce::Rectangle<int> r)
+    {
+        return { r.getX() + r.getWidth() / 2, r.getY() + r.getHeight() / 2 };
+    }
+
+    Transform placementOf (const TransformableComponent& item)
+    {
+        return { item.getTransform(), item.getRotation() };
+    }
+}
+
+TransformerManager::TransformerManager()
+{
+    setInterceptsMouseClicks (false, false);
+
+    widget.onDragStarted = [this] { handleDragStarted(); };
+    widget.onMove = [this] (juce::Point<int> offset) { handleMove (offset); };
+    widget.onNudge = [this] (juce::Point<int> step) { handleNudge (step); };
+    widget.onScale = [this] (int handle, float angle, int distance) { handleScale (handle, angle, distance); };
+    widget.onRotate = [this] (float angle) { handleRotate (angle); };
+    widget.onDragEnded = [this] { handleDragEnded(); };
+    widget.onClick = [this] (const juce::MouseEvent& e) { handleClick (e); };
+}
+
+TransformerManager::~TransformerManager() = default;
+
+//==============================================================================
+void TransformerManager::selectAt (const juce::Array<TransformableComponent*>& items, const juce::MouseEvent& e)
+{
+    emptyGuides();
+
+    TransformableComponent* pick = nullptr;
+    int pickDepth = -1;
+
+    for (auto* item : items)
+    {
+        if (item == nullptr || ! item->isVisible())
+            continue;
+
+        auto* parent = item->getParentComponent();
+        auto position = parent != nullptr ? e.getEventRelativeTo (parent).position : e.position;
+
+        if (! item->getTransformedOutline().contains (position, 1.0f))
+            continue;
+
+        // The hit in front wins, whatever the order of the list.
+        auto depth = parent != nullptr ? parent->getIndexOfChildComponent (item) : -1;
+
+        if (pick == nullptr || depth > pickDepth)
+        {
+            pick = item;
+            pickDepth = depth;
+        }
+    }
+
+    if (pick == nullptr)
+    {
+        clearSelection();
+        return;
+    }
+
+    // Membership comes from our own list: a twin link may set the flag of an
+    // item that was never picked.
+    if (e.mods.isShiftDown())
+    {
+        if (selectedItems.contains (pick))
+        {
+            pick->setSelected (false);
+            selectedItems.removeAllInstancesOf (pick);
+        }
+        else
+        {
+            pick->setSelected (true);
+            selectedItems.add (pick);
+        }
+    }
+    else
+    {
+        for (auto* item : selectedItems)
+            item->setSelected (false);
+
+        pick->setSelected (true);
+        selectedItems.clearQuick();
+        selectedItems.add (pick);
+    }
+
+    allItems = items;
+    finishSelectionChange();
+}
+
+void TransformerManager::setSelection (const juce::Array<TransformableComponent*>& items,
+                                       const juce::Array<TransformableComponent*>& newSelection)
+{
+    emptyGuides();
+    allItems = items;
+
+    for (auto* item : selectedItems)
+        if (! newSelection.contains (item))
+            item->setSelected (false);
+
+    for (auto* item : newSelection)
+        if (! selectedItems.contains (item))
+            item->setSelected (true);
+
+    selectedItems = newSelection;
+    finishSelectionChange();
+}
+
+void TransformerManager::selectInRectangle (const juce::Array<TransformableComponent*>& items, juce::Rectangle<int> band)
+{
+    juce::Array<TransformableComponent*> caught;
+
+    for (auto* item : items)
+        if (item != nullptr && item->isVisible() && item->intersectsRectangle (band))
+            caught.add (item);
+
+    setSelection (items, caught);
+}
+
+void TransformerManager::clearSelection()
+{
+    for (auto* item : selectedItems)
+        item->setSelected (false);
+
+    selectedItems.clear();
+    allItems.clear();
+    TransformableComponent::commitGesture();
+    updateWidget();
+}
+
+void TransformerManager::finishSelectionChange()
+{
+    fitToSelection();
+    TransformableComponent::commitGesture();
+    updateWidget();
+}
+
+void TransformerManager::addItem (TransformableComponent* item)
+{
+    allItems.add (item);
+}
+
+void TransformerManager::removeItem (TransformableComponent* item)
+{
+    allItems.removeAllInstancesOf (item);
+}
+
+void TransformerManager::removeItems (const juce::Array<TransformableComponent*>& items)
+{
+    for (auto* item : items)
+    {
+        if (item == nullptr)
+            continue;
+
+        item->setSelected (false);
+        selectedItems.removeAllInstancesOf (item);
+        allItems.removeAllInstancesOf (item);
+    }
+
+    finishSelectionChange();
+}
+
+//==============================================================================
+void TransformerManager::fitToSelection()
+{
+    if (selectedItems.isEmpty())
+        return;
+
+    if (selectedItems.size() == 1)
+    {
+        auto* item = selectedItems.getFirst();
+        setOutline (item->getOutline(), placementOf (*item));
+    }
+    else
+    {
+        juce::Rectangle<float> all;
+
+        for (auto* item : selectedItems)
+            all = all.getUnion (item->getTransformedOutline().getBounds());
+
+        setRectangleOutline (all);
+    }
+
+    for (auto* item : selectedItems)
+        item->toFront (false);
+
+    widget.toFront (false);
+}
+
+void TransformerManager::updateWidget()
+{
+    locked = false;
+    bool movable = true, canScale = true, canRotate = true;
+
+    for (auto* item : selectedItems)
+    {
+        if (item->isLocked())
+        {
+            locked = true;
+            movable = canScale = canRotate = false;
+        }
+        else
+        {
+            canScale = canScale && item->isScalable();
+            canRotate = canRotate && item->isRotatable();
+        }
+    }
+
+    widget.setFrame (getBounds().toFloat(), getTransform(), movable, canScale, canRotate);
+    widget.setVisible (! selectedItems.isEmpty());
+
+    // The arrow keys reach the selection through the widget.
+    if (widget.isShowing())
+        widget.grabKeyboardFocus();
+
+    snapTargets.setTargets (getUnselectedShowingItems());
+    widget.setGuides (snapping, yGuides, xGuides);
+    widget.repaint();
+}
+
+juce::Array<TransformableComponent*> TransformerManager::getUnselectedShowingItems() const
+{
+    juce::Array<TransformableComponent*> unselected;
+
+    for (auto* item : allItems)
+        if (item != nullptr && ! selectedItems.contains (item) && item->isShowing())
+            unselected.add (item);
+
+    return unselected;
+}
+
+void TransformerManager::commitGesture()
+{
+    // A selected item hidden during the gesture keeps its place in the list
+    // until the next selection change, but no longer shows as selected.
+    for (auto* item : selectedItems)
+        if (! item->isVisible())
+            item->setSelected (false);
+
+    for (auto* item : selectedItems)
+        item->commitGesture();
+
+    if (selectedItems.size() > 1)
+        fitToSelection();
+
+    TransformableComponent::commitGesture();
+    updateWidget();
+    notifyItemTransforms();
+}
+
+void TransformerManager::notifyItemTransforms()
+{
+    for (auto* item : selectedItems)
+        if (item->onTransformChanged != nullptr)
+            item->onTransformChanged (placementOf (*item));
+}
+
+void TransformerManager::setSnapping (bool shouldSnap)
+{
+    if (shouldSnap == snapping)
+        return;
+
+    snapping = shouldSnap;
+
+    if (! snapping)
+        emptyGuides();
+
+    if (onSnappingChanged != nullptr)
+        onSnappingChanged (snapping);
+}
+
+void TransformerManager::emptyGuides()
+{
+    xGuides.clearQuick();
+    yGuides.clearQuick();
+}
+
+//==============================================================================
+juce::Point<float> TransformerManager::getFramePoint (juce::Rectangle<int> r, int index)
+{
+    if (! juce::isPositiveAndBelow (index, 9))
+        return {};
+
+    auto x = (float) r.getX(), y = (float) r.getY(), w = (float) r.getWidth(), h = (float) r.getHeight();
+    auto column = (float) (index % 3), row = (float) (index / 3);
+    return { x + w / 2.0f * column, y + h / 2.0f * row };
+}
+
+juce::Point<int> TransformerManager::restrictToEightDirections (juce::Point<int> offset)
+{
+    auto dx = (float) offset.x, dy = (float) offset.y;
+    auto theta = std::atan2 (dx, -dy);
+    auto k = std::floor ((theta - sixteenthTurn) / eighthTurn);
+    auto direction = (k + 1.0f) * eighthTurn;
+    auto length = (float) (int) std::hypot (dx, dy);
+
+    return { (int) (std::sin (direction) * length), (int) (-(std::cos (direction) * length)) };
+}
+
+float TransformerManager::roundToRotationStep (float angle)
+{
+    return std::round (angle / rotationStep) * rotationStep;
+}
+
+juce::Point<float> TransformerManager::getActiveHandlePoint() const
+{
+    auto handle = widget.getActiveHandle();
+
+    if (handle < 0)
+        return {};
+
+    return widget.getHandlePoints()[(size_t) handle];
+}
+
+juce::Point<float> TransformerManager::getFrameScale() const
+{
+    auto own = outline.getBounds();
+    auto unrotatedBounds = getUnrotatedOutline().getBounds();
+    return { unrotatedBounds.getWidth() / own.getWidth(), unrotatedBounds.getHeight() / own.getHeight() };
+}
+
+void TransformerManager::restoreFramePlacement (const juce::AffineTransform& placement)
+{
+    setTransform (placement);
+    centre = getTransformedOutline().getBounds().getCentre();
+}
+
+//==============================================================================
+void TransformerManager::move (juce::Point<float> delta, bool parentSpace)
+{
+    if (! isFinite (delta))
+        return;
+
+    auto placementBefore = getTransform();
+
+    auto moveFrame = [this, parentSpace] (juce::Point<float> d)
+    {
+        if (parentSpace)
+            translateInParent (d);
+        else
+            translateLocal (d);
+
+        updateWidget();
+    };
+
+    moveFrame (delta);
+
+    if (snapping)
+    {
+        auto o = snapTargets.snap (getActiveHandlePoint(), xGuides, yGuides);
+
+        if (selectedItems.size() == 1 && o != juce::Point<float>())
+        {
+            // The drag is in the item's own axes and units.
+            auto s = getFrameScale();
+            auto turned = unrotated (o, getRotation());
+            o = { turned.x / s.x, turned.y / s.y };
+        }
+
+        if (! isFinite (o))
+        {
+            // A frame without width or height has no scale to turn the
+            // correction into: leave everything as after the previous step.
+            restoreFramePlacement (placementBefore);
+            emptyGuides();
+            updateWidget();
+            return;
+        }
+
+        delta -= o;
+        moveFrame (delta);
+    }
+
+    for (auto* item : selectedItems)
+    {
+        if (selectedItems.size() > 1 || parentSpace)
+            item->translateInParent (delta);
+        else
+            item->translateLocal (delta);
+    }
+
+    notifyItemTransforms();
+    notifyTransforming (TransformType::move);
+}
+
+juce::Point<float> TransformerManager::computeScaleFactors (int handle, juce::Point<float> offset) const
+{
+    if (! juce::isPositiveAndBelow (handle, 9) || ! isFinite (offset))
+        return {};
+
+    auto bounds = getBounds();
+    auto rotation = getRotation();
+    auto c = getFramePoint (bounds, 4).transformedBy (baseTransform);
+    auto unrotate = juce::AffineTransform::rotation (-rotation, c.x, c.y);
+
+    auto h = getFramePoint (bounds, handle).transformedBy (baseTransform).transformedBy (unrotate);
+    auto p = currentModifiers().isAltDown() ? c
+                                            : getFramePoint (bounds, 8 - handle).transformedBy (baseTransform)
+                                                                                 .transformedBy (unrotate);
+    juce::Point<float> factors;
+
+    if (keepProportions)
+    {
+        auto k = p.getDistanceFrom (h + offset) / p.getDistanceFrom (h);
+        factors = { k, k };
+    }
+    else
+    {
+        // Each axis only where the handle can move along it, so that a middle
+        // handle never divides by its zero distance across.
+        auto scalesX = handle != 1 && handle != 4 && handle != 7;
+        auto scalesY = handle != 3 && handle != 4 && handle != 5;
+        factors.x = scalesX ? 1.0f + offset.x / (h.x - p.x) : 1.0f;
+        factors.y = scalesY ? 1.0f + offset.y / (h.y - p.y) : 1.0f;
+    }
+
+    // A handle on top of its pivot (a frame without width or height) has no
+    // factor; (0, 0) makes every caller ignore the step.
+    return isFinite (factors) ? factors : juce::Point<float>();
+}
+
+void TransformerManager::scale (int handle, float angle, int distance)
+{
+    auto rotation = getRotation();
+    auto c = angle - rotation + quarterTurn;
+    juce::Point<float> v (std::cos (c) * (float) distance, std::sin (c) * (float) distance);
+
+    auto f = computeScaleFactors (handle, v);
+
+    if (! arePositiveFactors (f))
+        return;
+
+    auto bounds = getBounds();
+    auto pivot = getFramePoint (bounds, currentModifiers().isAltDown() ? 4 : 8 - handle);
+    auto placementBefore = getTransform();
+
+    scaleLocal (f, pivot);
+    updateWidget();
+
+    if (snapping)
+    {
+        auto o = snapTargets.snap (getActiveHandlePoint(), xGuides, yGuides);
+
+        if (currentModifiers().isShiftDown())
+        {
+            auto larger = std::abs (o.y) > std::abs (o.x) ? o.y : o.x;
+            o = { larger, larger };
+        }
+
+        auto t = widget.getTransform();
+        auto widgetScale = std::sqrt (std::abs (t.mat00 * t.mat11 - t.mat01 * t.mat10));
+
+        if (widgetScale > 0.0f && std::isfinite (widgetScale))
+            o /= widgetScale;
+
+        f = computeScaleFactors (handle, v - unrotated (o, rotation));
+
+        if (! arePositiveFactors (f))
+        {
+            // Keep the frame with the items, which stay as they were, so a
+            // commit after this step still frames them.
+            restoreFramePlacement (placementBefore);
+            updateWidget();
+            return;
+        }
+
+        scaleLocal (f, pivot);
+        updateWidget();
+    }
+
+    for (auto* item : selectedItems)
+    {
+        if (selectedItems.size() == 1)
+            item->scaleLocal (f, pivot);
+        else
+            item->scaleInParent (f, pivot);
+    }
+
+    notifyItemTransforms();
+    notifyTransforming (TransformType::scale);
+}
+
+void TransformerManager::rotate (float angle)
+{
+    if (! std::isfinite (angle))
+        return;
+
+    if (currentModifiers().isShiftDown())
+        angle = roundToRotationStep (angle);
+
+    applyRotation (angle);
+    notifyTransforming (TransformType::rotate);
+}
+
+void TransformerManager::applyRotation (float angle)
+{
+    auto centreOfBounds = integerCentre (getBounds());
+
+    if (selectedItems.size() == 1)
+    {
+        // One item: the angle is its new total rotation, about its own centre.
+        auto p = centreOfBounds.toFloat().transformedBy (baseTransform);
+        juce::Point<int> pivot ((int) p.x, (int) p.y);
+
+        for (auto* item : selectedItems)
+            item->rotateTo (angle, pivot);
+
+        rotateTo (angle, pivot);
+    }
+    else
+    {
+        // Several: the frame is axis-aligned, and the angle is this gesture's turn.
+        for (auto* item : selectedItems)
+            item->rotateInParent (angle, centreOfBounds);
+
+        rotateLocal (angle, centreOfBounds);
+    }
+
+    updateWidget();
+    notifyItemTransforms();
+}
+
+//==============================================================================
+void TransformerManager::setPosition (juce::Point<float> p)
+{
+    if (selectedItems.isEmpty() || locked || ! isFinite (p))
+        return;
+
+    auto delta = p - getTransformedOutline().getBounds().getTopLeft();
+
+    translateInParent (delta);
+
+    for (auto* item : selectedItems)
+        item->translateInParent (delta);
+
+    commitGesture();
+    notifyTransforming (TransformType::move);
+    notifyTransformEnded();
+}
+
+void TransformerManager::setScale (juce::Point<float> s)
+{
+    if (selectedItems.isEmpty() || locked)
+        return;
+
+    if (s.x > 0.001f && s.y > 0.001f)
+    {
+        auto current = getFrameScale();
+        juce::Point<float> factors (s.x / current.x, s.y / current.y);
+
+        // A frame without width or height has no current scale to divide by.
+        if (arePositiveFactors (factors))
+        {
+            auto pivot = outline.getBounds().getCentre();
+            scaleLocal (factors, pivot);
+
+            for (auto* item : selectedItems)
+            {
+                if (selectedItems.size() == 1)
+                    item->scaleLocal (factors, pivot);
+                else
+                    item->scaleInParent (factors, pivot);
+            }
+
+            commitGesture();
+        }
+    }
+
+    notifyTransforming (TransformType::scale);
+    notifyTransformEnded();
+}
+
+void TransformerManager::setRotation (float radians)
+{
+    if (selectedItems.isEmpty() || locked || ! std::isfinite (radians))
+        return;
+
+    applyRotation (radians);
+    commitGesture();
+    notifyTransforming (TransformType::rotate);
+    notifyTransformEnded();
+}
+
+void TransformerManager::notifyTransforming (TransformType type)
+{
+    if (onTransforming != nullptr)
+        onTransforming (type);
+}
+
+void TransformerManager::notifyTransformEnded()
+{
+    if (onTransformEnded != nullptr)
+        onTransformEnded();
+}
+
+//==============================================================================
+void TransformerManager::reevaluateSnapping()
+{
+    // The canvas answers with the magnet setting XOR Ctrl, so during a drag
+    // Ctrl inverts the magnet without changing it.
+    setSnapping (currentModifiers().isCtrlDown() != snapping);
+}
+
+void TransformerManager::handleDragStarted()
+{
+    if (onDragStarted != nullptr)
+        onDragStarted();
+}
+
+void TransformerManager::handleMove (juce::Point<int> offset)
+{
+    if (locked)
+        return;
+
+    reevaluateSnapping();
+
+    if (currentModifiers().isShiftDown())
+        offset = restrictToEightDirections (offset);
+
+    move (offset.toFloat(), false);
+}
+
+void TransformerManager::handleNudge (juce::Point<int> step)
+{
+    if (locked)
+        return;
+
+    // A nudge is exact: it never snaps, and leaves the magnet as it was.
+    auto wasSnapping = snapping;
+    setSnapping (false);
+    move (step.toFloat(), true);
+    setSnapping (wasSnapping);
+}
+
+void TransformerManager::handleScale (int handle, float angle, int distance)
+{
+    if (locked)
+        return;
+
+    reevaluateSnapping();
+    scale (handle, angle, distance);
+}
+
+void TransformerManager::handleRotate (float angle)
+{
+    if (locked)
+        return;
+
+    reevaluateSnapping();
+    rotate (angle);
+}
+
+void TransformerManager::handleDragEnded()
+{
+    commitGesture();
+    notifyTransformEnded();
+}
+
+void TransformerManager::handleClick (const juce::MouseEvent& e)
+{
+    // The items may change the selection from clickThrough, so work on copies.
+    auto selected = selectedItems;
+
+    for (int i = selected.size(); --i >= 0;)
+        if (selected[i]->clickThrough (e))
+            return;
+
+    auto all = allItems;
+
+    for (int i = all.size(); --i >= 0;)
+        if (all[i] != nullptr && all[i]->clickThrough (e))
+            return;
+}

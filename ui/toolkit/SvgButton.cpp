@@ -1,0 +1,115 @@
+#include "ui/toolkit/SvgButton.h"
+
+#include "app/Palette.h"
+
+SvgButton::SvgButton (const void* svgData, size_t svgSize)
+    : juce::Button ({}),
+      icon (outlineOf (svgData, svgSize))
+{
+    juce::Desktop::getInstance().getAnimator().addChangeListener (this);
+}
+
+SvgButton::SvgButton (const void* svgData, size_t svgSize, const void* onSvgData, size_t onSvgSize)
+    : SvgButton (svgData, svgSize)
+{
+    onIcon = outlineOf (onSvgData, onSvgSize);
+}
+
+SvgButton::~SvgButton()
+{
+    juce::Desktop::getInstance().getAnimator().removeChangeListener (this);
+}
+
+juce::Path SvgButton::outlineOf (const void* svgData, size_t svgSize)
+{
+    if (svgData == nullptr || svgSize == 0)
+        return {};
+
+    // Data that does not parse leaves an empty icon: the button still clicks.
+    if (auto drawable = juce::Drawable::createFromImageData (svgData, svgSize))
+        return drawable->getOutlineAsPath();
+
+    return {};
+}
+
+juce::Colour SvgButton::getIconColour (int colourId) const
+{
+    if (isColourSpecified (colourId) || getLookAndFeel().isColourSpecified (colourId))
+        return findColour (colourId);
+
+    // Without the program's look-and-feel (the stand-alone preview window) the
+    // ids are unknown to the framework, which would paint black.
+    return colourId == iconOnColourId ? Palette::accentLight : Palette::accent;
+}
+
+juce::Colour SvgButton::getColourForState (bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) const
+{
+    const auto showsOn = getToggleState() || (shouldDrawButtonAsDown && ! getClickingTogglesState());
+    auto colour = getIconColour (showsOn ? iconOnColourId : iconColourId);
+
+    if (! isEnabled())
+        return colour.darker (0.4f);
+
+    if (shouldDrawButtonAsHighlighted)
+        return colour.brighter (0.4f);
+
+    return colour;
+}
+
+void SvgButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const auto& path = (getToggleState() && ! onIcon.isEmpty()) ? onIcon : icon;
+
+    if (path.isEmpty())
+        return;
+
+    g.setColour (getColourForState (shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown));
+    g.fillPath (path, path.getTransformToScaleToFit (getLocalBounds().toFloat(), true));
+}
+
+void SvgButton::fadeTo (float alpha, int milliseconds)
+{
+    juce::Desktop::getInstance().getAnimator().animateComponent (this, getBounds(), alpha, milliseconds,
+                                                                 false, 1.0, 1.0);
+}
+
+void SvgButton::mouseEnter (const juce::MouseEvent& e)
+{
+    if (fadeOnHover)
+        fadeTo (1.0f, 100);
+
+    juce::Button::mouseEnter (e);
+}
+
+void SvgButton::mouseExit (const juce::MouseEvent& e)
+{
+    if (fadeOnHover)
+        fadeTo (0.2f, 200);
+
+    juce::Button::mouseExit (e);
+}
+
+void SvgButton::mouseDrag (const juce::MouseEvent& e)
+{
+    // The framework's handling keeps the pressed state honest: a press dragged
+    // off the button and released elsewhere must not click.
+    juce::Button::mouseDrag (e);
+
+    if (onDrag)
+        onDrag (e);
+}
+
+void SvgButton::mouseUp (const juce::MouseEvent& e)
+{
+    juce::Button::mouseUp (e);
+}
+
+void SvgButton::resized()
+{
+}
+
+void SvgButton::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (onAlphaChanged)
+        onAlphaChanged (getAlpha());
+}
