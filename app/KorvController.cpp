@@ -1,4 +1,5 @@
 #include "app/KorvController.h"
+#include "app/Identifiers.h"
 
 // Runs the plug-in check once at start-up. It is joined before the controller
 // goes away, and the installer's waiting loops stop when it is asked to exit.
@@ -59,6 +60,7 @@ void KorvController::wireCallbacks()
     zoomToFitCallback = [this] { broadcast ([] (Listener& l) { l.zoomToFitRequested(); }); };
     previewCallback = [this] { broadcast ([] (Listener& l) { l.previewSettingsChanged(); }); };
     owner = this;
+    setItemStates (this);
     savedCallback = [this] (bool)
     {
         auto isSaved = saved;
@@ -111,10 +113,23 @@ void KorvController::lookResolutionChanged (Look* look)
             array.getUnchecked (i)->focalsChanged (look, true);
 }
 
+//==============================================================================
+// Guide edits store only the guide and mark the document changed: no commit.
 void KorvController::guideChanged()
 {
-    broadcast ([] (Listener& l) { l.modelChanged(); });
-    getUndoManager().beginNewTransaction (hasGuide() ? "Background Guide Added" : "Background Guide Removed");
+    if (auto* guide = getGuide())
+    {
+        setSelection ({ guide->getUid() }, true, true);
+        broadcast ([] (Listener& l) { l.modelChanged(); });
+        getUndoManager().beginNewTransaction ("Background Guide Added");
+    }
+    else
+    {
+        broadcast ([] (Listener& l) { l.modelChanged(); });
+        getUndoManager().beginNewTransaction ("Background Guide Removed");
+    }
+
+    storeBackgroundGuide();
     markChanged();
     updatePreview();
 }
@@ -123,8 +138,17 @@ void KorvController::guideOpacityChanged()
 {
     getUndoManager().beginNewTransaction ("Background Guide Opacity Changed");
     broadcast ([] (Listener& l) { l.stageItemsChanged(); });
+    storeBackgroundGuide();
     markChanged();
     updatePreview();
+}
+
+void KorvController::storeBackgroundGuide()
+{
+    if (auto* guide = getGuide())
+        setChild (guide->toValueTree());
+    else
+        removeChild (Ids::bgImage);
 }
 
 void KorvController::loadFromDocument()

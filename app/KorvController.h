@@ -66,6 +66,8 @@ public:
 
     void guideChanged();
     void guideOpacityChanged();
+    // Writes the guide into the document as "bgImage", or removes that child.
+    void storeBackgroundGuide();
 
     void loadFromDocument();
     void documentLoaded();
