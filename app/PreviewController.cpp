@@ -114,6 +114,10 @@ void PreviewController::openWindow()
     previewWindow->setUsingNativeTitleBar (true);
     previewWindow->setResizable (true, true);
 
+    // Changing this on X11 makes the native window anew, which must happen
+    // before the OpenGL context embeds its own window into it.
+    previewWindow->setAlwaysOnTop (true);
+
     constrainer.setMinimumSize (100, 100);
 
     auto restore = savedWindowBounds.getWidth() >= 1 && savedWindowBounds.getHeight() >= 1;
@@ -136,7 +140,6 @@ void PreviewController::openWindow()
     }
 
     previewWindow->setVisible (true);
-    previewWindow->setAlwaysOnTop (true);
 }
 
 void PreviewController::closeWindow()
