@@ -66,6 +66,7 @@ void KorvController::wireCallbacks()
     zoomToFitCallback = [this] { broadcast ([] (Listener& l) { l.zoomToFitRequested(); }); };
     previewCallback = [this] { broadcast ([] (Listener& l) { l.previewSettingsChanged(); }); };
     owner = this;
+    setItemStates (this);
     savedCallback = [this] (bool)
     {
         auto isSaved = saved;
@@ -119,10 +120,23 @@ void KorvController::lookResolutionChanged (Look* look)
             array.getUnchecked (i)->focalsChanged (look, true);
 }
 
+//==============================================================================
+// Guide edits store only the guide and mark the document changed: no commit.
 void KorvController::guideChanged()
 {
-    broadcast ([] (Listener& l) { l.modelChanged(); });
-    getUndoManager().beginNewTransaction (hasGuide() ? "Background Guide Added" : "Background Guide Removed");
+    if (auto* guide = getGuide())
+    {
+        setSelection ({ guide->getUid() }, true, true);
+        broadcast ([] (Listener& l) { l.modelChanged(); });
+        getUndoManager().beginNewTransaction ("Background Guide Added");
+    }
+    else
+    {
+        broadcast ([] (Listener& l) { l.modelChanged(); });
+        getUndoManager().beginNewTransaction ("Background Guide Removed");
+    }
+
+    storeBackgroundGuide();
     markChanged();
     updatePreview();
 }
@@ -131,8 +145,17 @@ void KorvController::guideOpacityChanged()
 {
     getUndoManager().beginNewTransaction ("Background Guide Opacity Changed");
     broadcast ([] (Listener& l) { l.stageItemsChanged(); });
+    storeBackgroundGuide();
     markChanged();
     updatePreview();
+}
+
+void KorvController::storeBackgroundGuide()
+{
+    if (auto* guide = getGuide())
+        setChild (guide->toValueTree());
+    else
+        removeChild (Ids::bgImage);
 }
 
 void KorvController::ensureDocumentChildren()
@@ -201,10 +224,6 @@ void KorvController::storeStage()
     setChild (storeSetupFile());
     commit();
     updatePreview();
-}
-
-void KorvController::storeBackgroundGuide()
-{
 }
 
 void KorvController::storeItemStates()

@@ -67,6 +67,8 @@ public:
 
     void guideChanged();
     void guideOpacityChanged();
+    // Writes the guide into the document as "bgImage", or removes that child.
+    void storeBackgroundGuide();
 
     // Rebuilds the whole model from the document tree; it only reads the tree.
     void loadFromDocument();
@@ -78,7 +80,6 @@ public:
     // document and marks it changed.
     void commit();
     void storeStage();
-    void storeBackgroundGuide();
     void storeItemStates();
     bool undo();
     bool redo();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "support/ChildProgram.h"
+#include "support/X11Probe.h"
+#include "tests/resolume/PreviewTestSupport.h"
 
 #include <csignal>
 
@@ -69,6 +71,68 @@ TEST (KorvantisApplication, OpensADocumentNamedOnTheCommandLineAndByASecondLaunc
 
         first.sendSignal (SIGINT);
         EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
+    }
+    home.deleteRecursively();
+}
+
+namespace
+{
+    int countWhitePixels (const juce::Image& image)
+    {
+        int white = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                white += image.getPixelAt (x, y).getBrightness() > 0.9f ? 1 : 0;
+
+        return white;
+    }
+}
+
+TEST (KorvantisApplication, PreviewOnlyShowsJustThePreviewAndQuitsWhenItIsClosed)
+{
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+    PreviewTestSupport::useOwnSenderScope();
+
+    auto home = makeHome();
+    {
+        ChildProgram app (KORV_APP_PATH, { "-preview" }, home);
+        juce::Array<X11Probe::Window> windows;
+        ASSERT_TRUE (waitUntil ([&] { windows = probe.findWindowsOf (app.getPid()); return ! windows.isEmpty(); }, 20000))
+            << app.getOutput();
+
+        // No main window: the preview window alone, square for a stage without slices.
+        EXPECT_TRUE (waitUntil ([&]
+        {
+            windows = probe.findWindowsOf (app.getPid());
+            return windows.size() == 1 && windows[0].bounds.getWidth() == windows[0].bounds.getHeight();
+        }, 10000));
+        juce::Thread::sleep (300);
+        windows = probe.findWindowsOf (app.getPid());
+        ASSERT_EQ (windows.size(), 1);
+        auto preview = windows[0];
+        EXPECT_EQ (preview.name, "Preview");
+
+        // No composition yet: the message is drawn.
+        EXPECT_TRUE (waitUntil ([&] { return countWhitePixels (probe.grab (preview.bounds)) > 50; }, 10000));
+
+        // Once a composition arrives the message goes; the empty stage shows nothing over it.
+        {
+            PreviewTestSupport::PatternPublisher arena ({ "--size", "64x32", "--pattern", "solid:ff0000" });
+            ASSERT_TRUE (arena.started);
+            EXPECT_TRUE (waitUntil ([&] { return countWhitePixels (probe.grab (preview.bounds.withTrimmedTop (40))) == 0; }, 10000));
+            EXPECT_TRUE (app.isRunning());
+        }
+
+        // The preview follows the composition going away, and still does not quit.
+        EXPECT_TRUE (waitUntil ([&] { return countWhitePixels (probe.grab (preview.bounds)) > 50; }, 10000));
+        EXPECT_TRUE (app.isRunning());
+
+        // Its close button (20 x 20, 5 in from the top-right corner) ends the program.
+        ASSERT_TRUE (probe.click (preview.bounds.getTopRight() + juce::Point<int> (-15, 15)));
+        EXPECT_EQ (app.waitForExit (20000), 0) << app.getOutput();
+        EXPECT_FALSE (app.getOutput().contains ("Leaked objects")) << app.getOutput();
     }
     home.deleteRecursively();
 }

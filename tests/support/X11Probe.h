@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <sys/types.h>
+
+// Looks at the X display from outside a program, the way a user would: which
+// top-level windows a process shows, what they show, and clicks into them.
+// libX11 and libXtst are loaded at run time, so tests need no link to them.
+class X11Probe
+{
+public:
+    X11Probe();
+    ~X11Probe();
+
+    bool isAvailable() const noexcept   { return display != nullptr; }
+
+    struct Window
+    {
+        unsigned long id = 0;
+        juce::String name;
+        juce::Rectangle<int> bounds;    // on the screen
+    };
+
+    // The mapped top-level windows that carry this process id.
+    juce::Array<Window> findWindowsOf (pid_t pid);
+
+    // What the screen shows inside the area, as RGB.
+    juce::Image grab (juce::Rectangle<int> screenArea);
+
+    // A left click at a screen position (needs the XTest extension).
+    bool click (juce::Point<int> screenPosition);
+
+private:
+    juce::String readName (unsigned long window);
+
+    struct Library;
+    struct QuietErrors;
+    std::unique_ptr<Library> x;
+    void* display = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (X11Probe)
+};
