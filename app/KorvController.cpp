@@ -93,31 +93,218 @@ void KorvController::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
+bool KorvController::setSelection (juce::Array<juce::int64> ids, bool add, bool clearFirst)
+{
+    auto changed = ItemStateController::setSelection (ids, add, clearFirst);
+
+    if (changed)
+        selectionStateChanged();
+
+    return changed;
+}
+
+void KorvController::selectionStateChanged()
+{
+    notifySelectionChanged();
+    updateFocalCoverage();
+}
+
 void KorvController::notifySelectionChanged()
 {
+    // By index: a listener may register another while being told.
     auto& array = listeners.getListeners();
 
     for (int i = 0; i < array.size(); ++i)
         array.getUnchecked (i)->selectionChanged();
 }
 
-void KorvController::currentLookChanged (bool)
+void KorvController::setLocked (juce::Array<juce::int64> ids, bool lock)
+{
+    for (auto id : ids)
+        ItemStateController::setLocked (id, lock);
+
+    getUndoManager().beginNewTransaction ("Update Lock State");
+    selectionStateChanged();
+    commit();
+}
+
+void KorvController::setFolded (juce::Array<juce::int64> ids, bool fold)
+{
+    for (auto id : ids)
+        ItemStateController::setFolded (id, fold);
+
+    getUndoManager().beginNewTransaction ("Update Fold State");
+    selectionStateChanged();
+    commit();
+    updatePreview();
+}
+
+void KorvController::setHidden (juce::Array<juce::int64> ids, bool hide)
+{
+    for (auto id : ids)
+        ItemStateController::setHidden (id, hide);
+
+    getUndoManager().beginNewTransaction ("Update Visibility");
+    selectionStateChanged();
+    commit();
+    updatePreview();
+}
+
+juce::String KorvController::getItemName (juce::int64 id) const
+{
+    if (auto* look = findLook (id))
+        return look->getName();
+
+    for (auto* look : looks)
+        if (auto* focal = look->findFocal (id))
+            return focal->getName();
+
+    for (auto* screen : screens)
+        for (auto* slice : screen->slices)
+            if (slice->getUid() == id)
+                return slice->getName();
+
+    if (auto* guide = getGuide())
+        if (guide->getUid() == id)
+            return "Guide";
+
+    return {};
+}
+
+void KorvController::selectFirstLook()
+{
+    if (auto* first = looks.getFirst())
+        setCurrentLook (first->getUid());
+
+    for (auto* look : looks)
+        ItemStateController::setFolded (look->getUid(), look != looks.getFirst());
+
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+}
+
+void KorvController::currentLookChanged (bool exclusive)
 {
     auto& array = listeners.getListeners();
 
     for (int i = 0; i < array.size(); ++i)
         array.getUnchecked (i)->currentLookChanged();
+
+    if (exclusive)
+    {
+        for (auto* look : looks)
+        {
+            auto isCurrent = look == getCurrentLook();
+            ItemStateController::setFolded (look->getUid(), ! isCurrent);
+
+            if (! isCurrent)
+                for (auto* focal : look->getFocals())
+                    if (isSelected (focal->getUid()))
+                        setSelection ({ focal->getUid() }, false, false);
+        }
+    }
+
+    selectionStateChanged();
+    commit();
 }
 
-void KorvController::lookResolutionChanged (Look* look)
+void KorvController::addLook()
+{
+    getUndoManager().beginNewTransaction ("Added New Look");
+    LookController::addLook();
+    commit();
+}
+
+void KorvController::removeLook (Look* look)
+{
+    LookController::removeLook (look);
+    getUndoManager().beginNewTransaction ("Removed Look");
+    commit();
+}
+
+void KorvController::moveLook (int from, int to)
+{
+    LookController::moveLook (from, to);
+    getUndoManager().beginNewTransaction ("Changed Look Order");
+    commit();
+}
+
+void KorvController::duplicateLook (Look* look, int index)
+{
+    getUndoManager().beginNewTransaction ("Duplicated Look");
+    LookController::duplicateLook (look, index);
+}
+
+void KorvController::changeFocalOrder (juce::Array<FocalSlice*>& focals, int lookIndex, int index)
+{
+    LookController::changeFocalOrder (focals, lookIndex, index);
+    getUndoManager().beginNewTransaction ("Changed Focal Order");
+    commit();
+}
+
+void KorvController::duplicateFocals (juce::Array<FocalSlice*>& focals, int lookIndex, int insertIndex)
+{
+    auto* look = getLook (lookIndex);
+
+    if (look == nullptr)
+        return;
+
+    // An index past the end appends, as the Looks part does.
+    insertIndex = juce::jlimit (0, look->getFocals().size(), insertIndex);
+    LookController::duplicateFocals (focals, lookIndex, insertIndex);
+    getUndoManager().beginNewTransaction ("Duplicated Focals");
+
+    juce::Array<juce::int64> copies;
+
+    for (int i = insertIndex; i < insertIndex + focals.size(); ++i)
+        if (auto* copy = look->getFocals()[i])
+        {
+            copies.add (copy->getUid());
+            ItemStateController::setFolded (copy->getUid(), true);
+        }
+
+    if (setSelection (copies, true, true))
+        commit();
+}
+
+void KorvController::regionOfInterestChanged()
+{
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+    setSelection ({}, false, true);
+    getUndoManager().beginNewTransaction ("Changed Look Region Of Interest");
+    commit();
+}
+
+void KorvController::lookNameChanged()
+{
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+    getUndoManager().beginNewTransaction ("Changed Look Name");
+    commit();
+}
+
+void KorvController::lookScalerChanged()
+{
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+    getUndoManager().beginNewTransaction ("Changed Look To Scaler");
+    commit();
+}
+
+void KorvController::lookResolutionChanged()
 {
     // Sent from the last listener to the first, so the panels that were added
     // last (and show the resolution) update before the stage re-reads outlines.
+    auto* look = getCurrentLook();
     auto& array = listeners.getListeners();
 
     for (int i = array.size(); --i >= 0;)
         if (i < array.size())
             array.getUnchecked (i)->focalsChanged (look, true);
+
+    getUndoManager().beginNewTransaction ("Look Resolution Changed");
+    commit();
+}
+
+void KorvController::updateFocalCoverage()
+{
 }
 
 //==============================================================================
@@ -176,8 +363,17 @@ void KorvController::loadFromDocument()
     else
         importStageFromArena();
 
-    restoreStates (document.getChildWithName (Ids::state));
+    reloadPresets();
 
+    // The item states are read before the Looks: a document without Looks
+    // gets one through a commit, which would otherwise store empty states
+    // over the document's own.
+    restoreStates (document.getChildWithName (Ids::state));
+    restoreLooks (document.getChildWithName (Ids::looks));
+
+    replaceGuide (BackgroundSlice::fromValueTree (document.getChildWithName (Ids::bgImage)));
+
+    updateFocalCoverage();
     updatePreview();
     broadcast ([] (Listener& l) { l.modelChanged(); });
     setupWatcher.watch (getSetupFile());
@@ -214,6 +410,7 @@ void KorvController::openDocument (const juce::File& file)
 
 void KorvController::commit()
 {
+    setChild (storeLooks());
     setChild (storeStates());
     markChanged();
 }
@@ -253,10 +450,6 @@ bool KorvController::redo()
 }
 
 void KorvController::onSetupFileChanged()
-{
-}
-
-void KorvController::selectFirstLook()
 {
 }
 

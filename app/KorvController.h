@@ -61,9 +61,37 @@ public:
     template <typename Callback>
     void broadcast (Callback&& callback)  { listeners.call (std::forward<Callback> (callback)); }
 
+    //==============================================================================
+    // Selection, item states and Looks: each edit broadcasts, names its undo
+    // transaction and commits.
+    bool setSelection (juce::Array<juce::int64> ids, bool add, bool clearFirst) override;
+    void selectionStateChanged();
     void notifySelectionChanged();
-    void currentLookChanged (bool);
-    void lookResolutionChanged (Look* look);
+
+    using ItemStateController::setLocked;
+    using ItemStateController::setFolded;
+    using ItemStateController::setHidden;
+    void setLocked (juce::Array<juce::int64> ids, bool lock);
+    void setFolded (juce::Array<juce::int64> ids, bool fold);
+    void setHidden (juce::Array<juce::int64> ids, bool hide);
+
+    juce::String getItemName (juce::int64 id) const;
+
+    void currentLookChanged (bool exclusive);
+    void addLook() override;
+    void removeLook (Look* look) override;
+    void moveLook (int from, int to) override;
+    void duplicateLook (Look* look, int index) override;
+    void changeFocalOrder (juce::Array<FocalSlice*>& focals, int lookIndex, int index) override;
+    void duplicateFocals (juce::Array<FocalSlice*>& focals, int lookIndex, int insertIndex) override;
+
+    void regionOfInterestChanged();
+    void lookNameChanged();
+    void lookScalerChanged();
+    void lookResolutionChanged();
+
+    // Recomputes which slices each focal covers.
+    void updateFocalCoverage();
 
     void guideChanged();
     void guideOpacityChanged();
