@@ -1,8 +1,11 @@
 #include "app/KorvController.h"
 #include "app/Identifiers.h"
 #include "app/PluginCheckUi.h"
+#include "app/SetupMerger.h"
 #include "resolume/ArenaSetupReader.h"
 #include "resolume/PluginInstaller.h"
+#include "platform/StoredPaths.h"
+#include "ui/toolkit/DialogManager.h"
 
 // Runs the plug-in check once at start-up. It is joined before the controller
 // goes away, and the installer's waiting loops stop when it is asked to exit.
@@ -449,8 +452,131 @@ bool KorvController::redo()
     return reloadAfter (getUndoManager().redo());
 }
 
-void KorvController::onSetupFileChanged()
+//==============================================================================
+int KorvController::onSetupFileChanged()
 {
+    auto previousFile = platform::fileFromStoredPath (document.getChildWithName (Ids::assFile)
+                                                              .getProperty ("name").toString());
+    auto file = findScreenSetupFile (findArenaFolder());
+    auto setup = readArenaSetup (file);
+
+    // Arena writes its files in place: a setup caught half-written does not
+    // parse. Leave everything as it is; the finished write triggers again.
+    if (! setup.wasRead)
+        return 0;
+
+    setSetupFile (file);
+
+    // Paths compare by this platform's rules, as the watcher's do.
+    if (file != previousFile)
+    {
+        juce::Array<juce::int64> knownIds;
+
+        for (auto child : document.getChildWithName (Ids::arenaScreens))
+            knownIds.add (StageScreen::fromValueTree (child)->getId());
+
+        auto sharesAScreen = std::any_of (setup.screens.begin(), setup.screens.end(),
+                                          [&] (const ArenaScreen& s) { return knownIds.contains (s.uniqueId); });
+
+        // A setup of another show: the stage stays as it is.
+        if (! sharesAScreen)
+        {
+            updatePreview();
+            return 0;
+        }
+    }
+
+    auto oldWidth = getStageWidth(), oldHeight = getStageHeight();
+    setStageSize (setup.size.width, setup.size.height);
+
+    if (setup.screens.isEmpty())
+    {
+        newDocument();
+        ensureDocumentChildren();
+        loadFromDocument();
+        return 0;
+    }
+
+    auto matched = mergeScreenSetup (setup.screens, setup.size.width - oldWidth, setup.size.height - oldHeight);
+    setupWatcher.watch (file);
+    storeStage();
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+    return matched;
+}
+
+int KorvController::mergeScreenSetup (const juce::Array<ArenaScreen>& parsedScreens, int deltaWidth, int deltaHeight)
+{
+    SetupMerger merger (getScreens());
+    setScreens (parsedScreens);
+    reloadPresets();
+    return merger.applyTo (getScreens(), deltaWidth, deltaHeight);
+}
+
+void KorvController::relink()
+{
+    auto previousCount = getSliceCount();
+
+    auto file = findScreenSetupFile (findArenaFolder());
+    setSetupFile (file);
+    setupWatcher.watch (file);
+
+    auto setup = readArenaSetup (file);
+    auto oldWidth = getStageWidth(), oldHeight = getStageHeight();
+    setStageSize (setup.size.width, setup.size.height);
+
+    auto matched = mergeScreenSetup (setup.screens, setup.size.width - oldWidth, setup.size.height - oldHeight);
+
+    DialogManager::getInstance()->showMessage ("Stage relinked...",
+                                               relinkMessage (matched, previousCount, getSliceCount()),
+                                               { "OK" });
+
+    getUndoManager().beginNewTransaction ("Relink");
+    setChild (storeSetupFile());
+    setChild (storeScreens());
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+    commit();
+}
+
+juce::String KorvController::relinkMessage (int matched, int previousCount, int newCount)
+{
+    juce::String message ("Relinked " + juce::String (matched) + " out of " + juce::String (previousCount) + " slices.");
+
+    if (newCount > matched)
+        message << " " << (newCount - matched) << " new slices created.";
+
+    return message;
+}
+
+void KorvController::resetSlices()
+{
+    resetSliceTransforms (getSelectedIds());
+    selectionStateChanged();
+    getUndoManager().beginNewTransaction ("Reset Slices");
+    storeStage();
+}
+
+void KorvController::stageItemsMoving()
+{
+    broadcast ([] (Listener& l) { l.stageItemsChanged(); });
+    updateFocalCoverage();
+    itemsMoved = true;
+}
+
+void KorvController::finishMoveStageItems()
+{
+    // A click without any step moved nothing.
+    if (! itemsMoved)
+        return;
+
+    broadcast ([] (Listener& l) { l.stageItemsChanged(); });
+    updateFocalCoverage();
+    getUndoManager().beginNewTransaction ("Move Stage Items");
+    storeStage();
+
+    if (auto* guide = getGuide(); guide != nullptr && isSelected (guide->getUid()))
+        storeBackgroundGuide();
+
+    itemsMoved = false;
 }
 
 bool KorvController::checkPlugins (const std::function<bool()>& shouldStop)

@@ -112,8 +112,31 @@ public:
     bool undo();
     bool redo();
 
-    // A changed Arena setup file.
-    void onSetupFileChanged();
+    //==============================================================================
+    // Arena link: following Arena's setup, relinking, and storing stage moves.
+
+    // Called by the setup watcher: reads Arena's setup again and merges it
+    // into the stage. Returns how many slices kept their place.
+    int onSetupFileChanged();
+
+    // Rebuilds the screens from the parsed setup; every new slice that stands
+    // for a slice already on the stage takes that slice's place, shifted by
+    // half the change of the stage size. Returns how many did.
+    int mergeScreenSetup (const juce::Array<ArenaScreen>& parsedScreens, int deltaWidth, int deltaHeight);
+
+    // Links the stage to Arena's current setup again and tells the user how
+    // many slices kept their place.
+    void relink();
+
+    // Puts the selected slices back where Arena has them.
+    void resetSlices();
+
+    // Each step of a move, scale or rotate gesture on the stage, and its end.
+    void stageItemsMoving();
+    void finishMoveStageItems();
+
+    // "Relinked 3 out of 4 slices. 2 new slices created."
+    static juce::String relinkMessage (int matched, int previousCount, int newCount);
 
     OutputSetupWatcher& getSetupWatcher()  { return setupWatcher; }
 
