@@ -355,6 +355,18 @@ void KorvController::ensureDocumentChildren()
     for (auto* type : { "assFile", "arenaScreens", "looks", "state", "data", "bgImage" })
         if (! document.getChildWithName (type).isValid())
             document.appendChild (juce::ValueTree (type), nullptr);
+
+    // A document always has a Look. Made here rather than by an undoable
+    // "+ Look" during the load: undoing that would only make the reload add
+    // it again, and undo would be stuck on it.
+    auto looksTree = document.getChildWithName (Ids::looks);
+
+    if (! looksTree.getChildWithName ("Look").isValid())
+    {
+        Look first;
+        first.setName ("Look 1");
+        looksTree.appendChild (first.toValueTree(), nullptr);
+    }
 }
 
 void KorvController::loadFromDocument()

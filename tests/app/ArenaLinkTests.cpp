@@ -226,8 +226,8 @@ TEST_F (ArenaLinkTest, ParsedSetupWithoutScreensMakesANewUntitledDocument)
     EXPECT_TRUE (controller->getDocumentFile().getFileName().startsWith ("Untitled"));
     EXPECT_EQ (controller->getScreens().size(), 0);
     EXPECT_EQ (controller->getStageWidth(), 1920);
-    // The import cannot be undone; the Look the empty document receives can.
-    EXPECT_EQ (controller->getUndoManager().getUndoDescription(), "Added New Look");
+    // Neither the import nor the Look the empty document receives can be undone.
+    EXPECT_FALSE (controller->getUndoManager().canUndo());
     EXPECT_EQ (controller->getNumLooks(), 1);
     EXPECT_TRUE (recorder.log.contains ("model"));
 

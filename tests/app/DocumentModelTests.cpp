@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include "app/KorvController.h"
+#include "app/Identifiers.h"
+#include "app/ProgramFolder.h"
+#include "platform/SystemFolders.h"
+#include "ui/toolkit/DialogManager.h"
+
+// Loading the model from the document, committing edits and undoing them,
+// with the controller's selection, item-state and Look operations.
+namespace
+{
+    juce::File fixture (const char* name)
+    {
+        return juce::File (KORV_TEST_FIXTURES_DIR).getChildFile ("arena").getChildFile (name);
+    }
+
+    juce::File advancedOutput()
+    {
+        return platform::getUserDocumentsFolder().getChildFile ("Resolume Arena/Preferences/AdvancedOutput.xml");
+    }
+
+    struct Recorder : KorvController::Listener
+    {
+        void selectionChanged() override                  { log.add ("selection"); }
+        void currentLookChanged() override                { log.add ("look"); }
+        void focalsChanged (Look*, bool refresh) override { log.add (refresh ? "focals+" : "focals"); }
+        void modelChanged() override                      { log.add ("model"); }
+        void documentReloaded() override                  { log.add ("reloaded"); }
+
+        int count (const juce::String& entry) const
+        {
+            int n = 0;
+            for (auto& e : log)
+                n += e == entry ? 1 : 0;
+            return n;
+        }
+
+        juce::StringArray log;
+    };
+
+    class DocumentModelTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            platform::getUserDocumentsFolder().deleteRecursively();
+            advancedOutput().getParentDirectory().createDirectory();
+            advancedOutput().replaceWithText (fixture ("screens.xml").loadFileAsString());
+            controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip);
+            controller->addListener (&recorder);
+            recorder.log.clear();
+        }
+
+        void TearDown() override
+        {
+            if (auto* manager = DialogManager::getInstanceWithoutCreating())
+                manager->close();
+
+            controller.reset();
+            platform::getUserDocumentsFolder().deleteRecursively();
+        }
+
+        juce::StringArray childTypes() const
+        {
+            juce::StringArray types;
+            for (auto child : controller->document)
+                types.add (child.getType().toString());
+            return types;
+        }
+
+        juce::UndoManager& undoManager()   { return FileLess::getUndoManager(); }
+
+        juce::int64 firstSliceId() const   { return controller->getScreens()[0]->slices[0]->getUid(); }
+
+        std::unique_ptr<KorvController> controller;
+        Recorder recorder;
+    };
+}
+
+TEST_F (DocumentModelTest, NewDocumentGetsEveryChildOneLookAndArenasScreensAndTheImportCannotBeUndone)
+{
+    EXPECT_EQ (childTypes(), juce::StringArray ({ "assFile", "arenaScreens", "looks", "state", "data", "bgImage" }));
+    EXPECT_EQ (controller->getNumLooks(), 1);
+    EXPECT_GT (controller->getScreens().size(), 0);
+    EXPECT_EQ (controller->getStageWidth(), 2560);
+
+    // Only the new Look can be undone, never the import.
+    while (controller->undo()) {}
+    EXPECT_GT (controller->document.getChildWithName (Ids::arenaScreens).getNumChildren(), 0);
+    EXPECT_GT (controller->getScreens().size(), 0);
+    EXPECT_EQ (controller->getNumLooks(), 1);
+}
+
+TEST_F (DocumentModelTest, StageSizeDecidesBetweenTheDocumentsScreensAndAFreshImport)
+{
+    auto stageTree = controller->document.getChildWithName (Ids::arenaScreens).createCopy();
+    auto screensFromArena = controller->getScreens().size();
+
+    // Width 1 and height 0 is a stage: the document's (now empty) screens are used.
+    controller->document.getChildWithName (Ids::assFile).setProperty ("x", 1, nullptr).setProperty ("y", 0, nullptr);
+    controller->document.getChildWithName (Ids::arenaScreens).removeAllChildren (nullptr);
+    controller->loadFromDocument();
+    EXPECT_EQ (controller->getScreens().size(), 0);
+
+    // 0 x 0 is no stage yet: Arena's setup is imported again.
+    controller->document.getChildWithName (Ids::assFile).setProperty ("x", 0, nullptr);
+    controller->document.getChildWithName (Ids::arenaScreens).copyPropertiesAndChildrenFrom (stageTree, nullptr);
+    controller->loadFromDocument();
+    EXPECT_EQ (controller->getScreens().size(), screensFromArena);
+    EXPECT_EQ (controller->getStageWidth(), 2560);
+}
+
+TEST_F (DocumentModelTest, ReloadingNeverAddsUndoSteps)
+{
+    undoManager().clearUndoHistory();
+    controller->loadFromDocument();
+    controller->loadFromDocument();
+    EXPECT_FALSE (undoManager().canUndo());
+}
+
+TEST_F (DocumentModelTest, UndoAfterRemovingTheGuideIsNeverStuck)
+{
+    auto picture = platform::getUserDocumentsFolder().getChildFile ("stage.png");
+    {
+        juce::Image image (juce::Image::RGB, 40, 20, true);
+        juce::PNGImageFormat png;
+        juce::FileOutputStream out (picture);
+        ASSERT_TRUE (png.writeImageToStream (image, out));
+    }
+
+    controller->setGuideImage (picture);
+    ASSERT_TRUE (controller->hasGuide());
+    controller->removeGuide();
+    EXPECT_EQ (undoManager().getUndoDescription(), "Background Guide Removed");
+
+    ASSERT_TRUE (controller->undo());
+    EXPECT_TRUE (controller->hasGuide());
+    EXPECT_EQ (undoManager().getUndoDescription(), "Background Guide Added");
+    ASSERT_TRUE (controller->undo());
+    EXPECT_FALSE (controller->hasGuide());
+
+    ASSERT_TRUE (controller->redo());
+    EXPECT_TRUE (controller->hasGuide());
+    ASSERT_TRUE (controller->redo());
+    EXPECT_FALSE (controller->hasGuide());
+}
+
+TEST_F (DocumentModelTest, UndoWithNothingToUndoSendsNothing)
+{
+    undoManager().clearUndoHistory();
+    EXPECT_FALSE (controller->undo());
+    EXPECT_FALSE (controller->redo());
+    EXPECT_TRUE (recorder.log.isEmpty());
+}
+
+TEST_F (DocumentModelTest, TwoCommitsWithoutANewNameAreOneUndoStep)
+{
+    undoManager().clearUndoHistory();
+    auto id = firstSliceId();
+
+    controller->setLocked (juce::Array<juce::int64> { id }, true);
+    controller->commit();
+    EXPECT_EQ (undoManager().getUndoDescription(), "Update Lock State");
+
+    ASSERT_TRUE (controller->undo());
+    EXPECT_FALSE (controller->isLocked (id));
+    EXPECT_FALSE (undoManager().canUndo());
+}
+
+TEST_F (DocumentModelTest, ItemStateEditsAreNamedCommittedAndUndone)
+{
+    auto id = firstSliceId();
+
+    struct Case { std::function<void()> edit; const char* name; std::function<bool()> applied; };
+    const Case cases[] = {
+        { [&] { controller->setLocked (juce::Array<juce::int64> { id }, true); }, "Update Lock State", [&] { return controller->isLocked (id); } },
+        { [&] { controller->setFolded (juce::Array<juce::int64> { id }, true); }, "Update Fold State", [&] { return controller->isFolded (id); } },
+        { [&] { controller->setHidden (juce::Array<juce::int64> { id }, true); }, "Update Visibility", [&] { return controller->isHidden (id); } },
+    };
+
+    for (auto& c : cases)
+    {
+        undoManager().clearUndoHistory();
+        c.edit();
+        EXPECT_TRUE (c.applied()) << c.name;
+        EXPECT_EQ (undoManager().getUndoDescription(), c.name);
+        EXPECT_FALSE (controller->saved);
+
+        ASSERT_TRUE (controller->undo()) << c.name;
+        EXPECT_FALSE (c.applied()) << c.name;
+    }
+}
+
+TEST_F (DocumentModelTest, HidingASelectedSliceDeselectsItAndShowingDoesNotReselect)
+{
+    auto id = firstSliceId();
+    EXPECT_TRUE (controller->setSelection ({ id }, true, true));
+    EXPECT_FALSE (controller->setSelection ({ id }, true, false));
+
+    controller->setHidden (juce::Array<juce::int64> { id }, true);
+    EXPECT_FALSE (controller->isSelected (id));
+    controller->setHidden (juce::Array<juce::int64> { id }, false);
+    EXPECT_FALSE (controller->isSelected (id));
+    EXPECT_FALSE (controller->isHidden (id));
+}
+
+TEST_F (DocumentModelTest, LookOperationsAreNamedAndTheSixteenthIsTheLast)
+{
+    controller->addLook();
+    EXPECT_EQ (undoManager().getUndoDescription(), "Added New Look");
+    EXPECT_EQ (controller->getNumLooks(), 2);
+    ASSERT_TRUE (controller->undo());
+    EXPECT_EQ (controller->getNumLooks(), 1);
+
+    while (controller->getNumLooks() < LookController::maxLooks)
+        controller->addLook();
+
+    undoManager().clearUndoHistory();
+    controller->addLook();
+    EXPECT_EQ (controller->getNumLooks(), LookController::maxLooks);
+    EXPECT_EQ (undoManager().getUndoDescription(), "Added New Look");
+
+    controller->moveLook (0, 3);
+    EXPECT_EQ (undoManager().getUndoDescription(), "Changed Look Order");
+    controller->duplicateLook (controller->getLook (0), 1);
+    controller->removeLook (controller->getLook (2));
+    EXPECT_EQ (undoManager().getUndoDescription(), "Removed Look");
+
+    controller->getCurrentLook()->setName ("Chorus");
+    controller->lookNameChanged();
+    EXPECT_EQ (undoManager().getUndoDescription(), "Changed Look Name");
+    EXPECT_EQ (controller->getItemName (controller->getCurrentLook()->getUid()), "Chorus");
+}
+
+TEST_F (DocumentModelTest, SelectFirstLookUnfoldsOnlyTheFirst)
+{
+    controller->addLook();
+    controller->addLook();
+    recorder.log.clear();
+
+    controller->selectFirstLook();
+
+    EXPECT_EQ (controller->getCurrentLook(), controller->getLook (0));
+    EXPECT_FALSE (controller->isFolded (controller->getLook (0)->getUid()));
+    EXPECT_TRUE (controller->isFolded (controller->getLook (1)->getUid()));
+    EXPECT_TRUE (controller->isFolded (controller->getLook (2)->getUid()));
+    EXPECT_EQ (recorder.count ("look"), 1);
+    EXPECT_EQ (recorder.log[recorder.log.size() - 1], "model");
+}
+
+TEST_F (DocumentModelTest, CurrentLookIsKeptByIdAcrossUndo)
+{
+    controller->addLook();
+    controller->addLook();
+    auto secondId = controller->getLook (1)->getUid();
+    controller->setCurrentLook (secondId);
+
+    controller->getLook (2)->setName ("Outro");
+    controller->lookNameChanged();
+    ASSERT_TRUE (controller->undo());
+
+    ASSERT_NE (controller->getCurrentLook(), nullptr);
+    EXPECT_EQ (controller->getCurrentLook()->getUid(), secondId);
+}
+
+TEST_F (DocumentModelTest, ItemNamesComeFromLooksSlicesAndTheGuideButNotScreens)
+{
+    auto* screen = controller->getScreens()[0];
+    EXPECT_EQ (controller->getItemName (screen->slices[0]->getUid()), screen->slices[0]->getName());
+    EXPECT_EQ (controller->getItemName (screen->getId()), "");
+    EXPECT_EQ (controller->getItemName (12345), "");
+}
+
+TEST_F (DocumentModelTest, StatesStoredWithoutLooksSurviveTheFirstLook)
+{
+    auto id = firstSliceId();
+    controller->document.getChildWithName (Ids::looks).removeAllChildren (nullptr);
+    auto locked = juce::ValueTree ("locked");
+    locked.appendChild (juce::ValueTree ("item").setProperty ("id", id, nullptr), nullptr);
+    auto state = controller->document.getChildWithName (Ids::state);
+    state.removeAllChildren (nullptr);
+    state.appendChild (locked, nullptr);
+
+    controller->loadFromDocument();
+
+    EXPECT_EQ (controller->getNumLooks(), 1);
+    EXPECT_TRUE (controller->isLocked (id));
+    EXPECT_TRUE (controller->document.getChildWithName (Ids::state).toXmlString().contains (juce::String (id)));
+}
+
+TEST_F (DocumentModelTest, LoadedDocumentReplacesTheModelAndTellsListeners)
+{
+    auto file = platform::getUserDocumentsFolder().getChildFile ("show.korv");
+    file.replaceWithText ("<Korvantis version=\"1.5.3\"><assFile name=\"/nowhere/setup.xml\" x=\"800\" y=\"600\"/>"
+                          "<arenaScreens/><looks><Look name=\"Intro\" uid=\"77\" width=\"1280\" height=\"720\"/>"
+                          "<Look name=\"Outro\" uid=\"78\" width=\"1280\" height=\"720\"/></looks></Korvantis>");
+
+    controller->openDocument (file);
+
+    EXPECT_EQ (controller->getStageWidth(), 800);
+    EXPECT_EQ (controller->getScreens().size(), 0);
+    ASSERT_EQ (controller->getNumLooks(), 2);
+    EXPECT_EQ (controller->getCurrentLook()->getName(), "Intro");
+    EXPECT_TRUE (controller->isFolded (78));
+    EXPECT_TRUE (recorder.log.contains ("reloaded"));
+    EXPECT_EQ (controller->getSetupWatcher().getWatchedFiles().size(), 2);
+}
