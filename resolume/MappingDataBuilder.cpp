@@ -6,6 +6,7 @@
 #include <mapbox/earcut.hpp>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -48,7 +49,12 @@ namespace
 
     juce::String pointText (juce::Point<float> p)
     {
-        return juce::String (p.x) + ", " + juce::String (p.y);
+        char text[2 * maxNumberTextLength + 2];
+        auto* end = writeNumberText (text, p.x);
+        *end++ = ',';
+        *end++ = ' ';
+        end = writeNumberText (end, p.y);
+        return juce::String (text, (size_t) (end - text));
     }
 
     bool allFinite (const Points& points)
@@ -131,9 +137,7 @@ namespace
         static void appendChild (juce::ValueTree& parent, const juce::Identifier& type,
                                  const juce::Identifier& property, const juce::var& value)
         {
-            juce::ValueTree child (type);
-            child.setProperty (property, value, nullptr);
-            parent.appendChild (child, nullptr);
+            parent.appendChild (juce::ValueTree (type, { { property, value } }), nullptr);
         }
 
         Points vertices, uvs;
@@ -407,6 +411,16 @@ namespace
         std::unordered_map<juce::int64, const ArenaSlice*> slicesById;
         std::unordered_set<juce::int64> hidden;
     };
+}
+
+char* writeNumberText (char* destination, float value)
+{
+    // The "C" locale's %.6g of the value widened to double, which is what
+    // juce::String (float) writes through a default std::ostream.
+    auto result = std::to_chars (destination, destination + maxNumberTextLength, (double) value,
+                                 std::chars_format::general, 6);
+    jassert (result.ec == std::errc());
+    return result.ptr;
 }
 
 juce::ValueTree buildMappingData (const MappingModel& model)

@@ -44,3 +44,10 @@ struct MappingModel
 //   outline has fewer points (extra input points are unused), the same
 //   pairing the preview uses. A slice without an input outline adds nothing.
 juce::ValueTree buildMappingData (const MappingModel& model);
+
+// Writes a number as the mapping data does (six significant digits, as
+// juce::String (float) formats it: 0.5, -1, 0.333333, 1e-05) without its
+// stream set-up, and returns the end of the text. There must be room for
+// maxNumberTextLength characters; no terminating null is written.
+constexpr int maxNumberTextLength = 16;
+char* writeNumberText (char* destination, float value);

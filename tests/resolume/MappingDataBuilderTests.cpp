@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -261,6 +262,33 @@ TEST_F (MappingDataTest, NumbersAreWrittenWithSixSignificantDigits)
     EXPECT_EQ (vertices[0], "-1, 0");
     EXPECT_EQ (vertices[1], "1, 0");
     EXPECT_EQ (vertices[2], "1, 1");
+}
+
+TEST (MappingNumberText, WritesNumbersExactlyAsJuceStringDoes)
+{
+    auto textOf = [] (float value)
+    {
+        char text[maxNumberTextLength];
+        auto* end = writeNumberText (text, value);
+        return juce::String (text, (size_t) (end - text));
+    };
+
+    EXPECT_EQ (textOf (0.5f), "0.5");
+    EXPECT_EQ (textOf (-1.0f), "-1");
+    EXPECT_EQ (textOf (1.0f / 3.0f), "0.333333");
+    EXPECT_EQ (textOf (0.00001f), "1e-05");
+    EXPECT_EQ (textOf (-0.0f), juce::String (-0.0f));
+    EXPECT_EQ (textOf (1234567.0f), "1.23457e+06");
+    EXPECT_EQ (textOf (-std::numeric_limits<float>::max()), juce::String (-std::numeric_limits<float>::max()));
+    EXPECT_EQ (textOf (std::numeric_limits<float>::denorm_min()), juce::String (std::numeric_limits<float>::denorm_min()));
+
+    juce::Random random (42);
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        auto value = (random.nextFloat() - 0.5f) * std::pow (10.0f, (float) random.nextInt ({ -12, 12 }));
+        ASSERT_EQ (textOf (value), juce::String (value)) << "for " << value;
+    }
 }
 
 //==============================================================================
