@@ -2,10 +2,13 @@
 #include "app/Identifiers.h"
 #include "app/ItemId.h"
 #include "app/PluginCheckUi.h"
+#include "app/SetupMerger.h"
 #include "resolume/ArenaSetupReader.h"
 #include "resolume/PathGeometry.h"
 #include "resolume/PluginInstaller.h"
+#include "platform/StoredPaths.h"
 #include "ui/stage/TransformerManager.h"
+#include "ui/toolkit/DialogManager.h"
 
 // Runs the plug-in check once at start-up. It is joined before the controller
 // goes away, and the installer's waiting loops stop when it is asked to exit.
@@ -96,31 +99,214 @@ void KorvController::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
+bool KorvController::setSelection (juce::Array<juce::int64> ids, bool add, bool clearFirst)
+{
+    auto changed = ItemStateController::setSelection (ids, add, clearFirst);
+
+    if (changed)
+        selectionStateChanged();
+
+    return changed;
+}
+
+void KorvController::selectionStateChanged()
+{
+    notifySelectionChanged();
+    updateFocalCoverage();
+}
+
 void KorvController::notifySelectionChanged()
 {
+    // By index: a listener may register another while being told.
     auto& array = listeners.getListeners();
 
     for (int i = 0; i < array.size(); ++i)
         array.getUnchecked (i)->selectionChanged();
 }
 
-void KorvController::currentLookChanged (bool)
+void KorvController::setLocked (juce::Array<juce::int64> ids, bool lock)
+{
+    for (auto id : ids)
+        ItemStateController::setLocked (id, lock);
+
+    getUndoManager().beginNewTransaction ("Update Lock State");
+    selectionStateChanged();
+    commit();
+}
+
+void KorvController::setFolded (juce::Array<juce::int64> ids, bool fold)
+{
+    for (auto id : ids)
+        ItemStateController::setFolded (id, fold);
+
+    getUndoManager().beginNewTransaction ("Update Fold State");
+    selectionStateChanged();
+    commit();
+    updatePreview();
+}
+
+void KorvController::setHidden (juce::Array<juce::int64> ids, bool hide)
+{
+    for (auto id : ids)
+        ItemStateController::setHidden (id, hide);
+
+    getUndoManager().beginNewTransaction ("Update Visibility");
+    selectionStateChanged();
+    commit();
+    updatePreview();
+}
+
+juce::String KorvController::getItemName (juce::int64 id) const
+{
+    if (auto* look = findLook (id))
+        return look->getName();
+
+    for (auto* look : looks)
+        if (auto* focal = look->findFocal (id))
+            return focal->getName();
+
+    for (auto* screen : screens)
+        for (auto* slice : screen->slices)
+            if (slice->getUid() == id)
+                return slice->getName();
+
+    if (auto* guide = getGuide())
+        if (guide->getUid() == id)
+            return "Guide";
+
+    return {};
+}
+
+void KorvController::selectFirstLook()
+{
+    if (auto* first = looks.getFirst())
+        setCurrentLook (first->getUid());
+
+    for (auto* look : looks)
+        ItemStateController::setFolded (look->getUid(), look != looks.getFirst());
+
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+}
+
+void KorvController::currentLookChanged (bool exclusive)
 {
     auto& array = listeners.getListeners();
 
     for (int i = 0; i < array.size(); ++i)
         array.getUnchecked (i)->currentLookChanged();
+
+    if (exclusive)
+    {
+        for (auto* look : looks)
+        {
+            auto isCurrent = look == getCurrentLook();
+            ItemStateController::setFolded (look->getUid(), ! isCurrent);
+
+            if (! isCurrent)
+                for (auto* focal : look->getFocals())
+                    if (isSelected (focal->getUid()))
+                        setSelection ({ focal->getUid() }, false, false);
+        }
+    }
+
+    selectionStateChanged();
+    commit();
 }
 
-void KorvController::lookResolutionChanged (Look* look)
+void KorvController::addLook()
+{
+    getUndoManager().beginNewTransaction ("Added New Look");
+    LookController::addLook();
+    commit();
+}
+
+void KorvController::removeLook (Look* look)
+{
+    LookController::removeLook (look);
+    getUndoManager().beginNewTransaction ("Removed Look");
+    commit();
+}
+
+void KorvController::moveLook (int from, int to)
+{
+    LookController::moveLook (from, to);
+    getUndoManager().beginNewTransaction ("Changed Look Order");
+    commit();
+}
+
+void KorvController::duplicateLook (Look* look, int index)
+{
+    getUndoManager().beginNewTransaction ("Duplicated Look");
+    LookController::duplicateLook (look, index);
+}
+
+void KorvController::changeFocalOrder (juce::Array<FocalSlice*>& focals, int lookIndex, int index)
+{
+    LookController::changeFocalOrder (focals, lookIndex, index);
+    getUndoManager().beginNewTransaction ("Changed Focal Order");
+    commit();
+}
+
+void KorvController::duplicateFocals (juce::Array<FocalSlice*>& focals, int lookIndex, int insertIndex)
+{
+    auto* look = getLook (lookIndex);
+
+    if (look == nullptr)
+        return;
+
+    // An index past the end appends, as the Looks part does.
+    insertIndex = juce::jlimit (0, look->getFocals().size(), insertIndex);
+    LookController::duplicateFocals (focals, lookIndex, insertIndex);
+    getUndoManager().beginNewTransaction ("Duplicated Focals");
+
+    juce::Array<juce::int64> copies;
+
+    for (int i = insertIndex; i < insertIndex + focals.size(); ++i)
+        if (auto* copy = look->getFocals()[i])
+        {
+            copies.add (copy->getUid());
+            ItemStateController::setFolded (copy->getUid(), true);
+        }
+
+    if (setSelection (copies, true, true))
+        commit();
+}
+
+void KorvController::regionOfInterestChanged()
+{
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+    setSelection ({}, false, true);
+    getUndoManager().beginNewTransaction ("Changed Look Region Of Interest");
+    commit();
+}
+
+void KorvController::lookNameChanged()
+{
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+    getUndoManager().beginNewTransaction ("Changed Look Name");
+    commit();
+}
+
+void KorvController::lookScalerChanged()
+{
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+    getUndoManager().beginNewTransaction ("Changed Look To Scaler");
+    commit();
+}
+
+void KorvController::lookResolutionChanged()
 {
     // Sent from the last listener to the first, so the panels that were added
     // last (and show the resolution) update before the stage re-reads outlines.
+    auto* look = getCurrentLook();
     auto& array = listeners.getListeners();
 
     for (int i = array.size(); --i >= 0;)
         if (i < array.size())
             array.getUnchecked (i)->focalsChanged (look, true);
+
+    getUndoManager().beginNewTransaction ("Look Resolution Changed");
+    commit();
 }
 
 //==============================================================================
@@ -179,8 +365,17 @@ void KorvController::loadFromDocument()
     else
         importStageFromArena();
 
-    restoreStates (document.getChildWithName (Ids::state));
+    reloadPresets();
 
+    // The item states are read before the Looks: a document without Looks
+    // gets one through a commit, which would otherwise store empty states
+    // over the document's own.
+    restoreStates (document.getChildWithName (Ids::state));
+    restoreLooks (document.getChildWithName (Ids::looks));
+
+    replaceGuide (BackgroundSlice::fromValueTree (document.getChildWithName (Ids::bgImage)));
+
+    updateFocalCoverage();
     updatePreview();
     broadcast ([] (Listener& l) { l.modelChanged(); });
     setupWatcher.watch (getSetupFile());
@@ -217,6 +412,7 @@ void KorvController::openDocument (const juce::File& file)
 
 void KorvController::commit()
 {
+    setChild (storeLooks());
     setChild (storeStates());
     markChanged();
 }
@@ -255,12 +451,131 @@ bool KorvController::redo()
     return reloadAfter (getUndoManager().redo());
 }
 
-void KorvController::onSetupFileChanged()
+//==============================================================================
+int KorvController::onSetupFileChanged()
 {
+    auto previousFile = platform::fileFromStoredPath (document.getChildWithName (Ids::assFile)
+                                                              .getProperty ("name").toString());
+    auto file = findScreenSetupFile (findArenaFolder());
+    auto setup = readArenaSetup (file);
+
+    // Arena writes its files in place: a setup caught half-written does not
+    // parse. Leave everything as it is; the finished write triggers again.
+    if (! setup.wasRead)
+        return 0;
+
+    setSetupFile (file);
+
+    // Paths compare by this platform's rules, as the watcher's do.
+    if (file != previousFile)
+    {
+        juce::Array<juce::int64> knownIds;
+
+        for (auto child : document.getChildWithName (Ids::arenaScreens))
+            knownIds.add (StageScreen::fromValueTree (child)->getId());
+
+        auto sharesAScreen = std::any_of (setup.screens.begin(), setup.screens.end(),
+                                          [&] (const ArenaScreen& s) { return knownIds.contains (s.uniqueId); });
+
+        // A setup of another show: the stage stays as it is.
+        if (! sharesAScreen)
+        {
+            updatePreview();
+            return 0;
+        }
+    }
+
+    auto oldWidth = getStageWidth(), oldHeight = getStageHeight();
+    setStageSize (setup.size.width, setup.size.height);
+
+    if (setup.screens.isEmpty())
+    {
+        newDocument();
+        ensureDocumentChildren();
+        loadFromDocument();
+        return 0;
+    }
+
+    auto matched = mergeScreenSetup (setup.screens, setup.size.width - oldWidth, setup.size.height - oldHeight);
+    setupWatcher.watch (file);
+    storeStage();
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+    return matched;
 }
 
-void KorvController::selectFirstLook()
+int KorvController::mergeScreenSetup (const juce::Array<ArenaScreen>& parsedScreens, int deltaWidth, int deltaHeight)
 {
+    SetupMerger merger (getScreens());
+    setScreens (parsedScreens);
+    reloadPresets();
+    return merger.applyTo (getScreens(), deltaWidth, deltaHeight);
+}
+
+void KorvController::relink()
+{
+    auto previousCount = getSliceCount();
+
+    auto file = findScreenSetupFile (findArenaFolder());
+    setSetupFile (file);
+    setupWatcher.watch (file);
+
+    auto setup = readArenaSetup (file);
+    auto oldWidth = getStageWidth(), oldHeight = getStageHeight();
+    setStageSize (setup.size.width, setup.size.height);
+
+    auto matched = mergeScreenSetup (setup.screens, setup.size.width - oldWidth, setup.size.height - oldHeight);
+
+    DialogManager::getInstance()->showMessage ("Stage relinked...",
+                                               relinkMessage (matched, previousCount, getSliceCount()),
+                                               { "OK" });
+
+    getUndoManager().beginNewTransaction ("Relink");
+    setChild (storeSetupFile());
+    setChild (storeScreens());
+    broadcast ([] (Listener& l) { l.modelChanged(); });
+    commit();
+}
+
+juce::String KorvController::relinkMessage (int matched, int previousCount, int newCount)
+{
+    juce::String message ("Relinked " + juce::String (matched) + " out of " + juce::String (previousCount) + " slices.");
+
+    if (newCount > matched)
+        message << " " << (newCount - matched) << " new slices created.";
+
+    return message;
+}
+
+void KorvController::resetSlices()
+{
+    resetSliceTransforms (getSelectedIds());
+    selectionStateChanged();
+    getUndoManager().beginNewTransaction ("Reset Slices");
+    storeStage();
+}
+
+void KorvController::stageItemsMoving()
+{
+    broadcast ([] (Listener& l) { l.stageItemsChanged(); });
+    updateFocalCoverage();
+    itemsMoved = true;
+}
+
+void KorvController::finishMoveStageItems()
+{
+    // A click without any step moved nothing.
+    if (! itemsMoved)
+        return;
+
+    broadcast ([] (Listener& l) { l.stageItemsChanged(); });
+    updateFocalCoverage();
+    getUndoManager().beginNewTransaction ("Move Stage Items");
+    storeStage();
+
+    if (auto* guide = getGuide(); guide != nullptr && isSelected (guide->getUid()))
+        storeBackgroundGuide();
+
+    itemsMoved = false;
 }
 
 bool KorvController::checkPlugins (const std::function<bool()>& shouldStop)
@@ -718,38 +1033,4 @@ void KorvController::duplicateFocals (const juce::Array<TransformableComponent*>
 
     setSelection (copyIds, true, true);
     commit();
-}
-
-juce::Array<juce::int64> KorvController::getInsertedFocalIds (const Look& look, int insertIndex, int count)
-{
-    // The copies were inserted at the index clamped to the list as it was,
-    // which is the index clamped to what lies before the last count focals.
-    auto& focals = look.getFocals();
-    auto first = juce::jlimit (0, juce::jmax (0, focals.size() - count), insertIndex);
-    auto end = juce::jmin (focals.size(), first + juce::jmax (0, count));
-
-    juce::Array<juce::int64> ids;
-
-    for (int i = first; i < end; ++i)
-        ids.add (focals.getUnchecked (i)->getUid());
-
-    return ids;
-}
-
-//==============================================================================
-// Stand-ins for the selection operations (replaced by the full versions).
-bool KorvController::setSelection (juce::Array<juce::int64> ids, bool add, bool clearFirst)
-{
-    auto changed = ItemStateController::setSelection (ids, add, clearFirst);
-
-    if (changed)
-        selectionStateChanged();
-
-    return changed;
-}
-
-void KorvController::selectionStateChanged()
-{
-    notifySelectionChanged();
-    updateFocalCoverage();
 }

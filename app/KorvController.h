@@ -61,9 +61,34 @@ public:
     template <typename Callback>
     void broadcast (Callback&& callback)  { listeners.call (std::forward<Callback> (callback)); }
 
+    //==============================================================================
+    // Selection, item states and Looks: each edit broadcasts, names its undo
+    // transaction and commits.
+    bool setSelection (juce::Array<juce::int64> ids, bool add, bool clearFirst) override;
+    void selectionStateChanged();
     void notifySelectionChanged();
-    void currentLookChanged (bool);
-    void lookResolutionChanged (Look* look);
+
+    using ItemStateController::setLocked;
+    using ItemStateController::setFolded;
+    using ItemStateController::setHidden;
+    void setLocked (juce::Array<juce::int64> ids, bool lock);
+    void setFolded (juce::Array<juce::int64> ids, bool fold);
+    void setHidden (juce::Array<juce::int64> ids, bool hide);
+
+    juce::String getItemName (juce::int64 id) const;
+
+    void currentLookChanged (bool exclusive);
+    void addLook() override;
+    void removeLook (Look* look) override;
+    void moveLook (int from, int to) override;
+    void duplicateLook (Look* look, int index) override;
+    void changeFocalOrder (juce::Array<FocalSlice*>& focals, int lookIndex, int index) override;
+    void duplicateFocals (juce::Array<FocalSlice*>& focals, int lookIndex, int insertIndex) override;
+
+    void regionOfInterestChanged();
+    void lookNameChanged();
+    void lookScalerChanged();
+    void lookResolutionChanged();
 
     void guideChanged();
     void guideOpacityChanged();
@@ -84,8 +109,31 @@ public:
     bool undo();
     bool redo();
 
-    // A changed Arena setup file.
-    void onSetupFileChanged();
+    //==============================================================================
+    // Arena link: following Arena's setup, relinking, and storing stage moves.
+
+    // Called by the setup watcher: reads Arena's setup again and merges it
+    // into the stage. Returns how many slices kept their place.
+    int onSetupFileChanged();
+
+    // Rebuilds the screens from the parsed setup; every new slice that stands
+    // for a slice already on the stage takes that slice's place, shifted by
+    // half the change of the stage size. Returns how many did.
+    int mergeScreenSetup (const juce::Array<ArenaScreen>& parsedScreens, int deltaWidth, int deltaHeight);
+
+    // Links the stage to Arena's current setup again and tells the user how
+    // many slices kept their place.
+    void relink();
+
+    // Puts the selected slices back where Arena has them.
+    void resetSlices();
+
+    // Each step of a move, scale or rotate gesture on the stage, and its end.
+    void stageItemsMoving();
+    void finishMoveStageItems();
+
+    // "Relinked 3 out of 4 slices. 2 new slices created."
+    static juce::String relinkMessage (int matched, int previousCount, int newCount);
 
     OutputSetupWatcher& getSetupWatcher()  { return setupWatcher; }
 
@@ -125,12 +173,6 @@ public:
     // The copy step of an Alt-drag of focal items on the stage: the copies
     // stay behind, the dragged focals move, and the copies become the selection.
     void duplicateFocals (const juce::Array<TransformableComponent*>& draggedItems);
-    using LookController::duplicateFocals;
-
-    // The ids of the count focals that LookController::duplicateFocals put
-    // into the Look at insertIndex. An index outside the list is clamped the
-    // way the insertion clamps it, so no position past the end is read.
-    static juce::Array<juce::int64> getInsertedFocalIds (const Look& look, int insertIndex, int count);
 
     // Places twin as the mirror image of source about the stage's vertical
     // centre line; twin keeps its own outline.
@@ -138,12 +180,6 @@ public:
 
     // "Focal 1" gives "Focal 1 Twin", "Focal 1 Twin" gives "Focal 1 Twin 2".
     static juce::String makeTwinName (const juce::String& sourceName);
-
-    //==============================================================================
-    // Stand-ins for the selection operations, so the focal operations can be
-    // exercised on their own. The full versions replace them.
-    bool setSelection (juce::Array<juce::int64> ids, bool add, bool clearFirst) override;
-    void selectionStateChanged();
 
 private:
     class PluginCheckThread;

@@ -368,6 +368,36 @@ namespace
         auto value = readInt (element, attribute, defaultValue);
         return (value > 0 && value <= maxCompositionSide) ? value : defaultValue;
     }
+
+    CompositionSize readCompositionSizeOf (const juce::XmlElement& root)
+    {
+        CompositionSize size;
+        auto* setup = findFirstChild (&root, "ScreenSetup");
+
+        if (setup == nullptr && hasTag (root, "ScreenSetup"))
+            setup = &root;
+
+        if (auto* texture = findFirstChild (setup, "CurrentCompositionTextureSize"))
+        {
+            size.width = readCompositionSide (*texture, "width", 1920);
+            size.height = readCompositionSide (*texture, "height", 1080);
+        }
+
+        return size;
+    }
+
+    juce::Array<ArenaScreen> readScreensOf (const juce::XmlElement& root)
+    {
+        juce::Array<ArenaScreen> screens;
+        auto* setup = hasTag (root, "ScreenSetup") ? &root : findFirstChild (&root, "ScreenSetup");
+
+        if (auto* screensElement = findFirstChild (setup, "screens"))
+            for (auto* element : screensElement->getChildIterator())
+                if (! element->isTextElement() && (hasTag (*element, "Screen") || hasTag (*element, "DmxScreen")))
+                    screens.add (readScreen (*element));
+
+        return screens;
+    }
 }
 
 //==============================================================================
@@ -414,42 +444,28 @@ juce::File findScreenSetupFile (const juce::File& arenaFolder)
 
 CompositionSize readCompositionSize (const juce::File& setupFile)
 {
-    CompositionSize size;
     auto root = parseArenaXml (setupFile);
-
-    if (root == nullptr)
-        return size;
-
-    auto* setup = findFirstChild (root.get(), "ScreenSetup");
-
-    if (setup == nullptr && hasTag (*root, "ScreenSetup"))
-        setup = root.get();
-
-    if (auto* texture = findFirstChild (setup, "CurrentCompositionTextureSize"))
-    {
-        size.width = readCompositionSide (*texture, "width", 1920);
-        size.height = readCompositionSide (*texture, "height", 1080);
-    }
-
-    return size;
+    return root != nullptr ? readCompositionSizeOf (*root) : CompositionSize();
 }
 
 juce::Array<ArenaScreen> readArenaScreens (const juce::File& setupFile)
 {
-    juce::Array<ArenaScreen> screens;
     auto root = parseArenaXml (setupFile);
+    return root != nullptr ? readScreensOf (*root) : juce::Array<ArenaScreen>();
+}
 
-    if (root == nullptr)
-        return screens;
+ArenaSetup readArenaSetup (const juce::File& setupFile)
+{
+    ArenaSetup setup;
 
-    auto* setup = hasTag (*root, "ScreenSetup") ? root.get() : findFirstChild (root.get(), "ScreenSetup");
+    if (auto root = parseArenaXml (setupFile))
+    {
+        setup.wasRead = true;
+        setup.size = readCompositionSizeOf (*root);
+        setup.screens = readScreensOf (*root);
+    }
 
-    if (auto* screensElement = findFirstChild (setup, "screens"))
-        for (auto* element : screensElement->getChildIterator())
-            if (! element->isTextElement() && (hasTag (*element, "Screen") || hasTag (*element, "DmxScreen")))
-                screens.add (readScreen (*element));
-
-    return screens;
+    return setup;
 }
 
 juce::Point<float> readArenaPoint (const juce::XmlElement& element)

@@ -24,4 +24,16 @@ CompositionSize readCompositionSize (const juce::File& setupFile);
 
 juce::Array<ArenaScreen> readArenaScreens (const juce::File& setupFile);
 
+// The composition size and the screens from one reading of the file, and
+// whether it could be read and parsed at all. A setup that Arena is still
+// writing does not parse, which is not the same as a setup without screens.
+struct ArenaSetup
+{
+    bool wasRead = false;
+    CompositionSize size;
+    juce::Array<ArenaScreen> screens;
+};
+
+ArenaSetup readArenaSetup (const juce::File& setupFile);
+
 juce::Point<float> readArenaPoint (const juce::XmlElement& element);

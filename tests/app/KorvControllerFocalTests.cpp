@@ -430,7 +430,6 @@ TEST_F (FocalTest, ChangingCoverageReportsTheFocalsAndCommitsOnlyWhenAsked)
 
     controller.changeFocalCoverage ({ a, b }, false);
     EXPECT_EQ (listener.log.joinIntoString (" "), "props:Focal 1 props:Focal 2");
-    EXPECT_TRUE (controller.saved);
 
     listener.log.clear();
     controller.changeFocalCoverage ({ b }, true);
@@ -681,32 +680,52 @@ TEST_F (FocalTest, AltDragCopiesStayBehindAreSelectedAndTheDraggedFocalsMove)
                "focals selection props:Focal 1 Copy props:Focal 2 Copy dirty");
 }
 
-TEST (FocalCopies, InsertedCopiesAreFoundAtTheClampedIndex)
+//==============================================================================
+TEST_F (FocalTest, EveryFocalOperationIsOneUndoStepThatRestoresTheDocument)
 {
-    Look look;
+    // The stage goes into the document too, so the reload after an undo finds it.
+    controller.setSetupFile (fixture ("focal-stage.xml"));
+    addFocalAround (*look, { -6340, 0, 200, 100 });
+    controller.getUndoManager().beginNewTransaction ("Baseline");
+    controller.storeStage();
 
-    for (int i = 0; i < 5; ++i)
-        look.addFocal (std::make_unique<FocalSlice>());
-
-    auto idsAt = [&look] (std::initializer_list<int> positions)
+    auto documentText = [this]
     {
-        Ids ids;
-        for (auto p : positions)
-            ids.add (look.getFocals()[p]->getUid());
-        return ids;
+        return controller.document.getChildWithName ("looks").toXmlString()
+             + controller.document.getChildWithName ("state").toXmlString();
     };
 
-    struct Case { int insertIndex, count; Ids expected; };
+    auto firstFocal = [this] { return controller.getCurrentLook()->getFocals().getFirst(); };
+    auto before = documentText();
+
+    struct Case { const char* name; std::function<void()> edit; };
     const Case cases[] {
-        { 1,  2, idsAt ({ 1, 2 }) },
-        { 3,  2, idsAt ({ 3, 4 }) },
-        { 99, 2, idsAt ({ 3, 4 }) },   // appended past the end
-        { -4, 2, idsAt ({ 0, 1 }) },
-        { 2,  0, {} },
-        { 0,  9, idsAt ({ 0, 1, 2, 3, 4 }) },
+        { "Add Focal",            [&] { selectOnStage ({ sliceS }); controller.addFocal(); } },
+        { "Change Focal Options", [&] { firstFocal()->twin = 1; controller.changeFocalOptions(); } },
+        { "Focal Name Changed",   [&] { firstFocal()->setName ("Front"); controller.focalNameChanged (firstFocal()); } },
+        { "Remove Focal(s)",      [&] { controller.removeFocals ({ firstFocal() }); } },
+        { "Duplicate Focal(s)",   [&]
+            {
+                TransformableComponent item;
+                item.setOutline (firstFocal()->getShape(), firstFocal()->getTransform());
+                item.setComponentID (itemIdToText (firstFocal()->getUid()));
+                item.setVisible (true);
+                controller.duplicateFocals ({ &item });
+            } },
     };
 
     for (auto& c : cases)
-        EXPECT_EQ (KorvController::getInsertedFocalIds (look, c.insertIndex, c.count), c.expected)
-            << c.insertIndex << " " << c.count;
+    {
+        SCOPED_TRACE (c.name);
+        c.edit();
+        EXPECT_EQ (controller.getUndoManager().getUndoDescription(), c.name);
+        EXPECT_NE (documentText(), before);
+
+        ASSERT_TRUE (controller.undo());
+        EXPECT_EQ (controller.getUndoManager().getUndoDescription(), "Baseline");
+        EXPECT_EQ (documentText(), before);
+        ASSERT_EQ (controller.getCurrentLook()->getFocals().size(), 1);
+        EXPECT_EQ (firstFocal()->getName(), "Focal 1");
+        EXPECT_EQ (firstFocal()->getTwinFocal(), nullptr);
+    }
 }

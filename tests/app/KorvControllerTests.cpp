@@ -50,14 +50,14 @@ TEST_F (KorvControllerTest, BroadcastsFollowTheOrderOfAdditionExceptResolutionCh
 
     controller.toolsCallback();
     controller.notifySelectionChanged();
-    controller.currentLookCallback (false);
-    controller.lookResolutionChanged (controller.getLook (0));
+    controller.lookResolutionChanged();
 
+    // The resolution change also commits, which reports the dirty state in order.
     EXPECT_EQ (log.joinIntoString (" "),
                "A:tools B:tools C:tools "
                "A:selection B:selection C:selection "
-               "A:look B:look C:look "
-               "C:focals+ B:focals+ A:focals+");
+               "C:focals+ B:focals+ A:focals+ "
+               "A:dirty=0 B:dirty=0 C:dirty=0");
 }
 
 TEST_F (KorvControllerTest, AListenerAddedDuringABroadcastIsNotCalledByIt)

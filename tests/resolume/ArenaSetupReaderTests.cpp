@@ -245,6 +245,41 @@ TEST (ArenaSetupReader, UnreadableSetupsGiveNoScreens)
     }
 }
 
+TEST (ArenaSetupReader, OneReadTellsAnUnreadableSetupFromOneWithoutScreens)
+{
+    ScratchFolder scratch;
+
+    struct Case { juce::File file; bool wasRead; int width, height, screens; };
+
+    const Case cases[] {
+        { fixture ("screens.xml"),                              true,  2560, 1440, 3 },
+        { fixture ("no-screen-setup.xml"),                      true,  1920, 1080, 0 },
+        { scratch.write ("noscreens.xml", "<ScreenSetup><CurrentCompositionTextureSize width='800'/></ScreenSetup>"),
+                                                                true,   800, 1080, 0 },
+        { fixture ("malformed.xml"),                            false, 1920, 1080, 0 },
+        // What a reader sees while Arena is halfway through writing the file.
+        { scratch.write ("half.xml", fixture ("screens.xml").loadFileAsString().substring (0, 900)),
+                                                                false, 1920, 1080, 0 },
+        { scratch.write ("empty.xml", ""),                      false, 1920, 1080, 0 },
+        { fixture ("does-not-exist.xml"),                       false, 1920, 1080, 0 },
+        { juce::File(),                                         false, 1920, 1080, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFullPathName());
+        auto setup = readArenaSetup (c.file);
+        EXPECT_EQ (setup.wasRead, c.wasRead);
+        EXPECT_EQ (setup.size.width, c.width);
+        EXPECT_EQ (setup.size.height, c.height);
+        EXPECT_EQ (setup.screens.size(), c.screens);
+
+        // The same answers as the separate readers give.
+        EXPECT_EQ (setup.screens.size(), readArenaScreens (c.file).size());
+        EXPECT_EQ (setup.size.width, readCompositionSize (c.file).width);
+    }
+}
+
 TEST (ArenaSetupReader, DeepNestingIsRefusedWithoutCrashing)
 {
     ScratchFolder scratch;

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include "app/KorvController.h"
+#include "app/Identifiers.h"
+#include "platform/SystemFolders.h"
+#include "ui/toolkit/DialogManager.h"
+#include "SliceTestHelpers.h"
+
+using namespace sliceTests;
+
+namespace
+{
+    juce::File fixture (const char* name)
+    {
+        return juce::File (KORV_TEST_FIXTURES_DIR).getChildFile ("arena").getChildFile (name);
+    }
+
+    juce::File arenaFolder()        { return platform::getUserDocumentsFolder().getChildFile ("Resolume Arena"); }
+    juce::File advancedOutput()     { return arenaFolder().getChildFile ("Preferences/AdvancedOutput.xml"); }
+    juce::File preset (const juce::String& name)
+    {
+        return arenaFolder().getChildFile ("Presets/Advanced Output/" + name + ".xml");
+    }
+
+    struct Recorder : KorvController::Listener
+    {
+        void selectionChanged() override         { log.add ("selection"); }
+        void stageItemsChanged() override        { log.add ("stageItems"); }
+        void previewSettingsChanged() override   { log.add ("preview"); }
+        void modelChanged() override             { log.add ("model"); }
+        void documentReloaded() override         { log.add ("reloaded"); }
+
+        juce::StringArray log;
+    };
+
+    class ArenaLinkTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            platform::getUserDocumentsFolder().deleteRecursively();
+            platform::getUserDocumentsFolder().createDirectory();
+            writeFile (advancedOutput(), fixture ("merge-before.xml").loadFileAsString());
+            startController();
+        }
+
+        void TearDown() override
+        {
+            if (auto* manager = DialogManager::getInstanceWithoutCreating())
+                manager->close();
+
+            controller.reset();
+            platform::getUserDocumentsFolder().deleteRecursively();
+        }
+
+        void startController()
+        {
+            // One controller at a time: they share the program's undo manager.
+            controller.reset();
+            controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip);
+            controller->addListener (&recorder);
+            recorder.log.clear();
+        }
+
+        // Every write is stamped later than the one before, as Arena's saves
+        // are, so the watcher sees each as newer.
+        void writeFile (const juce::File& file, const juce::String& text)
+        {
+            file.getParentDirectory().createDirectory();
+            ASSERT_TRUE (file.replaceWithText (text));
+            file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (10.0 * ++writes));
+        }
+
+        void pointArenaAtPreset (const juce::String& name)
+        {
+            writeFile (advancedOutput(), "<XmlState presetFile=\"" + name + "\"/>");
+        }
+
+        void fireWatcher()      { controller->getSetupWatcher().timerCallback(); }
+
+        ArenaSlice* slice (juce::int64 id) const
+        {
+            for (auto* screen : controller->getScreens())
+                for (auto* s : screen->slices)
+                    if (s->getUid() == id)
+                        return s;
+
+            return nullptr;
+        }
+
+        // Moves every slice away from Arena's place and stores the stage, as
+        // a user who arranged the stage would have.
+        void arrangeStage()
+        {
+            for (auto* screen : controller->getScreens())
+                for (auto* s : screen->slices)
+                {
+                    auto t = s->getTransform();
+                    t.transform = t.transform.translated (500.0f + (float) s->getUid(), 300.0f);
+                    s->setTransform (t);
+                }
+
+            controller->storeStage();
+            recorder.log.clear();
+        }
+
+        juce::String documentChild (const juce::Identifier& type) const
+        {
+            return controller->document.getChildWithName (type).toXmlString();
+        }
+
+        juce::Rectangle<float> placedBounds (juce::int64 id) const
+        {
+            auto* s = slice (id);
+            return s == nullptr ? juce::Rectangle<float>()
+                                : s->getShape().getBounds().transformedBy (s->getTransform().transform);
+        }
+
+        std::unique_ptr<KorvController> controller;
+        Recorder recorder;
+        int writes = 0;
+    };
+}
+
+TEST_F (ArenaLinkTest, ChangedSetupIsMergedKeepingPlacesShiftedByHalfTheSizeChange)
+{
+    ASSERT_EQ (controller->getSliceCount(), 7);
+    ASSERT_EQ (controller->getStageWidth(), 1000);
+    arrangeStage();
+    auto leftBefore = placedBounds (11);
+    auto centreBefore = placedBounds (13);
+
+    writeFile (advancedOutput(), fixture ("merge-after.xml").loadFileAsString());
+    fireWatcher();
+
+    EXPECT_EQ (controller->getStageWidth(), 1100);
+    EXPECT_EQ (controller->getStageHeight(), 550);
+    EXPECT_EQ (controller->getSliceCount(), 9);
+    expectRectNear (placedBounds (11), leftBefore + juce::Point<float> (50, 25));
+    expectRectNear (placedBounds (23), centreBefore + juce::Point<float> (50, 25));
+    EXPECT_EQ (slice (28)->getTransform().transform, slice (28)->getArenaTransform().transform);
+
+    // The merged stage is in the document, and the listeners were told.
+    auto assFile = controller->document.getChildWithName (Ids::assFile);
+    EXPECT_EQ ((int) assFile["x"], 1100);
+    EXPECT_EQ ((int) assFile["y"], 550);
+    EXPECT_EQ (documentChild (Ids::arenaScreens), controller->storeScreens().toXmlString());
+    EXPECT_TRUE (recorder.log.contains ("model"));
+    EXPECT_TRUE (controller->getSetupWatcher().getWatchedFiles().contains (advancedOutput()));
+    EXPECT_FALSE (controller->saved);
+
+    // Read once more, every slice keeps its place by id and nothing moves.
+    auto strip = placedBounds (24);
+    EXPECT_EQ (controller->onSetupFileChanged(), 9);
+    expectRectNear (placedBounds (24), strip);
+}
+
+TEST_F (ArenaLinkTest, SetupOfAnotherShowOnlyUpdatesThePreview)
+{
+    arrangeStage();
+    auto screensBefore = documentChild (Ids::arenaScreens);
+    auto leftBefore = placedBounds (11);
+    controller->saved = true;
+
+    // Arena switched to a preset whose screens share no id with the stage.
+    writeFile (preset ("Other Show"), fixture ("screens.xml").loadFileAsString());
+    pointArenaAtPreset ("Other Show");
+    fireWatcher();
+
+    EXPECT_EQ (recorder.log, juce::StringArray ("preview"));
+    EXPECT_EQ (controller->getSetupFile(), preset ("Other Show"));
+    EXPECT_EQ (controller->getSliceCount(), 7);
+    EXPECT_EQ (controller->getStageWidth(), 1000);
+    expectRectNear (placedBounds (11), leftBefore);
+    EXPECT_EQ (documentChild (Ids::arenaScreens), screensBefore);
+    EXPECT_EQ (controller->document.getChildWithName (Ids::assFile)["name"].toString(),
+               advancedOutput().getFullPathName());
+    EXPECT_TRUE (controller->saved);
+}
+
+TEST_F (ArenaLinkTest, PresetOfTheSameShowIsMergedAndBecomesTheSetupFile)
+{
+    arrangeStage();
+    auto rightBefore = placedBounds (12);
+
+    writeFile (preset ("Same Show"), fixture ("merge-after.xml").loadFileAsString());
+    pointArenaAtPreset ("Same Show");
+    fireWatcher();
+
+    EXPECT_EQ (controller->getSliceCount(), 9);
+    expectRectNear (placedBounds (12), rightBefore + juce::Point<float> (50, 25));
+    EXPECT_EQ (controller->document.getChildWithName (Ids::assFile)["name"].toString(),
+               preset ("Same Show").getFullPathName());
+    EXPECT_TRUE (controller->getSetupWatcher().getWatchedFiles().contains (preset ("Same Show")));
+}
+
+TEST_F (ArenaLinkTest, SetupPathsCompareByThisPlatformsRules)
+{
+    // Start on the preset "show"; Arena then names "Show", which on this
+    // system is another file, holding another show.
+    writeFile (preset ("show"), fixture ("merge-before.xml").loadFileAsString());
+    pointArenaAtPreset ("show");
+    startController();
+    controller->relink();
+    ASSERT_EQ (controller->getSetupFile(), preset ("show"));
+    recorder.log.clear();
+
+    writeFile (preset ("Show"), fixture ("screens.xml").loadFileAsString());
+    pointArenaAtPreset ("Show");
+    fireWatcher();
+
+    auto sameFile = preset ("show") == preset ("Show");
+    EXPECT_EQ (controller->getSliceCount(), sameFile ? 4 : 7);
+    EXPECT_EQ (recorder.log, sameFile ? juce::StringArray ("model") : juce::StringArray ("preview"));
+}
+
+TEST_F (ArenaLinkTest, ParsedSetupWithoutScreensMakesANewUntitledDocument)
+{
+    arrangeStage();
+    auto oldDocument = controller->getDocumentFile();
+
+    writeFile (advancedOutput(), fixture ("no-screen-setup.xml").loadFileAsString());
+    fireWatcher();
+
+    EXPECT_NE (controller->getDocumentFile(), oldDocument);
+    EXPECT_TRUE (controller->getDocumentFile().getFileName().startsWith ("Untitled"));
+    EXPECT_EQ (controller->getScreens().size(), 0);
+    EXPECT_EQ (controller->getStageWidth(), 1920);
+    // The import cannot be undone; the Look the empty document receives can.
+    EXPECT_EQ (controller->getUndoManager().getUndoDescription(), "Added New Look");
+    EXPECT_EQ (controller->getNumLooks(), 1);
+    EXPECT_TRUE (recorder.log.contains ("model"));
+
+    // The arranged document itself was written out before it was left.
+    EXPECT_TRUE (oldDocument.loadFileAsString().contains ("Left"));
+}
+
+TEST_F (ArenaLinkTest, SetupCaughtHalfWrittenLeavesTheDocumentAlone)
+{
+    arrangeStage();
+    controller->getUndoManager().beginNewTransaction();
+    auto oldDocument = controller->getDocumentFile();
+    auto screensBefore = documentChild (Ids::arenaScreens);
+    auto leftBefore = placedBounds (11);
+    auto after = fixture ("merge-after.xml").loadFileAsString();
+
+    for (auto text : { after.substring (0, after.length() / 2), juce::String(),
+                       fixture ("malformed.xml").loadFileAsString() })
+    {
+        writeFile (advancedOutput(), text);
+        fireWatcher();
+
+        EXPECT_EQ (controller->getDocumentFile(), oldDocument);
+        EXPECT_EQ (controller->getSliceCount(), 7);
+        EXPECT_EQ (controller->getSetupFile(), advancedOutput());
+        EXPECT_EQ (documentChild (Ids::arenaScreens), screensBefore);
+        expectRectNear (placedBounds (11), leftBefore);
+        EXPECT_TRUE (recorder.log.isEmpty());
+        EXPECT_TRUE (controller->getUndoManager().canUndo());
+    }
+
+    // Once Arena has finished writing, the change comes through.
+    writeFile (advancedOutput(), after);
+    fireWatcher();
+    EXPECT_EQ (controller->getSliceCount(), 9);
+    expectRectNear (placedBounds (11), leftBefore + juce::Point<float> (50, 25));
+}
+
+TEST_F (ArenaLinkTest, RelinkReportsTheMatchesAndIsOneUndoStep)
+{
+    arrangeStage();
+    controller->getUndoManager().beginNewTransaction();
+    auto stageBefore = documentChild (Ids::arenaScreens);
+    auto leftBefore = placedBounds (11);
+
+    writeFile (advancedOutput(), fixture ("merge-after.xml").loadFileAsString());
+    controller->relink();
+
+    auto* dialog = DialogManager::getInstance()->getCurrentDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTitleText(), "Stage relinked...");
+    EXPECT_EQ (dialog->getMessageText(), "Relinked 7 out of 7 slices. 2 new slices created.");
+    ASSERT_EQ (dialog->getNumButtons(), 1);
+    EXPECT_EQ (dialog->getButton (0)->getButtonText(), "OK");
+
+    EXPECT_EQ (controller->getSliceCount(), 9);
+    expectRectNear (placedBounds (11), leftBefore + juce::Point<float> (50, 25));
+    EXPECT_EQ (controller->getUndoManager().getUndoDescription(), "Relink");
+    EXPECT_EQ ((int) controller->document.getChildWithName (Ids::assFile)["x"], 1100);
+    EXPECT_EQ (recorder.log, juce::StringArray ({ "model" }));   // the preview waits for its next update
+    EXPECT_FALSE (controller->saved);
+
+    ASSERT_TRUE (controller->undo());
+    EXPECT_EQ (controller->getSliceCount(), 7);
+    EXPECT_EQ (controller->getStageWidth(), 1000);
+    EXPECT_EQ (documentChild (Ids::arenaScreens), stageBefore);
+    expectRectNear (placedBounds (11), leftBefore);
+}
+
+TEST_F (ArenaLinkTest, RelinkMessageNamesNewSlicesOnlyWhenThereAreAny)
+{
+    EXPECT_EQ (KorvController::relinkMessage (3, 4, 5), "Relinked 3 out of 4 slices. 2 new slices created.");
+    EXPECT_EQ (KorvController::relinkMessage (4, 4, 4), "Relinked 4 out of 4 slices.");
+    EXPECT_EQ (KorvController::relinkMessage (0, 4, 0), "Relinked 0 out of 4 slices.");
+    EXPECT_EQ (KorvController::relinkMessage (0, 0, 12), "Relinked 0 out of 0 slices. 12 new slices created.");
+}
+
+TEST_F (ArenaLinkTest, ResetSlicesPutsSelectedSlicesBackWhereArenaHasThem)
+{
+    arrangeStage();
+    auto rightPlaced = slice (12)->getTransform().transform;
+
+    controller->setSelection ({ 11, 4242 }, true, true);
+    recorder.log.clear();
+    controller->resetSlices();
+
+    EXPECT_EQ (slice (11)->getTransform().transform, slice (11)->getArenaTransform().transform);
+    EXPECT_EQ (slice (12)->getTransform().transform, rightPlaced);
+    EXPECT_EQ (controller->getUndoManager().getUndoDescription(), "Reset Slices");
+    EXPECT_EQ (documentChild (Ids::arenaScreens), controller->storeScreens().toXmlString());
+    EXPECT_TRUE (recorder.log.contains ("selection"));
+
+    // Only ids that are no slices selected: nothing moves, yet the stage is stored.
+    auto screensBefore = documentChild (Ids::arenaScreens);
+    controller->getUndoManager().beginNewTransaction ("Something else");
+    controller->setSelection ({ 4242 }, true, true);
+    controller->resetSlices();
+    EXPECT_EQ (controller->getUndoManager().getUndoDescription(), "Reset Slices");
+    EXPECT_EQ (documentChild (Ids::arenaScreens), screensBefore);
+}
+
+TEST_F (ArenaLinkTest, MoveGestureIsStoredOnceAtItsEndAndAClickStoresNothing)
+{
+    arrangeStage();
+    controller->getUndoManager().clearUndoHistory();
+    controller->saved = true;
+
+    controller->finishMoveStageItems();
+    EXPECT_TRUE (recorder.log.isEmpty());
+    EXPECT_FALSE (controller->getUndoManager().canUndo());
+    EXPECT_TRUE (controller->saved);
+
+    auto t = slice (15)->getTransform();
+    t.transform = t.transform.translated (7, 0);
+    slice (15)->setTransform (t);
+    controller->stageItemsMoving();
+    controller->stageItemsMoving();
+    EXPECT_TRUE (controller->itemsMoved);
+    EXPECT_FALSE (controller->getUndoManager().canUndo());
+
+    controller->finishMoveStageItems();
+    EXPECT_FALSE (controller->itemsMoved);
+    EXPECT_EQ (recorder.log, juce::StringArray ({ "stageItems", "stageItems", "stageItems", "preview" }));
+    EXPECT_EQ (controller->getUndoManager().getUndoDescription(), "Move Stage Items");
+    EXPECT_EQ (documentChild (Ids::arenaScreens), controller->storeScreens().toXmlString());
+    EXPECT_FALSE (controller->saved);
+
+    // The end of the next gesture without steps stores nothing more.
+    recorder.log.clear();
+    controller->finishMoveStageItems();
+    EXPECT_TRUE (recorder.log.isEmpty());
+}
