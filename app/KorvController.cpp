@@ -1,10 +1,13 @@
 #include "app/KorvController.h"
 #include "app/Identifiers.h"
+#include "app/ItemId.h"
 #include "app/PluginCheckUi.h"
 #include "app/SetupMerger.h"
 #include "resolume/ArenaSetupReader.h"
+#include "resolume/PathGeometry.h"
 #include "resolume/PluginInstaller.h"
 #include "platform/StoredPaths.h"
+#include "ui/stage/TransformerManager.h"
 #include "ui/toolkit/DialogManager.h"
 
 // Runs the plug-in check once at start-up. It is joined before the controller
@@ -306,10 +309,6 @@ void KorvController::lookResolutionChanged()
     commit();
 }
 
-void KorvController::updateFocalCoverage()
-{
-}
-
 //==============================================================================
 // Guide edits store only the guide and mark the document changed: no commit.
 void KorvController::guideChanged()
@@ -603,4 +602,447 @@ bool KorvController::checkPlugins (const std::function<bool()>& shouldStop)
     // Recorded only once the plug-ins are verified in place, so a failed or
     // interrupted install is tried again at the next start.
     return setPluginsVersion();
+}
+
+//==============================================================================
+// Focal operations
+//==============================================================================
+namespace
+{
+    // The centre of the stage canvas: focals are placed in canvas units, and
+    // twins mirror about the vertical line through it.
+    constexpr float canvasCentre = 46340.0f;
+
+    // Partial coverage looks at the corners of a slice's outline, flattened a
+    // little finer than the geometry elsewhere.
+    constexpr float partialCoverageTolerance = 0.36f;
+
+    // A focal outline with curves (a preset slice's bezier mask) is turned into
+    // lines once per coverage run: an exact point-in-path test on the curves
+    // themselves would subdivide them endlessly.
+    constexpr float focalOutlineTolerance = 0.05f;
+
+    // The value of the digits a text ends with, 0 when it ends in none. Only
+    // the last eighteen digits count, so the value always fits.
+    juce::int64 trailingNumber (const juce::String& text)
+    {
+        auto start = text.length();
+
+        while (start > 0 && juce::CharacterFunctions::isDigit (text[start - 1]))
+            --start;
+
+        return text.substring (start).getLastCharacters (18).getLargeIntValue();
+    }
+
+    juce::Path flattened (const juce::Path& path, float tolerance)
+    {
+        juce::Path lines;
+        juce::PathFlatteningIterator i (path, {}, tolerance);
+
+        while (i.next())
+        {
+            if (i.subPathIndex == 0)
+                lines.startNewSubPath (i.x1, i.y1);
+
+            lines.lineTo (i.x2, i.y2);
+
+            if (i.closesSubPath)
+                lines.closeSubPath();
+        }
+
+        lines.setUsingNonZeroWinding (path.isUsingNonZeroWinding());
+        return lines;
+    }
+
+    // A slice that can be covered: its outline on the stage (Arena pixels)
+    // and the corners a partial cover tests.
+    struct CoverableSlice
+    {
+        juce::int64 id = 0;
+        bool selected = false;
+        juce::Path outline;
+        juce::Array<juce::Point<float>> corners;
+    };
+
+    bool coversSlice (const FocalSlice& focal, const juce::Path& focalOutline, const CoverableSlice& slice)
+    {
+        if (focal.cover == 0)
+            return pathContainsPath (focalOutline, slice.outline);
+
+        if (pathContainsPath (focalOutline, slice.outline) || pathContainsPath (slice.outline, focalOutline))
+            return true;
+
+        for (auto corner : slice.corners)
+            if (focalOutline.contains (corner, 0.0f))
+                return true;
+
+        return false;
+    }
+
+    // One region a new focal is made around: the whole selection, or one
+    // selected item (with its id) while Alt is held.
+    struct FocalFrame
+    {
+        juce::Rectangle<float> bounds;
+        float rotation = 0.0f;
+        juce::String name;
+        juce::int64 itemId = 0;
+        bool forOneItem = false;
+    };
+}
+
+void KorvController::addFocal()
+{
+    getUndoManager().beginNewTransaction ("Add Focal");
+
+    auto* look = getCurrentLook();
+    auto* manager = getTransformerManager<TransformerManager>();
+
+    if (look == nullptr || manager == nullptr)
+        return;
+
+    auto selectedItems = manager->getSelectedItems();
+
+    // The frame of an empty selection is a leftover rectangle, not a region
+    // the user chose.
+    if (selectedItems.isEmpty())
+        return;
+
+    // A Look on an input preset shapes its focals like the preset's first slice.
+    auto width = look->getWidth(), height = look->getHeight();
+    juce::ValueTree presetSlice;
+
+    if (look->hasPreset())
+    {
+        auto sliceNames = getPresetSliceNames (look->getRoiFile());
+
+        if (! sliceNames.isEmpty())
+            presetSlice = getPresetSlice (look->getRoiFile(), sliceNames[0]);
+
+        if (auto slice = ArenaSlice::fromValueTree (presetSlice))
+        {
+            auto bounds = slice->getShape().getBounds();
+
+            if (juce::roundToInt (bounds.getWidth()) > 0 && juce::roundToInt (bounds.getHeight()) > 0)
+            {
+                width = juce::roundToInt (bounds.getWidth());
+                height = juce::roundToInt (bounds.getHeight());
+            }
+        }
+    }
+
+    juce::Array<juce::int64> selectedBefore;
+
+    for (auto* item : selectedItems)
+        selectedBefore.add (itemIdFromText (item->getComponentID()));
+
+    juce::Array<FocalFrame> frames;
+
+    if (juce::ModifierKeys::currentModifiers.isAltDown())
+    {
+        for (int i = 0; i < selectedItems.size(); ++i)
+        {
+            auto* item = selectedItems.getUnchecked (i);
+            frames.add ({ item->getUnrotatedOutline().getBounds(), item->getRotation(),
+                          item->getName(), selectedBefore[i], true });
+        }
+    }
+    else
+    {
+        frames.add ({ manager->getUnrotatedOutline().getBounds(), manager->getRotation(),
+                      selectedItems.size() == 1 ? selectedItems.getFirst()->getName() : juce::String(),
+                      0, false });
+    }
+
+    juce::Array<FocalSlice*> made;
+    juce::Array<juce::int64> madeIds;
+
+    for (auto& frame : frames)
+    {
+        auto focal = FocalSlice::fromLookSize (width, height, frame.bounds, frame.rotation);
+
+        if (presetSlice.isValid())
+            focal->setInputSlice (presetSlice);
+
+        // Look::addFocal names the focal by count and drops the screen
+        // binding without deleting the focals (as Look::setScaler would).
+        auto* added = look->addFocal (std::move (focal));
+
+        if (frame.name.isNotEmpty())
+            added->setName ("Focal " + frame.name);
+
+        ItemStateController::setFolded (added->getUid(), true);
+        made.add (added);
+        madeIds.add (added->getUid());
+    }
+
+    ItemStateController::setFolded (look->getUid(), false);
+    broadcast ([look] (Listener& l) { l.focalsChanged (look, false); });
+
+    // Selecting the new focals runs the coverage, which fills their coveredIds.
+    setSelection (madeIds, true, true);
+
+    for (int i = 0; i < made.size(); ++i)
+    {
+        auto* focal = made.getUnchecked (i);
+        auto& frame = frames.getReference (i);
+
+        for (auto id : focal->coveredIds)
+        {
+            if (selectedBefore.contains (id) && ! (frame.forOneItem && id != frame.itemId))
+                continue;
+
+            focal->excludedIds.addIfNotAlreadyThere (id);
+            broadcast ([focal] (Listener& l) { l.focalPropertiesChanged (focal); });
+        }
+    }
+
+    commit();
+}
+
+void KorvController::updateFocalCoverage()
+{
+    // Slices sit in Arena pixels, focals in canvas units.
+    auto toStage = juce::AffineTransform::translation ((float) (getStageWidth() / 2) - canvasCentre,
+                                                       (float) (getStageHeight() / 2) - canvasCentre);
+
+    juce::Array<CoverableSlice> slices;
+
+    for (auto* screen : screens)
+    {
+        if (isFolded (screen->getId()))
+            continue;
+
+        for (auto* slice : screen->slices)
+        {
+            if (isHidden (slice->getUid()))
+                continue;
+
+            CoverableSlice coverable;
+            coverable.id = slice->getUid();
+            coverable.selected = isSelected (slice->getUid());
+            coverable.outline = slice->getShape();
+            coverable.outline.applyTransform (slice->getTransform().transform);
+
+            for (juce::PathFlatteningIterator i (coverable.outline, {}, partialCoverageTolerance); i.next();)
+                coverable.corners.add ({ i.x1, i.y1 });
+
+            slices.add (std::move (coverable));
+        }
+    }
+
+    juce::Array<FocalSlice*> reported;
+
+    for (auto* look : looks)
+    {
+        for (auto* focal : look->getFocals())
+        {
+            auto before = focal->coveredIds;
+            focal->coveredIds.clearQuick();
+
+            auto outline = focal->getShape();
+            outline.applyTransform (focal->getTransform().transform.followedBy (toStage));
+            outline = flattened (outline, focalOutlineTolerance);
+
+            auto coversSelection = false;
+
+            for (auto& slice : slices)
+            {
+                if (coversSlice (*focal, outline, slice))
+                {
+                    focal->coveredIds.addIfNotAlreadyThere (slice.id);
+                    coversSelection = coversSelection || slice.selected;
+                }
+            }
+
+            if (focal->coveredIds != before || isSelected (focal->getUid()) || coversSelection)
+                reported.add (focal);
+        }
+    }
+
+    for (auto* focal : reported)
+        broadcast ([focal] (Listener& l) { l.focalPropertiesChanged (focal); });
+}
+
+void KorvController::changeFocalCoverage (const juce::Array<FocalSlice*>& focals, bool shouldCommit)
+{
+    for (auto* focal : focals)
+        broadcast ([focal] (Listener& l) { l.focalPropertiesChanged (focal); });
+
+    if (! shouldCommit)
+        return;
+
+    getUndoManager().beginNewTransaction ("Change Focal Coverage");
+    commit();
+}
+
+//==============================================================================
+void KorvController::placeAsTwin (FocalSlice& twin, const FocalSlice& source)
+{
+    auto placement = source.getTransform();
+    auto centre = source.getShape().getBounds().transformedBy (placement.transform).getCentre();
+    auto rotation = placement.rotation;
+
+    if (source.twinOrientation == 1)
+    {
+        placement.transform = placement.transform.rotated (-2.0f * rotation, centre.x, centre.y);
+        rotation = -rotation;
+    }
+
+    placement.transform = placement.transform.translated ((canvasCentre - centre.x) * 2.0f, 0.0f);
+    placement.rotation = rotation;
+    twin.setTransform (placement);
+}
+
+juce::String KorvController::makeTwinName (const juce::String& sourceName)
+{
+    static const juce::String twinWord (" Twin");
+
+    if (! sourceName.contains (twinWord))
+        return sourceName + twinWord;
+
+    auto n = trailingNumber (sourceName);
+    auto next = n > 0 ? n + 1 : (juce::int64) 2;
+    return sourceName.upToFirstOccurrenceOf (twinWord, false, false) + twinWord + " " + juce::String (next);
+}
+
+void KorvController::changeFocalOptions()
+{
+    juce::Array<FocalSlice*> toUnlink;
+
+    for (auto* look : looks)
+    {
+        // Twins made in this turn join the Look only after its own focals.
+        juce::Array<FocalSlice*> focalsBefore;
+
+        for (auto* focal : look->getFocals())
+            focalsBefore.add (focal);
+
+        juce::OwnedArray<FocalSlice> newTwins;
+
+        for (auto* focal : focalsBefore)
+        {
+            auto* partner = focal->getTwinFocal();
+
+            if (focal->twin == 1 && partner != nullptr)
+            {
+                placeAsTwin (*partner, *focal);
+
+                // Only the twin's own stage item hears of the new placement.
+                if (auto* item = partner->getStageItem())
+                {
+                    item->setOutline (partner->getShape(), partner->getTransform());
+
+                    if (auto* itemListener = dynamic_cast<Listener*> (item))
+                        itemListener->focalPropertiesChanged (partner);
+                }
+            }
+            else if (focal->twin == 1)
+            {
+                auto* newTwin = newTwins.add (new FocalSlice (*focal));
+                focal->setTwin (newTwin);
+                placeAsTwin (*newTwin, *focal);
+                newTwin->setTwin (focal);
+                newTwin->setName (makeTwinName (focal->getName()));
+                ItemStateController::setFolded (newTwin->getUid(), true);
+            }
+            else if (partner != nullptr)
+            {
+                toUnlink.add (focal);
+            }
+        }
+
+        auto& focals = look->getFocals();
+
+        while (! newTwins.isEmpty())
+            focals.add (newTwins.removeAndReturn (0));
+    }
+
+    for (auto* focal : toUnlink)
+    {
+        auto* partner = focal->getTwinFocal();
+        focal->setTwin (nullptr);
+
+        // A partner left pointing at this focal would be linked again by the
+        // next load: it becomes an ordinary focal as well.
+        if (partner != nullptr && partner->getTwinFocal() == focal)
+            partner->setTwin (nullptr);
+    }
+
+    notifySelectionChanged();
+    updateFocalCoverage();
+
+    if (auto* look = getCurrentLook())
+        broadcast ([look] (Listener& l) { l.focalsChanged (look, true); });
+
+    getUndoManager().beginNewTransaction ("Change Focal Options");
+    commit();
+}
+
+void KorvController::focalNameChanged (FocalSlice* focal)
+{
+    if (focal != nullptr)
+        broadcast ([focal] (Listener& l) { l.focalPropertiesChanged (focal); });
+
+    getUndoManager().beginNewTransaction ("Focal Name Changed");
+    commit();
+}
+
+void KorvController::removeSelectedFocals()
+{
+    juce::Array<FocalSlice*> selectedFocals;
+
+    for (auto* look : looks)
+        for (auto* focal : look->getFocals())
+            if (isSelected (focal->getUid()))
+                selectedFocals.add (focal);
+
+    removeFocals (selectedFocals);
+}
+
+void KorvController::removeFocals (const juce::Array<FocalSlice*>& focals)
+{
+    juce::Array<juce::int64> removedIds;
+
+    for (auto* focal : focals)
+    {
+        // Found by address before it is touched: a focal listed twice, or
+        // one no Look holds, is never dereferenced after its deletion.
+        Look* holder = nullptr;
+
+        for (auto* look : looks)
+            if (look->getFocals().contains (focal))
+                holder = look;
+
+        if (holder == nullptr)
+            continue;
+
+        if (auto* partner = focal->getTwinFocal())
+            partner->setTwin (nullptr);
+
+        removedIds.add (focal->getUid());
+        broadcast ([focal] (Listener& l) { l.focalRemoved (focal); });
+        holder->removeFocal (focal);
+        broadcast ([holder] (Listener& l) { l.focalsChanged (holder, false); });
+    }
+
+    getUndoManager().beginNewTransaction ("Remove Focal(s)");
+    setSelection (removedIds, false, false);
+    notifySelectionChanged();
+    commit();
+}
+
+void KorvController::duplicateFocals (const juce::Array<TransformableComponent*>& draggedItems)
+{
+    getUndoManager().beginNewTransaction ("Duplicate Focal(s)");
+
+    juce::Array<Look*> touchedLooks;
+    juce::Array<juce::int64> copyIds;
+    duplicateFocalItems (draggedItems, touchedLooks, copyIds);
+
+    for (auto* look : touchedLooks)
+        broadcast ([look] (Listener& l) { l.focalsChanged (look, false); });
+
+    setSelection (copyIds, true, true);
+    commit();
 }

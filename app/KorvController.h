@@ -90,9 +90,6 @@ public:
     void lookScalerChanged();
     void lookResolutionChanged();
 
-    // Recomputes which slices each focal covers.
-    void updateFocalCoverage();
-
     void guideChanged();
     void guideOpacityChanged();
     // Writes the guide into the document as "bgImage", or removes that child.
@@ -145,6 +142,44 @@ public:
 
     bool advancedMode = false;
     bool itemsMoved = false;
+
+    //==============================================================================
+    // Focal operations: creation around the stage selection, coverage of the
+    // slices, options and twins, renaming, removal and Alt-drag copies. Each
+    // edit names its undo step and commits.
+
+    // "Add Focal": one focal around the stage selection, or one per selected
+    // item while Alt is held. Nothing is made when nothing is selected.
+    void addFocal();
+
+    // Recomputes which visible slices every focal of every Look covers and
+    // reports the focals whose coverage changed, that are selected, or that
+    // cover a selected slice.
+    void updateFocalCoverage();
+
+    // Reports the focals whose exclusions were changed; with shouldCommit,
+    // also names the step "Change Focal Coverage" and commits.
+    void changeFocalCoverage (const juce::Array<FocalSlice*>& focals, bool shouldCommit);
+
+    // Keeps twins in step after the focal options panel wrote new options:
+    // places existing twins, makes the missing ones and unlinks switched-off pairs.
+    void changeFocalOptions();
+    void focalNameChanged (FocalSlice* focal);
+
+    // Removes every selected focal (commits also when none is selected).
+    void removeSelectedFocals();
+    void removeFocals (const juce::Array<FocalSlice*>& focals);
+
+    // The copy step of an Alt-drag of focal items on the stage: the copies
+    // stay behind, the dragged focals move, and the copies become the selection.
+    void duplicateFocals (const juce::Array<TransformableComponent*>& draggedItems);
+
+    // Places twin as the mirror image of source about the stage's vertical
+    // centre line; twin keeps its own outline.
+    static void placeAsTwin (FocalSlice& twin, const FocalSlice& source);
+
+    // "Focal 1" gives "Focal 1 Twin", "Focal 1 Twin" gives "Focal 1 Twin 2".
+    static juce::String makeTwinName (const juce::String& sourceName);
 
 private:
     class PluginCheckThread;
