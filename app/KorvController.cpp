@@ -4,6 +4,7 @@
 #include "app/PluginCheckUi.h"
 #include "app/SetupMerger.h"
 #include "resolume/ArenaSetupReader.h"
+#include "resolume/MappingDataBuilder.h"
 #include "resolume/PathGeometry.h"
 #include "resolume/PluginInstaller.h"
 #include "platform/StoredPaths.h"
@@ -426,7 +427,24 @@ void KorvController::commit()
 {
     setChild (storeLooks());
     setChild (storeStates());
+    storeMappingData();
     markChanged();
+}
+
+void KorvController::storeMappingData()
+{
+    auto data = buildMappingData ({ getStageWidth(), getStageHeight(), getScreens(), getLooks(), hiddenIds,
+                                    [this] (const juce::String& name) { return getPresetResolution (name); } });
+
+    // The mapping data follows from the rest of the document, so it is kept
+    // out of the undo history (it is large, and the history would hold a copy
+    // per edit); undo and redo rebuild it instead.
+    auto existing = document.getChildWithName ("data");
+
+    if (existing.isValid())
+        existing.copyPropertiesAndChildrenFrom (data, nullptr);
+    else
+        document.appendChild (data, nullptr);
 }
 
 void KorvController::storeStage()
@@ -448,6 +466,7 @@ bool KorvController::reloadAfter (bool changed)
         return false;
 
     loadFromDocument();
+    storeMappingData();
     broadcast ([] (Listener& l) { l.modelChanged(); });
     markChanged();
     return true;

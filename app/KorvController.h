@@ -104,6 +104,7 @@ public:
     // Writes the Looks, the item states and fresh mapping data into the
     // document and marks it changed.
     void commit();
+    void storeMappingData();
     void storeStage();
     void storeItemStates();
     bool undo();

@@ -306,3 +306,26 @@ TEST_F (DocumentModelTest, LoadedDocumentReplacesTheModelAndTellsListeners)
     EXPECT_TRUE (recorder.log.contains ("reloaded"));
     EXPECT_EQ (controller->getSetupWatcher().getWatchedFiles().size(), 2);
 }
+
+TEST_F (DocumentModelTest, CommitsWriteFreshMappingDataThatUndoRebuildsAndTheAutosaveStores)
+{
+    auto lookNode = [this] { return controller->document.getChildWithName ("data").getChild (0); };
+    auto screenId = controller->getScreens()[0]->getId();
+
+    controller->getCurrentLook()->setScaler (screenId);
+    controller->lookScalerChanged();
+    EXPECT_EQ (undoManager().getUndoDescription(), "Changed Look To Scaler");
+    EXPECT_EQ (controller->document.getChildWithName ("data")["resolution"].toString(), "2560, 1440");
+    EXPECT_GT (lookNode().getNumChildren(), 0);
+    EXPECT_TRUE (lookNode().getChild (0).hasType ("vertex"));
+
+    ASSERT_TRUE (controller->undo());
+    EXPECT_EQ (lookNode().getNumChildren(), 0);
+
+    controller->timerCallback();
+    juce::FileInputStream in (getDocumentsFolder().getChildFile ("preferences/verts.dat"));
+    ASSERT_TRUE (in.openedOk());
+    auto written = juce::ValueTree::readFromStream (in);
+    EXPECT_TRUE (written.isEquivalentTo (controller->document.getChildWithName ("data")));
+    EXPECT_FALSE (controller->getDocumentFile().loadFileAsString().contains ("<data"));
+}
