@@ -138,7 +138,10 @@ void FileLess::flushPendingSave (bool report)
 bool FileLess::writeDocumentFiles()
 {
     // The mapping file goes first: the plug-ins inside Arena read it.
+    // A failed mapping write counts as a failed save too: the plug-ins would
+    // otherwise go on reading stale data while the document looks saved.
     auto data = document.getChildWithName ("data");
+    auto mappingWritten = true;
 
     if (data.isValid())
     {
@@ -146,7 +149,7 @@ bool FileLess::writeDocumentFiles()
         data.writeToStream (mapping);
         auto mappingFile = getDocumentsFolder().getChildFile ("preferences").getChildFile ("verts.dat");
         mappingFile.getParentDirectory().createDirectory();
-        replaceFileContentSafely (mappingFile, mapping.getData(), mapping.getDataSize());
+        mappingWritten = replaceFileContentSafely (mappingFile, mapping.getData(), mapping.getDataSize());
     }
 
     auto xml = document.createXml();
@@ -167,7 +170,8 @@ bool FileLess::writeDocumentFiles()
         return false;
 
     documentFile.getParentDirectory().createDirectory();
-    return replaceFileContentSafely (documentFile, text.getData(), text.getDataSize());
+    auto documentWritten = replaceFileContentSafely (documentFile, text.getData(), text.getDataSize());
+    return documentWritten && mappingWritten;
 }
 
 juce::File FileLess::makeUntitledFile (const juce::File& folder)

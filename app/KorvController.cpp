@@ -439,12 +439,13 @@ void KorvController::storeMappingData()
     // The mapping data follows from the rest of the document, so it is kept
     // out of the undo history (it is large, and the history would hold a copy
     // per edit); undo and redo rebuild it instead.
-    auto existing = document.getChildWithName ("data");
+    // The new tree takes the old one's place rather than being copied into it.
+    auto index = document.indexOf (document.getChildWithName ("data"));
 
-    if (existing.isValid())
-        existing.copyPropertiesAndChildrenFrom (data, nullptr);
-    else
-        document.appendChild (data, nullptr);
+    if (index >= 0)
+        document.removeChild (index, nullptr);
+
+    document.addChild (data, index, nullptr);
 }
 
 void KorvController::storeStage()

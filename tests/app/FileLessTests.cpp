@@ -2,6 +2,7 @@
 
 #include "app/FileLess.h"
 #include "app/ProgramFolder.h"
+#include "support/ScopedFileSizeLimit.h"
 
 namespace
 {
@@ -233,4 +234,52 @@ TEST_F (FileLessTest, SaveAsToAnUncreatableTargetKeepsTheCurrentFile)
     EXPECT_EQ (holder.messages, juce::StringArray ("Something went wrong..."));
     EXPECT_EQ (holder.getDocumentFile(), current);
     EXPECT_EQ (holder.getLastUsedFile(), current);
+}
+
+TEST_F (FileLessTest, FailedWriteKeepsTheOldDocumentAndMappingFileAndReportsIt)
+{
+    RecordingFileLess holder;
+    holder.setChild (juce::ValueTree ("looks").setProperty ("n", 1, nullptr));
+    holder.setChild (juce::ValueTree ("data").setProperty ("v", 1, nullptr));
+    holder.markChanged();
+    holder.timerCallback();
+    ASSERT_TRUE (holder.saved);
+
+    auto documentBefore = holder.getDocumentFile().loadFileAsString();
+    auto mappingBefore = mappingFile().loadFileAsString();
+
+    holder.setChild (juce::ValueTree ("looks").setProperty ("n", juce::String::repeatedString ("x", 5000), nullptr));
+    holder.setChild (juce::ValueTree ("data").setProperty ("v", juce::String::repeatedString ("y", 5000), nullptr));
+    holder.markChanged();
+    {
+        ScopedFileSizeLimit fullDisk (1024);
+        holder.timerCallback();
+    }
+
+    EXPECT_FALSE (holder.saved);
+    EXPECT_EQ (holder.savedLog.joinIntoString (""), "0100");
+    EXPECT_EQ (holder.getDocumentFile().loadFileAsString(), documentBefore);
+    EXPECT_EQ (mappingFile().loadFileAsString(), mappingBefore);
+
+    // The next change retries and succeeds once there is room again.
+    holder.markChanged();
+    holder.timerCallback();
+    EXPECT_TRUE (holder.saved);
+    EXPECT_TRUE (holder.getDocumentFile().loadFileAsString().contains ("xxxxx"));
+}
+
+TEST_F (FileLessTest, AFailedMappingWriteIsReportedEvenWhenTheDocumentIsWritten)
+{
+    RecordingFileLess holder;
+    holder.setChild (juce::ValueTree ("data").setProperty ("v", juce::String::repeatedString ("y", 5000), nullptr));
+    holder.markChanged();
+    {
+        // Room for the small document, not for the mapping data.
+        ScopedFileSizeLimit fullDisk (2048);
+        holder.timerCallback();
+    }
+
+    EXPECT_FALSE (holder.saved);
+    EXPECT_TRUE (holder.getDocumentFile().loadFileAsString().startsWith ("<Korvantis"));
+    EXPECT_FALSE (mappingFile().existsAsFile());
 }

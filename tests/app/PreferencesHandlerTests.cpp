@@ -2,6 +2,7 @@
 
 #include "app/PreferencesHandler.h"
 #include "app/ProgramFolder.h"
+#include "support/ScopedFileSizeLimit.h"
 
 namespace
 {
@@ -135,18 +136,13 @@ TEST_F (PreferencesHandlerTest, FailedWriteKeepsThePreviousFileAndReportsFalse)
     PreferencesHandler handler;
     auto before = preferencesFile().loadFileAsString();
 
-    auto folder = preferencesFile().getParentDirectory();
-    folder.setReadOnly (true);
-
-    if (folder.hasWriteAccess())  // running as root: permissions do not stop writes
     {
-        folder.setReadOnly (false);
-        GTEST_SKIP() << "permissions are not enforced for this user";
+        ScopedFileSizeLimit fullDisk (16);
+        EXPECT_FALSE (handler.setSkippedVersion ("7.0.0"));
     }
 
-    EXPECT_FALSE (handler.setSkippedVersion ("7.0.0"));
-    folder.setReadOnly (false);
     EXPECT_EQ (preferencesFile().loadFileAsString(), before);
+    EXPECT_TRUE (handler.setSkippedVersion ("7.0.0"));
 }
 
 TEST (VersionComparison, ComparesMajorMinorPatchNumerically)
