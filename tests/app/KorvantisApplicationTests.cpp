@@ -96,6 +96,10 @@ TEST (KorvantisApplication, PreviewOnlyShowsJustThePreviewAndQuitsWhenItIsClosed
     PreviewTestSupport::useOwnSenderScope();
 
     auto home = makeHome();
+    auto arenaSetup = home.getChildFile ("Documents/Resolume Arena/Preferences/AdvancedOutput.xml");
+    auto setupText = juce::File (KORV_TEST_FIXTURES_DIR).getChildFile ("arena/no-screen-setup.xml").loadFileAsString();
+    arenaSetup.getParentDirectory().createDirectory();
+    arenaSetup.replaceWithText (setupText);
     {
         ChildProgram app (KORV_APP_PATH, { "-preview" }, home);
         juce::Array<X11Probe::Window> windows;
@@ -128,6 +132,12 @@ TEST (KorvantisApplication, PreviewOnlyShowsJustThePreviewAndQuitsWhenItIsClosed
         // The preview follows the composition going away, and still does not quit.
         EXPECT_TRUE (waitUntil ([&] { return countWhitePixels (probe.grab (preview.bounds)) > 50; }, 10000));
         EXPECT_TRUE (app.isRunning());
+
+        // Arena saving its setup updates the preview, which must not end the program either.
+        arenaSetup.replaceWithText (setupText);
+        arenaSetup.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1));
+        juce::Thread::sleep (2500);
+        EXPECT_TRUE (app.isRunning()) << app.getOutput();
 
         // Its close button (20 x 20, 5 in from the top-right corner) ends the program.
         ASSERT_TRUE (probe.click (preview.bounds.getTopRight() + juce::Point<int> (-15, 15)));
