@@ -1,28 +1,11 @@
 #include "resolume/OpenGLPreview.h"
 
-namespace
-{
-    // A solid circle with a cross cut out of it, in a 1 x 1 box.
-    juce::Path makeCircledCross()
-    {
-        juce::Path circle;
-        circle.addEllipse (0.0f, 0.0f, 1.0f, 1.0f);
-
-        juce::Path cross;
-        cross.addLineSegment ({ 0.32f, 0.32f, 0.68f, 0.68f }, 0.12f);
-        cross.addLineSegment ({ 0.68f, 0.32f, 0.32f, 0.68f }, 0.12f);
-
-        circle.setUsingNonZeroWinding (false);
-        circle.addPath (cross);
-        return circle;
-    }
-}
+#include "BinaryData.h"
 
 OpenGLPreview::OpenGLPreview()
     : renderer (std::make_unique<PreviewRenderer>()),
-      closeButton ("close", juce::Colours::white.withAlpha (0.6f), juce::Colours::white, juce::Colours::lightgrey)
+      closeButton (BinaryData::times_circle_svg, (size_t) BinaryData::times_circle_svgSize)
 {
-    closeButton.setShape (makeCircledCross(), false, true, false);
     closeButton.onClick = [this]
     {
         if (onClose)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolkit/SvgButton.h"
+
 #include "resolume/PreviewRenderer.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -35,7 +37,7 @@ public:
 
 private:
     std::unique_ptr<PreviewRenderer> renderer;
-    juce::ShapeButton closeButton;
+    SvgButton closeButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLPreview)
 };
