@@ -137,6 +137,8 @@ void FileLess::flushPendingSave (bool report)
 
 bool FileLess::writeDocumentFiles()
 {
+    aboutToWriteDocument();
+
     // The mapping file goes first: the plug-ins inside Arena read it.
     // A failed mapping write counts as a failed save too: the plug-ins would
     // otherwise go on reading stale data while the document looks saved.

@@ -59,6 +59,10 @@ protected:
     // Shows a message with one "Ok" button; overridable so tests can record it.
     virtual void showMessage (const juce::String& title, const juce::String& message);
 
+    // Called right before the document and the mapping file are written, so
+    // derived data can be brought up to date once per save rather than per edit.
+    virtual void aboutToWriteDocument() {}
+
 private:
     bool writeDocumentFiles();
     void setDocumentFile (const juce::File& file);

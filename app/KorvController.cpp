@@ -55,6 +55,10 @@ KorvController::~KorvController()
 {
     // The worker uses this controller's preferences: it must end first.
     pluginCheckThread.reset();
+
+    // A change still waiting for its autosave is written while the mapping
+    // data can still be built from this controller's model.
+    flushPendingSave (false);
     masterReference.clear();
 }
 
@@ -427,8 +431,17 @@ void KorvController::commit()
 {
     setChild (storeLooks());
     setChild (storeStates());
-    storeMappingData();
+
+    // Building the mapping data is the costly part of an edit, and only the
+    // save reads it: it is built once when the autosave writes.
+    mappingDataOutOfDate = true;
     markChanged();
+}
+
+void KorvController::aboutToWriteDocument()
+{
+    if (mappingDataOutOfDate)
+        storeMappingData();
 }
 
 void KorvController::storeMappingData()
@@ -446,6 +459,7 @@ void KorvController::storeMappingData()
         document.removeChild (index, nullptr);
 
     document.addChild (data, index, nullptr);
+    mappingDataOutOfDate = false;
 }
 
 void KorvController::storeStage()
@@ -467,7 +481,7 @@ bool KorvController::reloadAfter (bool changed)
         return false;
 
     loadFromDocument();
-    storeMappingData();
+    mappingDataOutOfDate = true;
     broadcast ([] (Listener& l) { l.modelChanged(); });
     markChanged();
     return true;

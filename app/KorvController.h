@@ -104,7 +104,11 @@ public:
     // Writes the Looks, the item states and fresh mapping data into the
     // document and marks it changed.
     void commit();
+
+    // Builds the mapping data into the document's "data" child. Commits only
+    // mark it out of date; it is built once before the next save.
     void storeMappingData();
+    bool isMappingDataOutOfDate() const noexcept  { return mappingDataOutOfDate; }
     void storeStage();
     void storeItemStates();
     bool undo();
@@ -189,7 +193,9 @@ private:
     void ensureDocumentChildren();
     void importStageFromArena();
     bool reloadAfter (bool changed);
+    void aboutToWriteDocument() override;
 
+    bool mappingDataOutOfDate = false;
     juce::ListenerList<Listener> listeners;
     OutputSetupWatcher setupWatcher;
     Updater updater;

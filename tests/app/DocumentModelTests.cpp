@@ -315,17 +315,34 @@ TEST_F (DocumentModelTest, CommitsWriteFreshMappingDataThatUndoRebuildsAndTheAut
     controller->getCurrentLook()->setScaler (screenId);
     controller->lookScalerChanged();
     EXPECT_EQ (undoManager().getUndoDescription(), "Changed Look To Scaler");
+
+    // Commits only mark the mapping data out of date; the save builds it once.
+    EXPECT_TRUE (controller->isMappingDataOutOfDate());
+    controller->timerCallback();
+    EXPECT_FALSE (controller->isMappingDataOutOfDate());
     EXPECT_EQ (controller->document.getChildWithName ("data")["resolution"].toString(), "2560, 1440");
     EXPECT_GT (lookNode().getNumChildren(), 0);
     EXPECT_TRUE (lookNode().getChild (0).hasType ("vertex"));
 
     ASSERT_TRUE (controller->undo());
+    controller->timerCallback();
     EXPECT_EQ (lookNode().getNumChildren(), 0);
 
-    controller->timerCallback();
     juce::FileInputStream in (getDocumentsFolder().getChildFile ("preferences/verts.dat"));
     ASSERT_TRUE (in.openedOk());
     auto written = juce::ValueTree::readFromStream (in);
     EXPECT_TRUE (written.isEquivalentTo (controller->document.getChildWithName ("data")));
     EXPECT_FALSE (controller->getDocumentFile().loadFileAsString().contains ("<data"));
+}
+
+TEST_F (DocumentModelTest, QuittingRightAfterAnEditWritesFreshMappingData)
+{
+    controller->getCurrentLook()->setScaler (controller->getScreens()[0]->getId());
+    controller->lookScalerChanged();
+    controller.reset();
+
+    juce::FileInputStream in (getDocumentsFolder().getChildFile ("preferences/verts.dat"));
+    ASSERT_TRUE (in.openedOk());
+    auto written = juce::ValueTree::readFromStream (in);
+    EXPECT_GT (written.getChild (0).getNumChildren(), 0);
 }
