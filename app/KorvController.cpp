@@ -451,8 +451,8 @@ void KorvController::storeMappingData()
 
     // The mapping data follows from the rest of the document, so it is kept
     // out of the undo history (it is large, and the history would hold a copy
-    // per edit); undo and redo rebuild it instead.
-    // The new tree takes the old one's place rather than being copied into it.
+    // per edit); undo and redo rebuild it instead. The new tree takes the old
+    // one's place rather than being copied into it.
     auto index = document.indexOf (document.getChildWithName ("data"));
 
     if (index >= 0)
