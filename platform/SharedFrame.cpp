@@ -479,6 +479,14 @@ namespace platform
         return true;
     }
 
+    std::uint64_t SharedFrameReader::readCounter()
+    {
+        if (! connect())
+            return 0;
+
+        return headerOf (memory)->counter.load (std::memory_order_acquire);
+    }
+
     bool SharedFrameReader::readFrame (SharedFrame::Frame& frame)
     {
         if (! connect())

@@ -99,6 +99,10 @@ namespace platform
         // or when not connected); the values are validated.
         bool readSize (int& width, int& height);
 
+        // The counter of the latest published frame (0 when not connected or
+        // nothing was published yet), so a reader can skip copying a frame it has.
+        std::uint64_t readCounter();
+
         // Copies the latest complete frame. False when not connected, nothing
         // was published yet or the frame kept changing while being copied.
         bool readFrame (SharedFrame::Frame& frame);

@@ -80,6 +80,11 @@ namespace platform
         if (reader == nullptr || textureId == 0 || senderWidth == 0 || senderHeight == 0)
             return false;
 
+        // A frame already in the texture is not copied out again (8 MB a
+        // frame at 1920 x 1080).
+        if (lastReceivedCounter != 0 && reader->readCounter() == lastReceivedCounter)
+            return true;
+
         if (! reader->readFrame (receivedFrame))
             return false;
 

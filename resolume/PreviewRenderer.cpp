@@ -471,11 +471,10 @@ void PreviewRenderer::drawPicture()
     if (program == 0)
         return;
 
-    // The shader scales colour and alpha alike, so the guide lies over the
-    // slices at its opacity; a guide at opacity 0 leaves them untouched.
+    // Slices replace what lies under them (smaller ones are drawn last, on
+    // top), so they need no blending, which would read every covered pixel back.
     glDisable (GL_DEPTH_TEST);
-    glEnable (GL_BLEND);
-    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable (GL_BLEND);
     glUseProgram (program);
     glActiveTexture (GL_TEXTURE0);
     glUniform1i (texLocation, 0);
@@ -489,10 +488,16 @@ void PreviewRenderer::drawPicture()
 
     slices.draw();
 
-    if (guide.image.isValid())
+    // The shader scales colour and alpha alike, so the guide lies over the
+    // slices at its opacity; a hidden guide (opacity 0) would leave every
+    // pixel as it is, so it is not drawn at all.
+    if (guide.image.isValid() && guide.opacity > 0.0f)
     {
+        glEnable (GL_BLEND);
+        glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUniform1f (opacityLocation, guide.opacity);
         guide.mesh.draw();
+        glDisable (GL_BLEND);
     }
 }
 
@@ -501,6 +506,8 @@ void PreviewRenderer::drawQuad (PreviewMesh& quad, std::uint32_t texture, float 
     if (program == 0)
         return;
 
+    // A copy of a finished picture onto a cleared target: nothing to blend.
+    glDisable (GL_BLEND);
     glUseProgram (program);
     glActiveTexture (GL_TEXTURE0);
     glUniform1i (texLocation, 0);

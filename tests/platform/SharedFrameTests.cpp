@@ -47,13 +47,16 @@ TEST_F (SharedFrameTest, FramesTravelWholeWithTheirSizeAndOnlyTheOwnerMayOpenThe
     EXPECT_EQ (w, 0); // registered, nothing sent yet
     SharedFrame::Frame frame;
     EXPECT_FALSE (reader.readFrame (frame));
+    EXPECT_EQ (reader.readCounter(), 0u);
 
     // Rows arrive in order, and a larger frame grows the segment.
     std::vector<std::uint8_t> rows (3 * 2 * 4);
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = (std::uint8_t) i;
     ASSERT_TRUE (publisher.publish (rows.data(), 3, 2));
+    EXPECT_EQ (reader.readCounter(), 1u);
     ASSERT_TRUE (reader.readFrame (frame));
     EXPECT_EQ (frame.rgba, rows);
+    EXPECT_EQ (frame.counter, 1u);
 
     auto big = solid (640, 480, 200);
     ASSERT_TRUE (publisher.publish (big.data(), 640, 480));
@@ -61,6 +64,7 @@ TEST_F (SharedFrameTest, FramesTravelWholeWithTheirSizeAndOnlyTheOwnerMayOpenThe
     EXPECT_EQ (frame.width, 640);
     EXPECT_EQ (frame.rgba, big);
     EXPECT_EQ (frame.counter, 2u);
+    EXPECT_EQ (reader.readCounter(), 2u);
 
     // Opened up to others, the segment is no longer trusted.
     ASSERT_EQ (::chmod (segmentFile (Channel::spout, "Arena - Composition").getFullPathName().toRawUTF8(), 0644), 0);

@@ -207,6 +207,41 @@ TEST_F (PreviewRendererRender, TheCompositionIsDrawnThroughTheSlicesAndReachesSp
                                      && ! platform::SharedFrameReader::isRegistered (Channel::ndi, PreviewRenderer::previewSenderName); }));
 }
 
+TEST_F (PreviewRendererRender, ANewCompositionFrameOfTheSameSizeReplacesTheOldOne)
+{
+    // Arena played by this process, so each frame is sent exactly when wanted.
+    platform::SharedFramePublisher arena (Channel::spout);
+    ASSERT_TRUE (arena.open (PreviewRenderer::compositionSenderName));
+
+    auto publishSolid = [&] (juce::uint8 r, juce::uint8 g, juce::uint8 b)
+    {
+        std::vector<std::uint8_t> rgba (64 * 32 * 4);
+
+        for (size_t i = 0; i < rgba.size(); i += 4)
+        {
+            rgba[i] = r; rgba[i + 1] = g; rgba[i + 2] = b; rgba[i + 3] = 255;
+        }
+
+        return arena.publish (rgba.data(), 64, 32);
+    };
+
+    PreviewWindow w;
+    handOverStage (w.preview, 0.0f);
+    w.preview.setOutputEnabled (PreviewRenderer::spoutOutput, true);
+    ASSERT_TRUE (publishSolid (255, 0, 0));
+
+    platform::SharedFrame::Frame frame;
+    ASSERT_TRUE (readSender (Channel::spout, PreviewRenderer::previewSenderName, frame,
+                             [] (auto& f) { return f.width == outputWidth && isRed (pixelAt (f, 25, 25)); }));
+
+    // Frames standing still are not fetched again, yet a new one must arrive.
+    pumpFor (200);
+    ASSERT_TRUE (publishSolid (0, 255, 0));
+    EXPECT_TRUE (readSender (Channel::spout, PreviewRenderer::previewSenderName, frame,
+                             [] (auto& f) { return pixelAt (f, 25, 25).getARGB() == 0xff00ff00; }));
+    EXPECT_EQ (pixelAt (frame, 75, 75).getARGB(), 0xff00ff00);
+}
+
 TEST_F (PreviewRendererRender, ANameHeldByAnotherSenderIsNeverSentTo)
 {
     PatternPublisher squatter ({ "--name", PreviewRenderer::previewSenderName, "--size", "4x4", "--pattern", "solid:00ff00" });
