@@ -1,4 +1,5 @@
 #include "app/FocalSlice.h"
+#include "app/ProgramFolder.h"
 #include "app/ItemId.h"
 
 namespace
@@ -12,18 +13,6 @@ namespace
         rectangle.lineTo (0.0f, h);
         rectangle.closeSubPath();
         return rectangle;
-    }
-
-    // The value of the digits a text ends with, 0 when it ends in none. Only
-    // the last eighteen digits count, so the value always fits.
-    juce::int64 trailingDigitsValue (const juce::String& text)
-    {
-        auto start = text.length();
-
-        while (start > 0 && juce::CharacterFunctions::isDigit (text[start - 1]))
-            --start;
-
-        return text.substring (start).getLastCharacters (18).getLargeIntValue();
     }
 }
 
@@ -51,14 +40,7 @@ FocalSlice::~FocalSlice()
 
 juce::String FocalSlice::makeCopyName (const juce::String& originalName)
 {
-    static const juce::String copyWord (" Copy");
-
-    if (! originalName.contains (copyWord))
-        return originalName + copyWord;
-
-    auto n = trailingDigitsValue (originalName);
-    auto next = n > 0 ? n + 1 : (juce::int64) 2;
-    return originalName.upToFirstOccurrenceOf (copyWord, false, false) + copyWord + " " + juce::String (next);
+    return appendCountedWord (originalName, " Copy");
 }
 
 std::unique_ptr<FocalSlice> FocalSlice::fromLookSize (int w, int h, juce::Rectangle<float> area, float angle)

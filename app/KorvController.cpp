@@ -1,5 +1,6 @@
 #include "app/KorvController.h"
 #include "app/Identifiers.h"
+#include "app/ProgramFolder.h"
 #include "app/ItemId.h"
 #include "app/PluginCheckUi.h"
 #include "app/SetupMerger.h"
@@ -656,18 +657,6 @@ namespace
     // themselves would subdivide them endlessly.
     constexpr float focalOutlineTolerance = 0.05f;
 
-    // The value of the digits a text ends with, 0 when it ends in none. Only
-    // the last eighteen digits count, so the value always fits.
-    juce::int64 trailingNumber (const juce::String& text)
-    {
-        auto start = text.length();
-
-        while (start > 0 && juce::CharacterFunctions::isDigit (text[start - 1]))
-            --start;
-
-        return text.substring (start).getLastCharacters (18).getLargeIntValue();
-    }
-
     juce::Path flattened (const juce::Path& path, float tolerance)
     {
         juce::Path lines;
@@ -930,14 +919,7 @@ void KorvController::placeAsTwin (FocalSlice& twin, const FocalSlice& source)
 
 juce::String KorvController::makeTwinName (const juce::String& sourceName)
 {
-    static const juce::String twinWord (" Twin");
-
-    if (! sourceName.contains (twinWord))
-        return sourceName + twinWord;
-
-    auto n = trailingNumber (sourceName);
-    auto next = n > 0 ? n + 1 : (juce::int64) 2;
-    return sourceName.upToFirstOccurrenceOf (twinWord, false, false) + twinWord + " " + juce::String (next);
+    return appendCountedWord (sourceName, " Twin");
 }
 
 void KorvController::changeFocalOptions()

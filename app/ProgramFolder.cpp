@@ -102,3 +102,19 @@ juce::String makeUniqueName (juce::String name, const juce::StringArray& namesIn
 
     return name;
 }
+
+juce::String appendCountedWord (const juce::String& name, const juce::String& word)
+{
+    if (! name.contains (word))
+        return name + word;
+
+    int start = name.length();
+
+    while (start > 0 && isDigit (name[start - 1]))
+        --start;
+
+    // At most 18 digits, so the count always fits.
+    auto n = name.substring (start).getLastCharacters (18).getLargeIntValue();
+    auto next = n > 0 ? n + 1 : (juce::int64) 2;
+    return name.upToFirstOccurrenceOf (word, false, false) + word + " " + juce::String (next);
+}

@@ -14,3 +14,7 @@ bool isVersionAtLeast (const juce::String& a, const juce::String& b);
 // number counted up (or " 2" appended) until it is unused. An empty name is
 // replaced by the fallback first.
 juce::String makeUniqueName (juce::String name, const juce::StringArray& namesInUse, const juce::String& fallback);
+
+// Appends a marker word to a name, counting up once it is there:
+// "Focal 1" gives "Focal 1 Twin", then "Focal 1 Twin 2", "Focal 1 Twin 3"...
+juce::String appendCountedWord (const juce::String& name, const juce::String& word);
