@@ -68,9 +68,10 @@ public:
     void selectionStateChanged();
     void notifySelectionChanged();
 
-    using ItemStateController::setLocked;
-    using ItemStateController::setFolded;
-    using ItemStateController::setHidden;
+    // These hide the item-state part's plain setters on purpose: a call such
+    // as setLocked ({ id }, true) must reach the edit (undo step, broadcast,
+    // commit), never silently change the flag alone. The controller's own code
+    // reaches the plain setters by naming ItemStateController.
     void setLocked (juce::Array<juce::int64> ids, bool lock);
     void setFolded (juce::Array<juce::int64> ids, bool fold);
     void setHidden (juce::Array<juce::int64> ids, bool hide);

@@ -172,20 +172,27 @@ TEST_F (DocumentModelTest, ItemStateEditsAreNamedCommittedAndUndone)
 {
     auto id = firstSliceId();
 
+    // Written the way the panels write them: a braced id list, or one id.
     struct Case { std::function<void()> edit; const char* name; std::function<bool()> applied; };
     const Case cases[] = {
-        { [&] { controller->setLocked (juce::Array<juce::int64> { id }, true); }, "Update Lock State", [&] { return controller->isLocked (id); } },
-        { [&] { controller->setFolded (juce::Array<juce::int64> { id }, true); }, "Update Fold State", [&] { return controller->isFolded (id); } },
-        { [&] { controller->setHidden (juce::Array<juce::int64> { id }, true); }, "Update Visibility", [&] { return controller->isHidden (id); } },
+        { [&] { controller->setLocked ({ id }, true); }, "Update Lock State", [&] { return controller->isLocked (id); } },
+        { [&] { controller->setFolded ({ id }, true); }, "Update Fold State", [&] { return controller->isFolded (id); } },
+        { [&] { controller->setHidden ({ id }, true); }, "Update Visibility", [&] { return controller->isHidden (id); } },
+        { [&] { controller->setLocked (id, true); },     "Update Lock State", [&] { return controller->isLocked (id); } },
+        { [&] { controller->setHidden (id, true); },     "Update Visibility", [&] { return controller->isHidden (id); } },
     };
 
     for (auto& c : cases)
     {
         undoManager().clearUndoHistory();
+        controller->saved = true;
+        recorder.log.clear();
+
         c.edit();
         EXPECT_TRUE (c.applied()) << c.name;
         EXPECT_EQ (undoManager().getUndoDescription(), c.name);
-        EXPECT_FALSE (controller->saved);
+        EXPECT_FALSE (controller->saved) << c.name;
+        EXPECT_EQ (recorder.count ("selection"), 1) << c.name;
 
         ASSERT_TRUE (controller->undo()) << c.name;
         EXPECT_FALSE (c.applied()) << c.name;
