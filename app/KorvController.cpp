@@ -716,20 +716,28 @@ namespace
 
 void KorvController::addFocal()
 {
-    getUndoManager().beginNewTransaction ("Add Focal");
-
+    auto oneFocalPerItem = juce::ModifierKeys::currentModifiers.isAltDown();
     auto* look = getCurrentLook();
     auto* manager = getTransformerManager<TransformerManager>();
 
-    if (look == nullptr || manager == nullptr)
-        return;
+    juce::Array<TransformableComponent*> selectedItems;
 
-    auto selectedItems = manager->getSelectedItems();
+    if (manager != nullptr)
+        selectedItems = manager->getSelectedItems();
 
     // The frame of an empty selection is a leftover rectangle, not a region
-    // the user chose.
-    if (selectedItems.isEmpty())
+    // the user chose: no focal is made, and no step is named, or the next
+    // edit would be listed for undo as a focal that never existed. One focal
+    // per item of nothing is nothing, and that empties the selection.
+    if (look == nullptr || selectedItems.isEmpty())
+    {
+        if (oneFocalPerItem)
+            setSelection ({}, false, true);
+
         return;
+    }
+
+    getUndoManager().beginNewTransaction ("Add Focal");
 
     // A Look on an input preset shapes its focals like the preset's first slice.
     auto width = look->getWidth(), height = look->getHeight();
@@ -761,7 +769,7 @@ void KorvController::addFocal()
 
     juce::Array<FocalFrame> frames;
 
-    if (juce::ModifierKeys::currentModifiers.isAltDown())
+    if (oneFocalPerItem)
     {
         for (int i = 0; i < selectedItems.size(); ++i)
         {

@@ -155,7 +155,8 @@ public:
     // edit names its undo step and commits.
 
     // "Add Focal": one focal around the stage selection, or one per selected
-    // item while Alt is held. Nothing is made when nothing is selected.
+    // item while Alt is held. Nothing is made when nothing is selected; with
+    // Alt held that also empties the selection.
     void addFocal();
 
     // Recomputes which visible slices every focal of every Look covers and
