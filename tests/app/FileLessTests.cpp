@@ -203,6 +203,38 @@ TEST_F (FileLessTest, LoadAndNewWriteAPendingChangeIntoThePreviousFileFirst)
     EXPECT_FALSE (FileLess::getUndoManager().canUndo());
     EXPECT_EQ (holder.getDocumentFile(), untitled (2));
     EXPECT_EQ (holder.document["version"].toString(), "1.5.3");
+
+    // Load of another file.
+    auto second = holder.getDocumentFile();
+    auto other = writeDocument ("other.korv", "<Korvantis version=\"1.5.3\"><state/></Korvantis>");
+    holder.setChild (juce::ValueTree ("bgImage"));
+    holder.markChanged();
+
+    ASSERT_TRUE (holder.loadDocument (other, {}));
+    EXPECT_TRUE (second.loadFileAsString().contains ("<bgImage/>"));
+    EXPECT_TRUE (holder.document.getChildWithName ("state").isValid());
+    EXPECT_FALSE (holder.isTimerRunning());
+}
+
+TEST_F (FileLessTest, ReopeningTheCurrentDocumentRightAfterAnEditKeepsTheEdit)
+{
+    RecordingFileLess holder;
+    auto file = holder.getDocumentFile();
+    holder.setChild (juce::ValueTree ("looks").setProperty ("n", 1, nullptr));
+    holder.markChanged();
+    holder.timerCallback();
+
+    holder.setChild (juce::ValueTree ("looks").setProperty ("n", 2, nullptr));
+    holder.markChanged();
+    ASSERT_TRUE (holder.loadDocument (file, {}));
+
+    EXPECT_EQ ((int) holder.document.getChildWithName ("looks")["n"], 2);
+    EXPECT_TRUE (file.loadFileAsString().contains ("n=\"2\""));
+    EXPECT_FALSE (holder.isTimerRunning());
+
+    // Nothing stale is waiting to be written back later either.
+    pump (1200);
+    EXPECT_TRUE (file.loadFileAsString().contains ("n=\"2\""));
 }
 
 TEST_F (FileLessTest, SaveAsMovesTheDocumentToTheChosenFile)
