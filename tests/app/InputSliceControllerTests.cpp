@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
     juce::File fixture (const char* name)
@@ -143,6 +145,17 @@ TEST_F (InputSliceControllerTest, AFailedWriteIsReportedAndLeavesThePreviousPres
     EXPECT_EQ (blockedFolder.loadFileAsString(), "not a folder");
     blocked.reloadPresets();
     EXPECT_TRUE (blocked.getPresetNames().isEmpty());
+}
+
+TEST_F (InputSliceControllerTest, AReadOnlyPresetIsNeverReplaced)
+{
+    auto setup = writeSetup ("Show.xml", twoScreenSetup());
+    auto preset = inputs.getChildFile ("Show ROI.xml");
+    writePreset ("Show ROI.xml", "<input resolution=\"1, 1\"/>");
+    ASSERT_EQ (::chmod (preset.getFullPathName().toRawUTF8(), 0444), 0);
+
+    EXPECT_TRUE (controller.savePreset (setup).failed());
+    EXPECT_EQ (preset.loadFileAsString(), "<input resolution=\"1, 1\"/>");
 }
 
 TEST_F (InputSliceControllerTest, ReloadFindsEveryInputRootBelowTheFolderInPathOrder)
