@@ -104,6 +104,29 @@ TEST_F (InputSliceControllerTest, SavingTwiceKeepsOneFileAndOnlyTheLastExtension
     EXPECT_EQ (controller.getPresetSliceIds ("Show.2024 ROI"), (juce::Array<juce::int64> { 103, 102, 101, 301 }));
 }
 
+TEST_F (InputSliceControllerTest, APresetIsNamedAfterTheSetupExactlyAsItIsNamed)
+{
+    // Names a Windows user may well give a setup; "Stage #2" and "Stage 2"
+    // are different setups and must never share one preset.
+    const juce::StringArray names { "Stage #2", "Stage 2", "Show, Act 1", "tour@venue: 2024", "What?*<>|\"",
+                                    " spaced  out ", "Bühne \u00e9t\u00e9", "back\\slash", "..", "." };
+
+    for (auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        auto setup = writeSetup (name + ".xml", twoScreenSetup());
+        EXPECT_EQ (controller.getPresetFileFor (setup), inputs.getChildFile (name + " ROI.xml"));
+        EXPECT_TRUE (controller.savePreset (setup).wasOk());
+    }
+
+    controller.reloadPresets();
+    auto presetNames = controller.getPresetNames();
+    EXPECT_EQ (presetNames.size(), names.size());
+
+    for (auto& name : names)
+        EXPECT_TRUE (presetNames.contains (name + " ROI")) << name;
+}
+
 TEST_F (InputSliceControllerTest, ASetupWithoutSlicesNeverReplacesAGoodPreset)
 {
     ASSERT_TRUE (controller.savePreset (writeSetup ("Show.xml", twoScreenSetup())).wasOk());
