@@ -409,10 +409,26 @@ void KorvController::importStageFromArena()
     setScreens (readArenaScreens (setup));
 
     setChild (storeScreens());
-    setChild (storeSetupFile());
+    setChild (storeStageReference());
 
     // The first import is where the document starts: it cannot be undone.
     getUndoManager().clearUndoHistory();
+}
+
+juce::ValueTree KorvController::storeStageReference() const
+{
+    auto reference = storeSetupFile();
+
+    if (reference.isValid())
+        return reference;
+
+    // No setup was found: the stage size is stored all the same, with an
+    // empty setup name. Without it the stage would read back as 0 x 0, and
+    // every reload (each undo and redo among them) would import again and
+    // clear the whole undo history.
+    return juce::ValueTree (Ids::assFile).setProperty ("name", juce::String(), nullptr)
+                                         .setProperty ("x", getStageWidth(), nullptr)
+                                         .setProperty ("y", getStageHeight(), nullptr);
 }
 
 void KorvController::documentLoaded()
@@ -577,7 +593,7 @@ void KorvController::relink()
                                                { "OK" });
 
     getUndoManager().beginNewTransaction ("Relink");
-    setChild (storeSetupFile());
+    setChild (storeStageReference());
     setChild (storeScreens());
     broadcast ([] (Listener& l) { l.modelChanged(); });
     commit();

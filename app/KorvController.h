@@ -194,6 +194,10 @@ private:
     void wireCallbacks();
     void ensureDocumentChildren();
     void importStageFromArena();
+
+    // "assFile" for the setup file and the stage size, also when no setup
+    // file exists (then with an empty name).
+    juce::ValueTree storeStageReference() const;
     bool reloadAfter (bool changed);
     void aboutToWriteDocument() override;
 

@@ -297,6 +297,30 @@ TEST_F (ArenaLinkTest, RelinkReportsTheMatchesAndIsOneUndoStep)
     expectRectNear (placedBounds (11), leftBefore);
 }
 
+TEST_F (ArenaLinkTest, RelinkWithoutArenasSetupStoresTheEmptyStageAsTheModelHasIt)
+{
+    arrangeStage();
+    arenaFolder().deleteRecursively();
+
+    controller->relink();
+
+    EXPECT_EQ (DialogManager::getInstance()->getCurrentDialog()->getMessageText(), "Relinked 0 out of 7 slices.");
+    EXPECT_EQ (controller->getSliceCount(), 0);
+    auto assFile = controller->document.getChildWithName (Ids::assFile);
+    EXPECT_EQ (assFile["name"].toString(), "");
+    EXPECT_EQ ((int) assFile["x"], controller->getStageWidth());
+    EXPECT_EQ ((int) assFile["y"], controller->getStageHeight());
+
+    ASSERT_TRUE (controller->undo());
+    EXPECT_EQ (controller->getSliceCount(), 7);
+    EXPECT_EQ (controller->getStageWidth(), 1000);
+    EXPECT_EQ (controller->getSetupFile(), advancedOutput());
+
+    ASSERT_TRUE (controller->redo());
+    EXPECT_EQ (controller->getSliceCount(), 0);
+    EXPECT_EQ (controller->getSetupFile(), juce::File());
+}
+
 TEST_F (ArenaLinkTest, RelinkMessageNamesNewSlicesOnlyWhenThereAreAny)
 {
     EXPECT_EQ (KorvController::relinkMessage (3, 4, 5), "Relinked 3 out of 4 slices. 2 new slices created.");

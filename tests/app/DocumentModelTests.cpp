@@ -61,6 +61,34 @@ namespace
             platform::getUserDocumentsFolder().deleteRecursively();
         }
 
+        // Starts the controller again on a machine where Arena's setup is
+        // as given: its own file, none at all, or a preset that is missing.
+        enum class ArenaSetup { present, absent, missingPreset };
+
+        void restartWith (ArenaSetup setup)
+        {
+            controller.reset();
+            auto arena = advancedOutput().getParentDirectory().getParentDirectory();
+            arena.deleteRecursively();
+            getDocumentsFolder().deleteRecursively();
+
+            if (setup != ArenaSetup::absent)
+            {
+                advancedOutput().getParentDirectory().createDirectory();
+                advancedOutput().replaceWithText (setup == ArenaSetup::present ? fixture ("screens.xml").loadFileAsString()
+                                                                              : "<XmlState presetFile=\"Gone\"/>");
+            }
+
+            controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip);
+            controller->addListener (&recorder);
+            recorder.log.clear();
+        }
+
+        static const char* describe (ArenaSetup setup)
+        {
+            return setup == ArenaSetup::present ? "Arena's setup" : setup == ArenaSetup::absent ? "no Arena" : "a missing preset";
+        }
+
         juce::StringArray childTypes() const
         {
             juce::StringArray types;
@@ -113,10 +141,54 @@ TEST_F (DocumentModelTest, StageSizeDecidesBetweenTheDocumentsScreensAndAFreshIm
 
 TEST_F (DocumentModelTest, ReloadingNeverAddsUndoSteps)
 {
-    undoManager().clearUndoHistory();
-    controller->loadFromDocument();
-    controller->loadFromDocument();
-    EXPECT_FALSE (undoManager().canUndo());
+    for (auto setup : { ArenaSetup::present, ArenaSetup::absent, ArenaSetup::missingPreset })
+    {
+        SCOPED_TRACE (describe (setup));
+        restartWith (setup);
+        undoManager().clearUndoHistory();
+        controller->addLook();
+
+        // A reload neither adds a step nor takes the existing one away.
+        undoManager().beginNewTransaction ("Reload");
+        controller->loadFromDocument();
+        controller->loadFromDocument();
+
+        EXPECT_EQ (undoManager().getUndoDescriptions(), juce::StringArray ("Added New Look"));
+        ASSERT_TRUE (controller->undo());
+        EXPECT_EQ (controller->getNumLooks(), 1);
+        EXPECT_FALSE (undoManager().canUndo());
+        EXPECT_TRUE (undoManager().canRedo());
+    }
+}
+
+TEST_F (DocumentModelTest, WithoutArenasSetupTheStageIsStillStoredSoUndoAndRedoKeepTheHistory)
+{
+    for (auto setup : { ArenaSetup::absent, ArenaSetup::missingPreset })
+    {
+        SCOPED_TRACE (describe (setup));
+        restartWith (setup);
+
+        auto assFile = controller->document.getChildWithName (Ids::assFile);
+        EXPECT_EQ (assFile["name"].toString(), "");
+        EXPECT_EQ ((int) assFile["x"], 1920);
+        EXPECT_EQ ((int) assFile["y"], 1080);
+        EXPECT_TRUE (controller->document.getChildWithName (Ids::arenaScreens).isValid());
+        EXPECT_EQ (controller->getScreens().size(), 0);
+
+        controller->addLook();
+        controller->addLook();
+        ASSERT_TRUE (controller->undo());
+        EXPECT_EQ (controller->getNumLooks(), 2);
+        EXPECT_TRUE (undoManager().canUndo());
+        EXPECT_TRUE (undoManager().canRedo());
+
+        ASSERT_TRUE (controller->undo());
+        EXPECT_EQ (controller->getNumLooks(), 1);
+        ASSERT_TRUE (controller->redo());
+        ASSERT_TRUE (controller->redo());
+        EXPECT_EQ (controller->getNumLooks(), 3);
+        EXPECT_EQ (controller->getStageWidth(), 1920);
+    }
 }
 
 TEST_F (DocumentModelTest, UndoAfterRemovingTheGuideIsNeverStuck)
