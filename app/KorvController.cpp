@@ -527,8 +527,6 @@ int KorvController::onSetupFileChanged()
     if (! setup.wasRead)
         return 0;
 
-    setSetupFile (file);
-
     // Paths compare by this platform's rules, as the watcher's do.
     if (file != previousFile)
     {
@@ -540,13 +538,18 @@ int KorvController::onSetupFileChanged()
         auto sharesAScreen = std::any_of (setup.screens.begin(), setup.screens.end(),
                                           [&] (const ArenaScreen& s) { return knownIds.contains (s.uniqueId); });
 
-        // A setup of another show: the stage stays as it is.
+        // A setup of another show reaches only the preview. The stage keeps
+        // naming its own setup until the user relinks: were the other file
+        // taken on here, the next stage edit would store it, and its next
+        // change would then be merged into this stage as if it were ours.
         if (! sharesAScreen)
         {
             updatePreview();
             return 0;
         }
     }
+
+    setSetupFile (file);
 
     auto oldWidth = getStageWidth(), oldHeight = getStageHeight();
     setStageSize (setup.size.width, setup.size.height);

@@ -168,7 +168,7 @@ TEST_F (ArenaLinkTest, SetupOfAnotherShowOnlyUpdatesThePreview)
     fireWatcher();
 
     EXPECT_EQ (recorder.log, juce::StringArray ("preview"));
-    EXPECT_EQ (controller->getSetupFile(), preset ("Other Show"));
+    EXPECT_EQ (controller->getSetupFile(), advancedOutput());
     EXPECT_EQ (controller->getSliceCount(), 7);
     EXPECT_EQ (controller->getStageWidth(), 1000);
     expectRectNear (placedBounds (11), leftBefore);
@@ -176,6 +176,24 @@ TEST_F (ArenaLinkTest, SetupOfAnotherShowOnlyUpdatesThePreview)
     EXPECT_EQ (controller->document.getChildWithName (Ids::assFile)["name"].toString(),
                advancedOutput().getFullPathName());
     EXPECT_TRUE (controller->saved);
+
+    // The stage keeps naming its own setup through later stage edits, so the
+    // other show's next save is never taken for this stage's setup.
+    arrangeStage();
+    EXPECT_EQ (controller->document.getChildWithName (Ids::assFile)["name"].toString(),
+               advancedOutput().getFullPathName());
+
+    writeFile (preset ("Other Show"), fixture ("screens.xml").loadFileAsString());
+    pointArenaAtPreset ("Other Show");
+    fireWatcher();
+    EXPECT_EQ (controller->getSliceCount(), 7);
+    EXPECT_EQ (recorder.log, juce::StringArray ("preview"));
+
+    // Relinking is how the stage moves to another show.
+    controller->relink();
+    EXPECT_EQ (controller->getSetupFile(), preset ("Other Show"));
+    EXPECT_EQ (controller->document.getChildWithName (Ids::assFile)["name"].toString(),
+               preset ("Other Show").getFullPathName());
 }
 
 TEST_F (ArenaLinkTest, PresetOfTheSameShowIsMergedAndBecomesTheSetupFile)
