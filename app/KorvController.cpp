@@ -559,6 +559,12 @@ int KorvController::onSetupFileChanged()
         newDocument();
         ensureDocumentChildren();
         loadFromDocument();
+
+        // Written like after any edit, or the plug-ins would go on mapping
+        // the old show and the new file would stay empty. The new document
+        // starts here: nothing of this can be undone.
+        commit();
+        getUndoManager().clearUndoHistory();
         return 0;
     }
 

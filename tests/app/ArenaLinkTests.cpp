@@ -2,6 +2,7 @@
 
 #include "app/KorvController.h"
 #include "app/Identifiers.h"
+#include "app/ProgramFolder.h"
 #include "platform/SystemFolders.h"
 #include "ui/toolkit/DialogManager.h"
 #include "SliceTestHelpers.h"
@@ -251,6 +252,24 @@ TEST_F (ArenaLinkTest, ParsedSetupWithoutScreensMakesANewUntitledDocument)
 
     // The arranged document itself was written out before it was left.
     EXPECT_TRUE (oldDocument.loadFileAsString().contains ("Left"));
+
+    // The new document and its mapping data are saved like after any edit,
+    // so the plug-ins stop mapping the old show.
+    EXPECT_FALSE (controller->saved);
+    ASSERT_TRUE (controller->isTimerRunning());
+    controller->timerCallback();
+    EXPECT_TRUE (controller->saved);
+
+    auto newText = controller->getDocumentFile().loadFileAsString();
+    EXPECT_TRUE (newText.contains ("<looks>"));
+    EXPECT_TRUE (newText.contains ("<assFile"));
+
+    juce::FileInputStream in (getDocumentsFolder().getChildFile ("preferences/verts.dat"));
+    ASSERT_TRUE (in.openedOk());
+    auto mapping = juce::ValueTree::readFromStream (in);
+    EXPECT_EQ (mapping["resolution"].toString(), "1920, 1080");
+    EXPECT_EQ (mapping.getNumChildren(), 1);
+    EXPECT_FALSE (controller->getUndoManager().canUndo());
 }
 
 TEST_F (ArenaLinkTest, SetupCaughtHalfWrittenLeavesTheDocumentAlone)
