@@ -370,19 +370,30 @@ TEST_F (DocumentModelTest, StatesStoredWithoutLooksSurviveTheFirstLook)
 
 TEST_F (DocumentModelTest, LoadedDocumentReplacesTheModelAndTellsListeners)
 {
+    ASSERT_GT (controller->getScreens().size(), 0);
+    controller->addLook();
+
     auto file = platform::getUserDocumentsFolder().getChildFile ("show.korv");
     file.replaceWithText ("<Korvantis version=\"1.5.3\"><assFile name=\"/nowhere/setup.xml\" x=\"800\" y=\"600\"/>"
-                          "<arenaScreens/><looks><Look name=\"Intro\" uid=\"77\" width=\"1280\" height=\"720\"/>"
-                          "<Look name=\"Outro\" uid=\"78\" width=\"1280\" height=\"720\"/></looks></Korvantis>");
+                          "<arenaScreens/><looks><Look name=\"Intro\" uid=\"77\" x=\"1280\" y=\"720\"/>"
+                          "<Look name=\"Outro\" uid=\"78\" x=\"1024\" y=\"768\"/></looks>"
+                          "<state><locked><item id=\"5\"/></locked></state></Korvantis>");
 
     controller->openDocument (file);
 
     EXPECT_EQ (controller->getStageWidth(), 800);
+    EXPECT_EQ (controller->getStageHeight(), 600);
+    EXPECT_EQ (controller->getSetupFile(), juce::File ("/nowhere/setup.xml"));
     EXPECT_EQ (controller->getScreens().size(), 0);
     ASSERT_EQ (controller->getNumLooks(), 2);
     EXPECT_EQ (controller->getCurrentLook()->getName(), "Intro");
+    EXPECT_EQ (controller->getLook (0)->getWidth(), 1280);
+    EXPECT_EQ (controller->getLook (0)->getHeight(), 720);
+    EXPECT_EQ (controller->getLook (1)->getWidth(), 1024);
+    EXPECT_EQ (controller->getLook (1)->getHeight(), 768);
     EXPECT_TRUE (controller->isFolded (78));
-    EXPECT_TRUE (recorder.log.contains ("reloaded"));
+    EXPECT_TRUE (controller->isLocked (5));
+    EXPECT_EQ (recorder.log[recorder.log.size() - 1], "reloaded");
     EXPECT_EQ (controller->getSetupWatcher().getWatchedFiles().size(), 2);
 }
 
