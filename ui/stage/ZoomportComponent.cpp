@@ -162,7 +162,9 @@ void ZoomportComponent::mouseDown (const juce::MouseEvent& e)
     if (content == nullptr)
         return;
 
-    if (e.mods.isMiddleButtonDown())
+    // A middle press during a pan of the hand tool or the space bar leaves
+    // that pan to them: its release must not end it.
+    if (e.mods.isMiddleButtonDown() && ! panMode)
     {
         temporaryPan = true;
         setPanMode (true, e.originalComponent);
