@@ -157,6 +157,7 @@ void StageComponent::modelChanged()
 
     sortItems();
     resized();
+    endPressIfItsComponentIsGone();
 }
 
 void StageComponent::addGuideItem()
@@ -263,6 +264,7 @@ void StageComponent::syncFocalItems()
 
     sortItems();
     resized();
+    endPressIfItsComponentIsGone();
 }
 
 FocalStageItem* StageComponent::createFocalItem (FocalSlice& focal)
@@ -527,6 +529,7 @@ void StageComponent::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
+    pressTarget = e.originalComponent;
     auto local = e.getEventRelativeTo (this);
     transformerManager->selectAt (items, local);
 
@@ -584,7 +587,9 @@ void StageComponent::mouseUp (const juce::MouseEvent& e)
     auto local = e.getEventRelativeTo (this);
 
     // Only a press that started a move ends one: a rubber band never does.
-    if (pressMovesSelection && ! transformerManager->getSelectedItems().isEmpty() && local.mouseWasDraggedSinceMouseDown())
+    // A move whose items were deleted meanwhile still ends, so the frame
+    // does not stay in its dragging state.
+    if (pressMovesSelection && local.mouseWasDraggedSinceMouseDown())
         transformerManager->widget.endMoveDrag (local);
 
     pressMovesSelection = false;
@@ -597,6 +602,49 @@ void StageComponent::mouseUp (const juce::MouseEvent& e)
 
     if (controller != nullptr)
         controller->commit();
+}
+
+void StageComponent::endPressIfItsComponentIsGone()
+{
+    auto pressUnderWay = pressMovesSelection || rubberBand.isVisible();
+
+    if (! pressUnderWay || pressTarget != nullptr)
+        return;
+
+    // Ended once the edit that deleted the component has finished, so the
+    // end of the move becomes an undo step of its own.
+    juce::Component::SafePointer<StageComponent> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->abandonPress();
+    });
+}
+
+void StageComponent::abandonPress()
+{
+    // A new press may have begun meanwhile.
+    if (pressTarget != nullptr)
+        return;
+
+    if (pressMovesSelection)
+    {
+        pressMovesSelection = false;
+        transformerManager->widget.abandonDrag();
+        transformerManager->commitGesture();
+
+        // The ghosts go without copies: the drop never happened.
+        showGhosts (false);
+        onTransformEnded();
+    }
+
+    if (rubberBand.isVisible())
+    {
+        rubberBand.setVisible (false);
+
+        if (controller != nullptr)
+            controller->commit();
+    }
 }
 
 void StageComponent::updateRubberBand (const juce::MouseEvent& local)

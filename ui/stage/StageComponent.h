@@ -102,6 +102,8 @@ private:
     void onTransformEnded();
     void onSnappingChanged (bool shouldSnap);
 
+    void endPressIfItsComponentIsGone();
+    void abandonPress();
     void deleteGhostItems();
     bool areGhostsShown() const;
     void showGhosts (bool shouldShow);
@@ -124,6 +126,9 @@ private:
     // The press that is under way started a move of the selection (rather
     // than a rubber band or a pan).
     bool pressMovesSelection = false;
+    // The component that took the press under way. When it is deleted (a
+    // focal removed or the stage rebuilt during a drag) no release follows.
+    juce::Component::SafePointer<juce::Component> pressTarget;
     // The last step of the running gesture was a move.
     bool gestureIsMoving = false;
     std::unique_ptr<PressEndWatcher> pressEndWatcher;

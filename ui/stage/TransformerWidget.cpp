@@ -272,6 +272,15 @@ void TransformerWidget::endMoveDrag (const juce::MouseEvent& e)
     dragEnded (e.getEventRelativeTo (moveDragger.get()));
 }
 
+void TransformerWidget::abandonDrag()
+{
+    isDragging = false;
+    forwardedPress = false;
+    activeHandle = -1;
+    setGuides (false, {}, {});
+    repaint();
+}
+
 int TransformerWidget::findNearestHandle (juce::Point<float> position) const
 {
     auto points = getHandlePoints();
