@@ -345,6 +345,8 @@ TEST_F (StageCanvasTest, TheMiddleButtonPansWithoutCommitting)
 TEST_F (StageCanvasTest, TheWheelZoomsAboutThePointUnderTheMouse)
 {
     open();
+    controller.setSelection ({ sliceB }, true, true);
+    EXPECT_EQ (manager().widget.getHandleSize(), TransformerWidget::handleSizeForZoom (0.5f));
     auto target = centreOf (sliceB);
     auto screenPoint = canvas().localPointToGlobal (target);
     juce::Desktop::setMousePosition (screenPoint.roundToInt());
@@ -361,6 +363,28 @@ TEST_F (StageCanvasTest, TheWheelZoomsAboutThePointUnderTheMouse)
     // The canvas point under the pointer stays under it.
     EXPECT_NEAR (canvas().localPointToGlobal (target).x, screenPoint.x, 1.0f);
     EXPECT_NEAR (canvas().localPointToGlobal (target).y, screenPoint.y, 1.0f);
+
+    // The handles keep their size on the screen.
+    EXPECT_EQ (manager().widget.getHandleSize(), TransformerWidget::handleSizeForZoom (0.75f));
+}
+
+TEST_F (StageCanvasTest, CtrlAndShiftInvertTheMagnetAndTheProportionsWhileHeld)
+{
+    open();
+    controller.snapping = true;
+    controller.keepProportions = true;
+    controller.fireToolsChanged();
+    EXPECT_TRUE (manager().isSnapping());
+    EXPECT_TRUE (manager().isKeepProportions());
+
+    setKeysHeld (juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier));
+    EXPECT_FALSE (manager().isSnapping());
+    EXPECT_FALSE (manager().isKeepProportions());
+
+    setKeysHeld ({});
+    EXPECT_TRUE (manager().isSnapping());
+    EXPECT_TRUE (manager().isKeepProportions());
+    EXPECT_TRUE (controller.snapping);
 }
 
 //==============================================================================
@@ -410,6 +434,11 @@ TEST_F (StageCanvasTest, ALockedGuideIsNeitherPickedNorCaughtNorFramed)
     auto guideId = guide->getUid();
     ASSERT_NE (canvas().getGuideItem(), nullptr);
     EXPECT_GT (canvas().getItemsBounds().getWidth(), framedWithoutGuide.getWidth());
+
+    // The item shows the guide's opacity.
+    EXPECT_NEAR (canvas().getGuideItem()->getAlpha(), 38.0f / 255.0f, 1.0e-3f);
+    controller.setGuideOpacity (0.5f);
+    EXPECT_NEAR (canvas().getGuideItem()->getAlpha(), 128.0f / 255.0f, 1.0e-3f);
 
     // Right of the slices, below B: only the guide is there.
     auto onGuideOnly = stageToCanvas ({ 2100, 580 });
