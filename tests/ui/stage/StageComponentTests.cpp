@@ -342,6 +342,26 @@ TEST_F (StageCanvasTest, TheMiddleButtonPansWithoutCommitting)
     EXPECT_TRUE (selection().isEmpty());
 }
 
+TEST_F (StageCanvasTest, AMiddleClickOnTheSelectionFrameOnlyPans)
+{
+    open();
+    controller.setSelection ({ sliceA }, true, true);
+    auto commitsBefore = main.commits;
+
+    // On A's frame: a click there would be handed to the item under it.
+    for (auto at : { centreOf (sliceA), stageToCanvas ({ 950, 530 }) })
+    {
+        press (at, {}, middle);
+        release (at);
+
+        EXPECT_FALSE (window.zoomport.isPanMode());
+        EXPECT_FALSE (controller.isPanMode());
+        EXPECT_EQ (selection(), Ids ({ sliceA }));
+    }
+
+    EXPECT_EQ (main.commits, commitsBefore);
+}
+
 TEST_F (StageCanvasTest, TheWheelZoomsAboutThePointUnderTheMouse)
 {
     open();
