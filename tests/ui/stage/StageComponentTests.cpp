@@ -44,6 +44,12 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
+    // The test process's own home, so parallel runs never share a file.
+    juce::File privateFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    }
+
     juce::File writePicture (const juce::File& file, int width, int height)
     {
         juce::Image picture (juce::Image::RGB, width, height, true);
@@ -443,7 +449,7 @@ TEST_F (StageCanvasTest, TheRubberBandLeavesTheOriginMarkerAlone)
 
 TEST_F (StageCanvasTest, ALockedGuideIsNeitherPickedNorCaughtNorFramed)
 {
-    auto picture = writePicture (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("guide.png"),
+    auto picture = writePicture (privateFolder().getChildFile ("guide.png"),
                                  3000, 400);
     open();
     auto framedWithoutGuide = canvas().getItemsBounds();
@@ -487,7 +493,7 @@ TEST_F (StageCanvasTest, ALockedGuideIsNeitherPickedNorCaughtNorFramed)
 TEST_F (StageCanvasTest, OnlyOnePictureFileIsTakenAsTheGuide)
 {
     open();
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("drops");
+    auto folder = privateFolder().getChildFile ("drops");
     folder.createDirectory();
     auto png = writePicture (folder.getChildFile ("stage.PNG"), 40, 20);
     auto folderNamedLikeAPicture = folder.getChildFile ("pictures.png");
@@ -774,7 +780,7 @@ TEST_F (StageCanvasTest, AFocalRemovedDuringADragLeavesNothingBehind)
 
 TEST_F (StageCanvasTest, DepthFollowsKindSizeAndSelection)
 {
-    auto picture = writePicture (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("depth.png"), 300, 200);
+    auto picture = writePicture (privateFolder().getChildFile ("depth.png"), 300, 200);
     auto* large = addFocal (stageToCanvas ({ 400, 300 }), 600.0f);
     auto* small = addFocal (stageToCanvas ({ 1500, 300 }), 200.0f);
     open();
