@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ChildProgram.h"
+#include "support/HostileFiles.h"
 #include "support/X11Probe.h"
 #include "tests/resolume/PreviewTestSupport.h"
 
@@ -51,23 +52,92 @@ TEST (KorvantisApplication, StartsShowsItsFolderAndQuitsCleanly)
     home.deleteRecursively();
 }
 
+namespace
+{
+    const juce::String documentWithoutLooks ("<Korvantis version=\"1.5.3\"/>");
+
+    // Opening a document without Looks gives it its first Look, which the
+    // autosave writes into that file a second later: proof that the program
+    // opened this very file.
+    bool wasOpened (const juce::File& document)
+    {
+        return waitUntil ([&] { return document.loadFileAsString().contains ("<looks"); }, 10000);
+    }
+}
+
 TEST (KorvantisApplication, OpensADocumentNamedOnTheCommandLineAndByASecondLaunch)
 {
     auto home = makeHome();
-    auto showA = home.getChildFile ("shows/show a.korv");
-    auto showB = home.getChildFile ("shows/show b.korv");
-    showA.create();
-    showA.replaceWithText ("<Korvantis version=\"1.5.3\"/>");
-    showB.replaceWithText ("<Korvantis version=\"1.5.3\"/>");
+    auto firstFolder = home.getChildFile ("first");
+    auto secondFolder = home.getChildFile ("second");
+    auto showA = firstFolder.getChildFile ("show a.korv");
+    auto showB = secondFolder.getChildFile ("show b.korv");
+    auto showC = secondFolder.getChildFile ("show c.korv");
+
+    // Where the running instance would look if it took the second launch's
+    // relative path from its own working folder.
+    auto wrongB = firstFolder.getChildFile ("show b.korv");
+
+    for (auto& file : { showA, showB, showC, wrongB })
     {
-        ChildProgram first (KORV_APP_PATH, { "\"" + showA.getFullPathName() + "\"" }, home);
+        file.create();
+        file.replaceWithText (documentWithoutLooks);
+    }
+    {
+        ChildProgram first (KORV_APP_PATH, { "\"show a.korv\"" }, home, firstFolder);
         ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << first.getOutput();
         EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showA.getFullPathName(); }, 5000));
+        EXPECT_TRUE (wasOpened (showA));
 
-        ChildProgram second (KORV_APP_PATH, { showB.getFullPathName() }, home);
+        // A second launch from another folder, with a relative path, quoted or not.
+        ChildProgram second (KORV_APP_PATH, { "show b.korv" }, home, secondFolder);
         EXPECT_EQ (second.waitForExit (20000), 0) << second.getOutput();
         EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showB.getFullPathName(); }, 5000));
+        EXPECT_TRUE (wasOpened (showB));
+
+        ChildProgram third (KORV_APP_PATH, { "\"./show c.korv\"" }, home, secondFolder);
+        EXPECT_EQ (third.waitForExit (20000), 0) << third.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showC.getFullPathName(); }, 5000));
+        EXPECT_TRUE (wasOpened (showC));
+
+        EXPECT_EQ (wrongB.loadFileAsString(), documentWithoutLooks);
         EXPECT_TRUE (first.isRunning());
+
+        first.sendSignal (SIGINT);
+        EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
+    }
+    home.deleteRecursively();
+}
+
+TEST (KorvantisApplication, ASecondLaunchNamingADeviceOrAFifoLeavesTheProgramWorking)
+{
+    auto home = makeHome();
+    auto fifo = home.getChildFile ("shows/fifo.korv");
+    ASSERT_TRUE (HostileFiles::makeFifo (fifo));
+    auto deep = home.getChildFile ("shows/deep.korv");
+    deep.replaceWithText (HostileFiles::deeplyNested ("<Korvantis version=\"1.5.3\">"));
+    auto show = home.getChildFile ("shows/show.korv");
+    show.replaceWithText (documentWithoutLooks);
+    {
+        ChildProgram first (KORV_APP_PATH, {}, home);
+        ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << first.getOutput();
+        ASSERT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, 20000));
+        auto untitled = lastUsedIn (home);
+
+        for (auto& path : { juce::String ("/dev/zero"), fifo.getFullPathName(), deep.getFullPathName() })
+        {
+            ChildProgram second (KORV_APP_PATH, { path }, home);
+            EXPECT_EQ (second.waitForExit (20000), 0) << path << second.getOutput();
+            juce::Thread::sleep (500);
+            EXPECT_TRUE (first.isRunning()) << path << first.getOutput();
+            EXPECT_EQ (lastUsedIn (home), untitled) << path;
+        }
+
+        // Still working: the message thread took the next document at once.
+        ChildProgram last (KORV_APP_PATH, { show.getFullPathName() }, home);
+        EXPECT_EQ (last.waitForExit (20000), 0) << last.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == show.getFullPathName(); }, 5000));
+        EXPECT_TRUE (wasOpened (show));
 
         first.sendSignal (SIGINT);
         EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
