@@ -145,6 +145,28 @@ TEST (KorvantisApplication, ASecondLaunchNamingADeviceOrAFifoLeavesTheProgramWor
     home.deleteRecursively();
 }
 
+TEST (KorvantisApplication, WithoutAnXDisplaySaysSoAndEndsWithAnError)
+{
+    struct Case { juce::StringArray args; juce::String environment; };
+
+    // No display at all, and one that cannot be reached; in both modes.
+    const Case cases[] = { { {}, "DISPLAY" }, { { "-preview" }, "DISPLAY" },
+                           { {}, "DISPLAY=:5999" }, { { "-preview" }, "DISPLAY=:5999" } };
+
+    for (const auto& c : cases)
+    {
+        const auto name = c.environment + " " + c.args.joinIntoString (" ");
+        auto home = makeHome();
+        {
+            ChildProgram app (KORV_APP_PATH, c.args, home, {}, { c.environment });
+            EXPECT_EQ (app.waitForExit (20000), 1) << name << app.getOutput();
+            EXPECT_TRUE (app.getOutput().contains ("needs an X display")) << name << app.getOutput();
+            EXPECT_FALSE (socketIn (home).exists()) << name;
+        }
+        home.deleteRecursively();
+    }
+}
+
 namespace
 {
     int countWhitePixels (const juce::Image& image)
