@@ -592,7 +592,8 @@ void PreviewRenderer::sendToSpout()
         return;
     }
 
-    // Another program holding the name means ours was never registered: send nothing.
+    // Another sender holding the name means ours was registered under a
+    // numbered one, which no receiver looks for: send nothing.
     if (juce::String::fromUTF8 (sender.GetSenderName()) == *spoutSenderName)
         sender.SendTexture (frameBuffer.getTextureID(), GL_TEXTURE_2D,
                             (unsigned int) frameBuffer.getWidth(), (unsigned int) frameBuffer.getHeight(), true, 0);

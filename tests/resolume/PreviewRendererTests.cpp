@@ -306,9 +306,18 @@ TEST_F (PreviewRendererRender, ANameHeldByAnotherSenderIsNeverSentTo)
     PreviewWindow w;
     handOverStage (w.preview, 0.0f);
     w.preview.setOutputEnabled (PreviewRenderer::spoutOutput, true);
-    pumpFor (600);
+
+    // Like Spout, the sender registered a numbered name instead; the renderer
+    // sees that the name is not the one it asked for and sends nothing at all.
+    const auto otherName = juce::String (PreviewRenderer::previewSenderName) + "_1";
+    ASSERT_TRUE (pumpUntil ([&] { return platform::SharedFrameReader::isRegistered (Channel::spout, otherName); }));
+    const auto framesThen = w.preview.getRenderer().getNumFramesDrawn();
+    ASSERT_TRUE (pumpUntil ([&] { return w.preview.getRenderer().getNumFramesDrawn() > framesThen + 10; }));
 
     platform::SharedFrame::Frame frame;
+    platform::SharedFrameReader numbered (Channel::spout, otherName);
+    EXPECT_FALSE (numbered.readFrame (frame)) << "the preview went out under a name nobody asked for";
+
     platform::SharedFrameReader reader (Channel::spout, PreviewRenderer::previewSenderName);
     ASSERT_TRUE (reader.readFrame (frame));
     EXPECT_EQ (frame.width, 4); // still the other sender's picture
