@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/BoundedXmlReader.h"
 #include "support/ChildProgram.h"
 #include "support/HostileFiles.h"
 #include "support/X11Probe.h"
@@ -22,7 +23,8 @@ namespace
 
     juce::String lastUsedIn (const juce::File& home)
     {
-        auto xml = juce::XmlDocument::parse (preferencesIn (home));
+        // Bounded: some tests leave a hostile preferences file for the program to replace.
+        auto xml = platform::BoundedXmlReader::read (preferencesIn (home));
 
         if (xml == nullptr)
             return {};
@@ -143,6 +145,73 @@ TEST (KorvantisApplication, ASecondLaunchNamingADeviceOrAFifoLeavesTheProgramWor
         EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
     }
     home.deleteRecursively();
+}
+
+TEST (KorvantisApplication, StartsAndShowsItsWindowWhateverDeeplyNestedFileItFinds)
+{
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+
+    // Nested behind a stray quote, which also got past the setup reader's old check.
+    const auto deep = [] (const std::string& rootTag) { return HostileFiles::deeplyNested ("<" + rootTag + "><b \""); };
+    const auto arenaPreferences = juce::String ("Documents/Resolume Arena/Preferences/AdvancedOutput.xml");
+
+    struct Case { const char* name; std::function<void (const juce::File& home)> place; };
+
+    const Case cases[] = {
+        { "the last used document", [&] (const juce::File& home)
+          {
+              auto document = home.getChildFile ("shows/deep.korv");
+              document.create();
+              document.replaceWithText (deep ("Korvantis version=\"1.5.3\""));
+              preferencesIn (home).create();
+              preferencesIn (home).replaceWithText ("<preferences><lastusedfile fullpathname=\""
+                                                    + document.getFullPathName() + "\"/></preferences>");
+          } },
+        { "the preferences", [&] (const juce::File& home)
+          {
+              preferencesIn (home).create();
+              preferencesIn (home).replaceWithText (deep ("preferences"));
+          } },
+        { "an input preset", [&] (const juce::File& home)
+          {
+              auto preset = home.getChildFile ("Documents/Korvantis/inputs/Deep ROI.xml");
+              preset.create();
+              preset.replaceWithText (deep ("input resolution=\"1920, 1080\""));
+          } },
+        { "Arena's setup", [&] (const juce::File& home)
+          {
+              home.getChildFile (arenaPreferences).create();
+              home.getChildFile (arenaPreferences).replaceWithText ("<XmlState name=\"AdvancedOutput\" presetFile=\"Deep\"/>");
+              auto setup = home.getChildFile ("Documents/Resolume Arena/Presets/Advanced Output/Deep.xml");
+              setup.create();
+              setup.replaceWithText (deep ("XmlState name=\"Deep\"><ScreenSetup name=\"ScreenSetup\"><screens><Screen name=\"S\"><layers"));
+          } },
+        { "Arena's own setup file", [&] (const juce::File& home)
+          {
+              home.getChildFile (arenaPreferences).create();
+              home.getChildFile (arenaPreferences).replaceWithText (deep ("XmlState name=\"AdvancedOutput\" presetFile=\"\""));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto home = makeHome();
+        c.place (home);
+        {
+            ChildProgram app (KORV_APP_PATH, {}, home);
+            EXPECT_TRUE (waitUntil ([&] { return ! probe.findWindowsOf (app.getPid()).isEmpty(); }, 20000))
+                << c.name << app.getOutput();
+            EXPECT_EQ (probe.findWindowsOf (app.getPid())[0].name, "Korvantis") << c.name;
+            EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, 10000))
+                << c.name;
+            EXPECT_TRUE (app.isRunning()) << c.name << app.getOutput();
+
+            app.sendSignal (SIGINT);
+            EXPECT_EQ (app.waitForExit (20000), 0) << c.name << app.getOutput();
+        }
+        home.deleteRecursively();
+    }
 }
 
 TEST (KorvantisApplication, WithoutAnXDisplaySaysSoAndEndsWithAnError)
