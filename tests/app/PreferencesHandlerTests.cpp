@@ -2,6 +2,7 @@
 
 #include "app/PreferencesHandler.h"
 #include "app/ProgramFolder.h"
+#include "support/HostileFiles.h"
 #include "support/ScopedFileSizeLimit.h"
 
 namespace
@@ -59,6 +60,37 @@ TEST_F (PreferencesHandlerTest, MalformedFileCountsAsEmpty)
     auto xml = juce::XmlDocument::parse (preferencesFile());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getChildByName ("app")->getStringAttribute ("version"), "1.5.3");
+}
+
+TEST_F (PreferencesHandlerTest, HostileFilesCountAsEmptyAndAreReplacedByTheNextWrite)
+{
+    struct Case { const char* name; std::function<bool()> make; };
+
+    const Case cases[] = {
+        { "cut after an entry's attributes", [] { return preferencesFile().replaceWithText ("<preferences><plugins version=\"1.5.3\""); } },
+        { "deeply nested", [] { return preferencesFile().replaceWithText (HostileFiles::deeplyNested ("<preferences><plugins version=\"1.5.3\"/>")); } },
+        { "nested behind a stray quote", [] { return preferencesFile().replaceWithText (HostileFiles::nestedBehindAStrayQuote ("preferences")); } },
+        { "a FIFO", [] { return HostileFiles::makeFifo (preferencesFile()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        getDocumentsFolder().getChildFile ("preferences").createDirectory();
+        ASSERT_TRUE (c.make()) << c.name;
+
+        auto start = juce::Time::getMillisecondCounter();
+        PreferencesHandler handler;
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u) << c.name;
+        EXPECT_TRUE (handler.arePluginsOutdated()) << c.name;
+
+        // The constructor wrote the version: a plain file again, readable by anyone.
+        ASSERT_TRUE (handler.setSkippedVersion ("2.0.0")) << c.name;
+        auto xml = juce::XmlDocument::parse (preferencesFile());
+        ASSERT_NE (xml, nullptr) << c.name;
+        EXPECT_EQ (xml->getChildByName ("app")->getStringAttribute ("version"), "1.5.3") << c.name;
+        EXPECT_EQ (xml->getChildByName ("skip")->getStringAttribute ("version"), "2.0.0") << c.name;
+        preferencesFile().deleteFile();
+    }
 }
 
 TEST_F (PreferencesHandlerTest, TwoHandlersWritingAlternatelyKeepBothEntries)
