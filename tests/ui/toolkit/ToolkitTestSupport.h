@@ -72,14 +72,16 @@ namespace ToolkitTest
     class Mouse
     {
     public:
-        void press (juce::Component& component, juce::Point<float> localPosition)
+        void press (juce::Component& component, juce::Point<float> localPosition,
+                    juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
         {
-            send (component, localPosition, juce::ModifierKeys::leftButtonModifier);
+            send (component, localPosition, buttons);
         }
 
-        void dragTo (juce::Component& component, juce::Point<float> localPosition)
+        void dragTo (juce::Component& component, juce::Point<float> localPosition,
+                     juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
         {
-            send (component, localPosition, juce::ModifierKeys::leftButtonModifier);
+            send (component, localPosition, buttons);
         }
 
         void release (juce::Component& component, juce::Point<float> localPosition)
@@ -92,12 +94,18 @@ namespace ToolkitTest
             send (component, localPosition, {});
         }
 
-        void click (juce::Component& component)
+        void click (juce::Component& component,
+                    juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
         {
-            const auto centre = component.getLocalBounds().toFloat().getCentre();
-            moveTo (component, centre);
-            press (component, centre);
-            release (component, centre);
+            clickAt (component, component.getLocalBounds().toFloat().getCentre(), buttons);
+        }
+
+        void clickAt (juce::Component& component, juce::Point<float> localPosition,
+                      juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+        {
+            moveTo (component, localPosition);
+            press (component, localPosition, buttons);
+            release (component, localPosition);
         }
 
     private:
@@ -121,6 +129,39 @@ namespace ToolkitTest
         }
 
         juce::int64 time = 0;
+    };
+
+    // Sends key presses through the window, as typing would: to the focused
+    // component first, then up its parents, then the framework's Tab handling.
+    class Keyboard
+    {
+    public:
+        explicit Keyboard (juce::Component& anyComponentInTheWindow)
+            : component (anyComponentInTheWindow) {}
+
+        bool press (const juce::KeyPress& key)
+        {
+            auto* peer = component.getPeer();
+            return peer != nullptr && peer->handleKeyPress (key);
+        }
+
+        void type (const juce::String& text)
+        {
+            for (auto character : text)
+                press (juce::KeyPress ((int) character, {}, character));
+        }
+
+        void pressReturn()                   { press (juce::KeyPress (juce::KeyPress::returnKey)); }
+        void pressEscape()                   { press (juce::KeyPress (juce::KeyPress::escapeKey)); }
+        void pressBackspace()                { press (juce::KeyPress (juce::KeyPress::backspaceKey)); }
+        void pressTab (bool shift = false)
+        {
+            press (juce::KeyPress (juce::KeyPress::tabKey,
+                                   shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys(), 0));
+        }
+
+    private:
+        juce::Component& component;
     };
 
     // A parent window on the desktop for components that need a real peer.
