@@ -126,12 +126,13 @@ TEST_F (SliceButtonComponentTest, ClicksOnTheNameFlipTheSelectionBeforeReporting
     mouse.clickAt (row, { 100, 15 }, juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ (takeLog(), "clicked selected,right");
 
-    // Held still for longer than a click takes: still a click.
+    // Held for longer than a click takes, with a jitter too small to be a move: still a click.
     mouse.moveTo (row, { 100, 15 });
     mouse.press (row, { 100, 15 });
-    pump (400);
-    mouse.release (row, { 100, 15 });
-    EXPECT_EQ (takeLog(), "clicked unselected");
+    mouse.advanceClock (400);
+    mouse.dragTo (row, { 101, 15 });
+    mouse.release (row, { 101, 15 });
+    EXPECT_EQ (takeLog(), "drag,clicked unselected");
 }
 
 TEST_F (SliceButtonComponentTest, DragsReportEveryMoveAndOneDropWithoutChangingTheSelection)

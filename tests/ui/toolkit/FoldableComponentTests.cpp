@@ -215,13 +215,12 @@ TEST (ListComponent, ReadsARowsHeightAfterSettingItsWidth)
 
     ListComponent list;
     list.setSize (100, 0);
+    auto* above = makeBox (10);
     auto* row = new SquareRow();
-    auto* below = makeBox (10);
+    list.addAndMakeVisible (above);
     list.addAndMakeVisible (row);
-    list.addAndMakeVisible (below);
 
-    EXPECT_EQ (row->getHeight(), 50);
-    EXPECT_EQ (below->getY(), 50);
+    EXPECT_EQ (row->getBounds(), juce::Rectangle<int> (0, 10, 100, 50));
     EXPECT_EQ (list.getHeight(), 60);
 }
 

@@ -30,10 +30,7 @@ namespace
             other.setBounds (0, 40, 150, 30);
             field.editor->onValueChange = [this] { ++calls; };
 
-            // Bringing the window to the front focuses its first field: start unfocused.
-            window.toFront (true);
-            pump();
-            juce::Component::unfocusAllComponents();
+            window.activate();
         }
 
         NumberEditor& editor()   { return *field.editor; }
@@ -296,10 +293,7 @@ namespace
             for (const auto i : { 2, 0, 3, 1 })
                 numbers[i]->setBounds (0, i * 35, 150, 30);
 
-            // Bringing the window to the front focuses its first field: start unfocused.
-            window.toFront (true);
-            pump();
-            juce::Component::unfocusAllComponents();
+            window.activate();
         }
 
         NumberEditor& editor (int i)   { return *numbers[i]->editor; }

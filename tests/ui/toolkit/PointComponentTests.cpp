@@ -15,10 +15,7 @@ namespace
             window.addAndMakeVisible (point);
             point.setBounds (0, 0, 200, 30);
             point.onChange = [this] { changes.push_back (point.getPoint()); };
-            // Bringing the window to the front focuses its first field: start unfocused.
-            window.toFront (true);
-            pump();
-            juce::Component::unfocusAllComponents();
+            window.activate();
         }
 
         void type (NumberComponent& field, const juce::String& text)

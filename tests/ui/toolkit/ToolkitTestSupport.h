@@ -108,6 +108,13 @@ namespace ToolkitTest
             release (component, localPosition);
         }
 
+        // Lets time pass between events without running the message loop,
+        // where the window system's own pointer events would interleave.
+        void advanceClock (int milliseconds)
+        {
+            time += milliseconds;
+        }
+
     private:
         void send (juce::Component& component, juce::Point<float> localPosition, juce::ModifierKeys mods)
         {
@@ -187,6 +194,17 @@ namespace ToolkitTest
         ~Window() override
         {
             removeFromDesktop();
+        }
+
+        // Brings the window to the front with the keyboard focus and waits for
+        // the window system to settle it; bringing it to the front focuses its
+        // first focusable component, so the focus is then cleared.
+        void activate()
+        {
+            toFront (true);
+            pumpUntil ([this] { return getPeer() != nullptr && getPeer()->isFocused(); });
+            pump (200);
+            juce::Component::unfocusAllComponents();
         }
 
         void paint (juce::Graphics& g) override   { g.fillAll (juce::Colours::black); }
