@@ -281,7 +281,7 @@ namespace
                 log.add (juce::String ("up ") + (right ? "right" : "left")
                          + (e.source.hasMovedSignificantlySincePressed() ? " moved" : ""));
             };
-            pump();
+            window.activate();
         }
 
         VelmorLookAndFeel look;
@@ -307,8 +307,13 @@ TEST_F (DraggableButtonTest, ReportsRawPressesDragsAndReleasesButNeverClicks)
     button.setColour (juce::TextButton::buttonColourId, juce::Colours::blue);
     button.setColour (juce::TextButton::buttonOnColourId, juce::Colours::red);
     mouse.moveTo (button, { 20, 15 });
+    const auto hovered = render (button).getPixelAt (5, 5);
+
+    // A press that gives the button the keyboard focus marks it down in the framework.
+    juce::Component::unfocusAllComponents();
     mouse.press (button, { 20, 15 });
-    EXPECT_FALSE (sameRgb (render (button).getPixelAt (5, 5), juce::Colours::red)) << "no pressed state";
+    ASSERT_TRUE (button.hasKeyboardFocus (false));
+    EXPECT_EQ (render (button).getPixelAt (5, 5), hovered) << "no pressed state";
     mouse.dragTo (button, { 40, 15 });
     mouse.dragTo (button, { 60, 15 });
     mouse.release (button, { 60, 15 });
