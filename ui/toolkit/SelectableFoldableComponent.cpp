@@ -5,6 +5,10 @@ SelectableFoldableComponent::SelectableFoldableComponent (const juce::String& na
 {
     setName (name);
     addAndMakeVisible (header);
+
+    // The row shows the name; the section's own caption would show through
+    // the row's transparent icon slots beside it.
+    getHeaderLabel().setVisible (false);
     setFolded (true);
     header.setFolded (true);
 }
