@@ -82,6 +82,10 @@ KorvantisApplication::MainWindow::MainWindow (const juce::String& name, KorvCont
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
     setFullScreen (true);
+
+    // The window's keys reach the content only while it has the focus.
+    if (auto* content = getContentComponent())
+        content->grabKeyboardFocus();
 }
 
 void KorvantisApplication::MainWindow::closeButtonPressed()
@@ -92,9 +96,6 @@ void KorvantisApplication::MainWindow::closeButtonPressed()
 
 void KorvantisApplication::MainWindow::openDocument (const juce::File& file)
 {
-    if (getContentComponent() == nullptr || file == juce::File() || ! file.existsAsFile())
-        return;
-
-    auto* controller = &korv;
-    korv.loadDocument (file, [controller] { controller->documentLoaded(); });
+    if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+        content->openDocument (file);
 }
