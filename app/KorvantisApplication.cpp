@@ -94,6 +94,14 @@ void KorvantisApplication::MainWindow::closeButtonPressed()
         app->systemRequestedQuit();
 }
 
+void KorvantisApplication::MainWindow::focusGained (FocusChangeType)
+{
+    // The window's keys are handled by its content, which sees only the keys
+    // pressed while it or one of its children has the focus.
+    if (auto* content = getContentComponent())
+        content->grabKeyboardFocus();
+}
+
 void KorvantisApplication::MainWindow::openDocument (const juce::File& file)
 {
     if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))

@@ -1,4 +1,5 @@
 #include "tests/ui/panels/PanelTestSupport.h"
+#include "app/KorvantisApplication.h"
 #include "resolume/OpenGLPreview.h"
 #include "ui/panels/MainComponent.h"
 
@@ -205,4 +206,25 @@ TEST_F (MainComponentTest, LeavesNothingBehindWhenDeleted)
 
     controller->broadcast ([] (KorvController::Listener& l) { l.documentReloaded(); });
     EXPECT_EQ (listener.log[listener.log.size() - 1], "reloaded");
+}
+
+TEST_F (MainComponentTest, TheMainWindowGivesItsContentTheKeys)
+{
+    main.reset();
+    KorvantisApplication::MainWindow window ("Korvantis", *controller);
+    auto* content = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (content, nullptr);
+
+    EXPECT_TRUE (ToolkitTest::pumpUntil ([content] { return content->hasKeyboardFocus (false); }, 2000));
+
+    // A field that is done with the keyboard hands it to the window's first
+    // child, which is the window's border here: the keys still reach the content.
+    juce::TextEditor field;
+    content->addAndMakeVisible (field);
+    field.setBounds (300, 300, 100, 30);
+    field.grabKeyboardFocus();
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+
+    window.getChildComponent (0)->grabKeyboardFocus();
+    EXPECT_TRUE (ToolkitTest::pumpUntil ([content] { return content->hasKeyboardFocus (false); }, 2000));
 }
