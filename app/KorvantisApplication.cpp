@@ -83,9 +83,14 @@ KorvantisApplication::MainWindow::MainWindow (const juce::String& name, KorvCont
     setVisible (true);
     setFullScreen (true);
 
-    // The window's keys reach the content only while it has the focus.
+    // The window's keys reach the content only while it has the focus, and
+    // text fields give the focus back to the window's first child when they
+    // are done: that must be the content, not the (hidden) resizing border.
     if (auto* content = getContentComponent())
+    {
+        content->toBack();
         content->grabKeyboardFocus();
+    }
 }
 
 void KorvantisApplication::MainWindow::closeButtonPressed()

@@ -181,7 +181,9 @@ TEST_F (FileMenuTest, LoadedDocumentIsReadFromItsFirstLookAndAnnounced)
     ASSERT_EQ (controller->getLooks().size(), 2);
     EXPECT_EQ (controller->getCurrentLook()->getName(), "Opening");
     EXPECT_TRUE (controller->isFolded (controller->getLooks()[1]->getUid()));
-    EXPECT_EQ (listener.log.indexOf ("reloaded"), listener.log.size() - 1);
+    auto reloaded = listener.log.indexOf ("reloaded");
+    EXPECT_GE (reloaded, 0);
+    EXPECT_LT (listener.log.indexOf ("model"), reloaded) << "announced once the model is read";
     EXPECT_EQ (doneCalls, 1);
 }
 

@@ -215,16 +215,34 @@ TEST_F (MainComponentTest, TheMainWindowGivesItsContentTheKeys)
     auto* content = dynamic_cast<MainComponent*> (window.getContentComponent());
     ASSERT_NE (content, nullptr);
 
-    EXPECT_TRUE (ToolkitTest::pumpUntil ([content] { return content->hasKeyboardFocus (false); }, 2000));
+    // A field that is done with the keyboard hands it to the window's first child.
+    EXPECT_EQ (window.getChildComponent (0), content);
+    EXPECT_TRUE (content->isShowing());
 
-    // A field that is done with the keyboard hands it to the window's first
-    // child, which is the window's border here: the keys still reach the content.
     juce::TextEditor field;
     content->addAndMakeVisible (field);
     field.setBounds (300, 300, 100, 30);
-    field.grabKeyboardFocus();
-    ASSERT_TRUE (field.hasKeyboardFocus (false));
 
-    window.getChildComponent (0)->grabKeyboardFocus();
-    EXPECT_TRUE (ToolkitTest::pumpUntil ([content] { return content->hasKeyboardFocus (false); }, 2000));
+    // The X server may drop a focus request behind a late event of an
+    // earlier one: each grab is asked again until it holds.
+    auto focusMoves = [&] (juce::Component& from, juce::Component& asked, juce::Component& to)
+    {
+        auto holds = [] (juce::Component& c) { return c.hasKeyboardFocus (false); };
+
+        if (! ToolkitTest::pumpUntil ([&] { if (! holds (from)) from.grabKeyboardFocus(); return holds (from); }, 3000))
+            return false;
+
+        return ToolkitTest::pumpUntil ([&]
+        {
+            if (holds (from))
+                asked.grabKeyboardFocus();
+
+            return holds (to);
+        }, 3000);
+    };
+
+    EXPECT_TRUE (focusMoves (field, *window.getChildComponent (0), *content));
+
+    // The window itself taking the focus (as when it is activated) passes it on.
+    EXPECT_TRUE (focusMoves (field, window, *content));
 }
