@@ -242,6 +242,11 @@ bool FileLess::loadDocument (const juce::File& file, std::function<void()> onLoa
     if (file == juce::File())
         return false;
 
+    // A change still waiting for its autosave goes into the current file
+    // before anything is read: reopening that same file must read the edit,
+    // not the content of a second ago.
+    flushPendingSave (true);
+
     auto root = juce::parseXML (file);
 
     if (root == nullptr || ! root->hasTagName (productName))
@@ -255,8 +260,6 @@ bool FileLess::loadDocument (const juce::File& file, std::function<void()> onLoa
         showMessage (olderVersionTitle, olderVersionMessage);
         return false;
     }
-
-    flushPendingSave (true);
 
     document.removeListener (this);
     document = juce::ValueTree::fromXml (*root);

@@ -19,8 +19,15 @@ InputSliceController::~InputSliceController() = default;
 
 juce::File InputSliceController::getPresetFileFor (const juce::File& setupFile) const
 {
-    auto stem = setupFile.getFileNameWithoutExtension();
-    return folder.getChildFile (juce::File::createLegalFileName (stem + " ROI.xml"));
+    // The preset is found again by its file name, so the setup's name is kept
+    // exactly as it is; only a name that could not be one file directly in
+    // the folder is refused.
+    auto name = setupFile.getFileNameWithoutExtension() + " ROI.xml";
+
+    if (name.containsChar ('/') || name.containsChar (0) || name == "." || name == "..")
+        return {};
+
+    return folder.getChildFile (name);
 }
 
 juce::Result InputSliceController::savePreset (const juce::File& setupFile)
@@ -44,6 +51,10 @@ juce::Result InputSliceController::savePreset (const juce::File& setupFile)
 
     auto text = input.createXml()->toString (format);
     auto target = getPresetFileFor (setupFile);
+
+    if (target == juce::File())
+        return juce::Result::fail ("No preset file can be named after " + setupFile.getFileName());
+
     target.getParentDirectory().createDirectory();
 
     if (! replaceFileContentSafely (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))

@@ -4,6 +4,9 @@
 #include "app/ProgramFolder.h"
 #include "support/ScopedFileSizeLimit.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     struct RecordingFileLess : FileLess
@@ -25,9 +28,21 @@ namespace
 
     juce::File mappingFile()  { return getDocumentsFolder().getChildFile ("preferences/verts.dat"); }
 
+    mode_t modeOf (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 0;
+    }
+
+    bool setMode (const juce::File& file, mode_t mode)
+    {
+        return ::chmod (file.getFullPathName().toRawUTF8(), mode) == 0;
+    }
+
     juce::File writeDocument (const juce::String& name, const juce::String& xml)
     {
         auto file = getDocumentsFolder().getChildFile (name);
+        file.getParentDirectory().createDirectory();
         file.replaceWithText (xml);
         return file;
     }
@@ -203,6 +218,38 @@ TEST_F (FileLessTest, LoadAndNewWriteAPendingChangeIntoThePreviousFileFirst)
     EXPECT_FALSE (FileLess::getUndoManager().canUndo());
     EXPECT_EQ (holder.getDocumentFile(), untitled (2));
     EXPECT_EQ (holder.document["version"].toString(), "1.5.3");
+
+    // Load of another file.
+    auto second = holder.getDocumentFile();
+    auto other = writeDocument ("other.korv", "<Korvantis version=\"1.5.3\"><state/></Korvantis>");
+    holder.setChild (juce::ValueTree ("bgImage"));
+    holder.markChanged();
+
+    ASSERT_TRUE (holder.loadDocument (other, {}));
+    EXPECT_TRUE (second.loadFileAsString().contains ("<bgImage/>"));
+    EXPECT_TRUE (holder.document.getChildWithName ("state").isValid());
+    EXPECT_FALSE (holder.isTimerRunning());
+}
+
+TEST_F (FileLessTest, ReopeningTheCurrentDocumentRightAfterAnEditKeepsTheEdit)
+{
+    RecordingFileLess holder;
+    auto file = holder.getDocumentFile();
+    holder.setChild (juce::ValueTree ("looks").setProperty ("n", 1, nullptr));
+    holder.markChanged();
+    holder.timerCallback();
+
+    holder.setChild (juce::ValueTree ("looks").setProperty ("n", 2, nullptr));
+    holder.markChanged();
+    ASSERT_TRUE (holder.loadDocument (file, {}));
+
+    EXPECT_EQ ((int) holder.document.getChildWithName ("looks")["n"], 2);
+    EXPECT_TRUE (file.loadFileAsString().contains ("n=\"2\""));
+    EXPECT_FALSE (holder.isTimerRunning());
+
+    // Nothing stale is waiting to be written back later either.
+    pump (1200);
+    EXPECT_TRUE (file.loadFileAsString().contains ("n=\"2\""));
 }
 
 TEST_F (FileLessTest, SaveAsMovesTheDocumentToTheChosenFile)
@@ -282,4 +329,60 @@ TEST_F (FileLessTest, AFailedMappingWriteIsReportedEvenWhenTheDocumentIsWritten)
     EXPECT_FALSE (holder.saved);
     EXPECT_TRUE (holder.getDocumentFile().loadFileAsString().startsWith ("<Korvantis"));
     EXPECT_FALSE (mappingFile().existsAsFile());
+}
+
+TEST_F (FileLessTest, AReadOnlyDocumentOrMappingFileIsNeverReplacedAndTheDocumentStaysUnsaved)
+{
+    auto file = writeDocument ("read only.korv", "<Korvantis version=\"1.5.3\"><looks n=\"1\"/></Korvantis>");
+    RecordingFileLess holder;
+    ASSERT_TRUE (holder.loadDocument (file, {}));
+    ASSERT_TRUE (setMode (file, 0444));
+
+    // Opening commits at once; neither that nor any later edit touches the file.
+    holder.setChild (juce::ValueTree ("looks").setProperty ("n", 2, nullptr));
+    holder.markChanged();
+    holder.timerCallback();
+
+    EXPECT_FALSE (holder.saved);
+    EXPECT_EQ (holder.savedLog.joinIntoString (""), "00");
+    EXPECT_TRUE (file.loadFileAsString().contains ("n=\"1\""));
+    EXPECT_EQ (modeOf (file), 0444u);
+
+    // The same for the mapping file the plug-ins read.
+    ASSERT_TRUE (setMode (file, 0644));
+    mappingFile().getParentDirectory().createDirectory();
+    mappingFile().replaceWithText ("previous");
+    ASSERT_TRUE (setMode (mappingFile(), 0444));
+    holder.setChild (juce::ValueTree ("data").setProperty ("v", 1, nullptr));
+    holder.markChanged();
+    holder.timerCallback();
+
+    EXPECT_FALSE (holder.saved);
+    EXPECT_EQ (mappingFile().loadFileAsString(), "previous");
+}
+
+TEST_F (FileLessTest, AutosaveKeepsPermissionsAndWritesThroughALinkedDocument)
+{
+    auto real = writeDocument ("shows/real.korv", "<Korvantis version=\"1.5.3\"/>");
+    ASSERT_TRUE (setMode (real, 0600));
+    auto link = getDocumentsFolder().getChildFile ("linked.korv");
+    ASSERT_EQ (::symlink ("shows/real.korv", link.getFullPathName().toRawUTF8()), 0);
+
+    RecordingFileLess holder;
+    ASSERT_TRUE (holder.loadDocument (link, {}));
+    mappingFile().getParentDirectory().createDirectory();
+    mappingFile().replaceWithText ("previous");
+    ASSERT_TRUE (setMode (mappingFile(), 0640));
+
+    holder.setChild (juce::ValueTree ("looks"));
+    holder.setChild (juce::ValueTree ("data").setProperty ("v", 1, nullptr));
+    holder.markChanged();
+    holder.timerCallback();
+
+    EXPECT_TRUE (holder.saved);
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (real.loadFileAsString().contains ("<looks/>"));
+    EXPECT_EQ (modeOf (real), 0600u);
+    EXPECT_EQ (modeOf (mappingFile()), 0640u);
+    EXPECT_NE (mappingFile().loadFileAsString(), "previous");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
     juce::File fixture (const char* name)
@@ -102,6 +104,29 @@ TEST_F (InputSliceControllerTest, SavingTwiceKeepsOneFileAndOnlyTheLastExtension
     EXPECT_EQ (controller.getPresetSliceIds ("Show.2024 ROI"), (juce::Array<juce::int64> { 103, 102, 101, 301 }));
 }
 
+TEST_F (InputSliceControllerTest, APresetIsNamedAfterTheSetupExactlyAsItIsNamed)
+{
+    // Names a Windows user may well give a setup; "Stage #2" and "Stage 2"
+    // are different setups and must never share one preset.
+    const juce::StringArray names { "Stage #2", "Stage 2", "Show, Act 1", "tour@venue: 2024", "What?*<>|\"",
+                                    " spaced  out ", "Bühne \u00e9t\u00e9", "back\\slash", "..", "." };
+
+    for (auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        auto setup = writeSetup (name + ".xml", twoScreenSetup());
+        EXPECT_EQ (controller.getPresetFileFor (setup), inputs.getChildFile (name + " ROI.xml"));
+        EXPECT_TRUE (controller.savePreset (setup).wasOk());
+    }
+
+    controller.reloadPresets();
+    auto presetNames = controller.getPresetNames();
+    EXPECT_EQ (presetNames.size(), names.size());
+
+    for (auto& name : names)
+        EXPECT_TRUE (presetNames.contains (name + " ROI")) << name;
+}
+
 TEST_F (InputSliceControllerTest, ASetupWithoutSlicesNeverReplacesAGoodPreset)
 {
     ASSERT_TRUE (controller.savePreset (writeSetup ("Show.xml", twoScreenSetup())).wasOk());
@@ -143,6 +168,17 @@ TEST_F (InputSliceControllerTest, AFailedWriteIsReportedAndLeavesThePreviousPres
     EXPECT_EQ (blockedFolder.loadFileAsString(), "not a folder");
     blocked.reloadPresets();
     EXPECT_TRUE (blocked.getPresetNames().isEmpty());
+}
+
+TEST_F (InputSliceControllerTest, AReadOnlyPresetIsNeverReplaced)
+{
+    auto setup = writeSetup ("Show.xml", twoScreenSetup());
+    auto preset = inputs.getChildFile ("Show ROI.xml");
+    writePreset ("Show ROI.xml", "<input resolution=\"1, 1\"/>");
+    ASSERT_EQ (::chmod (preset.getFullPathName().toRawUTF8(), 0444), 0);
+
+    EXPECT_TRUE (controller.savePreset (setup).failed());
+    EXPECT_EQ (preset.loadFileAsString(), "<input resolution=\"1, 1\"/>");
 }
 
 TEST_F (InputSliceControllerTest, ReloadFindsEveryInputRootBelowTheFolderInPathOrder)
