@@ -19,6 +19,17 @@ MainComponent::MainComponent (KorvController& korv)
 
     korv.addListener (this);
 
+    // The canvas is registered before the inspector: the inspector's panels
+    // read the selection through the canvas's transformer manager.
+    stage = new StageComponent();
+    korv.addListener (stage);
+    viewport.setContent (stage);
+    addAndMakeVisible (viewport);
+    addKeyListener (&viewport);
+
+    viewport.onZoomChanged = [this] (float scale) { onZoomportZoomChanged (scale); };
+    viewport.onPanModeChanged = [this] (bool isPanning) { onZoomportPanModeChanged (isPanning); };
+
     addAndMakeVisible (sideBar);
     korv.addListener (&sideBar);
     korv.setEmbedParent (&sideBar);
@@ -47,6 +58,8 @@ MainComponent::~MainComponent()
         controller->setEmbedParent (nullptr);
     }
 
+    removeKeyListener (&viewport);
+
     // Components still being deleted must not find the look-and-feel gone.
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
@@ -61,6 +74,9 @@ void MainComponent::resized()
     auto width = getWidth(), height = getHeight();
     auto bar = juce::jmin (height, toolBarHeight);
 
+    viewport.setBounds (0, bar, width, height - bar);
+    zoomToFitRequested();
+
     auto side = juce::jmin (width, sideBarWidth);
     sideBar.setBounds (0, bar, side, height - bar);
 
@@ -68,9 +84,54 @@ void MainComponent::resized()
     inspector.setBounds (width - column, bar, column, height - bar);
 }
 
+void MainComponent::zoomChanged()
+{
+    if (controller == nullptr)
+        return;
+
+    viewport.setZoom (controller->getZoom());
+
+    // The viewport refuses a zoom outside its range without a word: the
+    // controller, and everything that shows the zoom, learn the one in effect.
+    auto inEffect = viewport.getContentScale();
+
+    if (viewport.getContent() != nullptr && ! juce::approximatelyEqual (inEffect, controller->getZoom()))
+        controller->setZoom (inEffect);
+}
+
+void MainComponent::zoomToFitRequested()
+{
+    if (stage == nullptr)
+        return;
+
+    // An empty stage gives the animation's area; a width of 0 has nothing to fit.
+    auto itemsWidth = stage->getItemsBounds().getWidth();
+
+    if (itemsWidth > 0)
+        viewport.zoomToFit ((float) (fitNumerator / itemsWidth));
+}
+
+void MainComponent::toolsChanged()
+{
+    if (controller != nullptr)
+        viewport.setPanMode (controller->isPanMode(), this);
+}
+
 void MainComponent::documentReloaded()
 {
     resized();
+}
+
+void MainComponent::onZoomportZoomChanged (float scale)
+{
+    if (controller != nullptr)
+        controller->setZoom (scale);
+}
+
+void MainComponent::onZoomportPanModeChanged (bool isPanning)
+{
+    if (controller != nullptr)
+        controller->setPanMode (isPanning);
 }
 
 void MainComponent::openDocument (const juce::File& file)

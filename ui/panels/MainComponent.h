@@ -3,6 +3,8 @@
 #include "app/KorvController.h"
 #include "ui/panels/InspectorComponent.h"
 #include "ui/panels/SideBarComponent.h"
+#include "ui/stage/StageComponent.h"
+#include "ui/stage/ZoomportComponent.h"
 #include "ui/toolkit/VelmorLookAndFeel.h"
 
 // The main window's content: the tool bar on top, the stage below it, the
@@ -21,21 +23,36 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
 
+    void zoomChanged() override;
+    void zoomToFitRequested() override;
+    void toolsChanged() override;
     void documentReloaded() override;
+
+    // What the viewport reports: a new scale, and panning turned on or off.
+    void onZoomportZoomChanged (float scale);
+    void onZoomportPanModeChanged (bool isPanning);
 
     // Opens an existing document file, as "Load" does.
     void openDocument (const juce::File& file);
 
+    ZoomportComponent& getViewport() noexcept       { return viewport; }
+    StageComponent* getStage() const noexcept       { return stage; }
     SideBarComponent& getSideBar() noexcept         { return sideBar; }
     InspectorComponent& getInspector() noexcept     { return inspector; }
     const juce::String& getKeySequence() const      { return keySequence; }
 
     static constexpr int toolBarHeight = 50, sideBarWidth = 120;
 
+    // Zoom to fit uses this over the width of the stage items: they fill three
+    // quarters of the viewport's width.
+    static constexpr int fitNumerator = 92680;
+
 private:
     void followKeySequence (const juce::KeyPress& key);
 
     std::unique_ptr<VelmorLookAndFeel> lookAndFeel;
+    ZoomportComponent viewport;
+    StageComponent* stage = nullptr;
     SideBarComponent sideBar;
     InspectorComponent inspector;
     juce::String keySequence;

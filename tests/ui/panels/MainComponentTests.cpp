@@ -48,6 +48,10 @@ TEST_F (MainComponentTest, ColumnsAreLaidOutBelowTheToolBar)
 {
     struct Case { int width; juce::Rectangle<int> sideBar; int inspectorX, inspectorWidth; };
 
+    // Children added later lie above: the columns cover the viewport's edges.
+    EXPECT_LT (main->getIndexOfChildComponent (&main->getViewport()), main->getIndexOfChildComponent (&main->getSideBar()));
+    EXPECT_LT (main->getIndexOfChildComponent (&main->getSideBar()), main->getIndexOfChildComponent (&main->getInspector()));
+
     const Case cases[] = {
         { 1000, { 0, 50, 120, 650 }, 650, 350 },
         { 400,  { 0, 50, 120, 650 }, 120, 280 },
@@ -57,6 +61,7 @@ TEST_F (MainComponentTest, ColumnsAreLaidOutBelowTheToolBar)
     for (const auto& c : cases)
     {
         main->setSize (c.width, 700);
+        EXPECT_EQ (main->getViewport().getBounds(), juce::Rectangle<int> (0, 50, c.width, 650)) << c.width;
         EXPECT_EQ (main->getSideBar().getBounds(), c.sideBar) << c.width;
 
         // The inspector then sets its own height.
@@ -67,7 +72,72 @@ TEST_F (MainComponentTest, ColumnsAreLaidOutBelowTheToolBar)
     }
 
     main->setSize (1000, 30);
+    EXPECT_EQ (main->getViewport().getBounds(), juce::Rectangle<int> (0, 30, 1000, 0));
     EXPECT_EQ (main->getSideBar().getBounds(), juce::Rectangle<int> (0, 30, 120, 0));
+}
+
+TEST_F (MainComponentTest, EveryLayoutFitsTheStageItemsIntoThreeQuartersOfTheWidth)
+{
+    auto itemsWidth = main->getStage()->getItemsBounds().getWidth();
+    ASSERT_GT (itemsWidth, 0);
+
+    for (auto width : { 1000, 1600 })
+    {
+        main->setSize (width, 700);
+        auto expected = (float) width / (float) StageComponent::canvasSize
+                      * (float) (MainComponent::fitNumerator / itemsWidth) * 0.75f;
+        EXPECT_NEAR (main->getViewport().getContentScale(), expected, expected * 1.0e-4f) << width;
+        EXPECT_FLOAT_EQ (controller->getZoom(), main->getViewport().getContentScale()) << "the controller follows";
+    }
+
+    // Zoomed in, then a new document: fitted again.
+    main->getViewport().setZoom (5.0f);
+    controller->broadcast ([] (KorvController::Listener& l) { l.documentReloaded(); });
+    EXPECT_FLOAT_EQ (main->getViewport().getContentScale(), controller->getZoom());
+    EXPECT_LT (controller->getZoom(), 1.0f);
+}
+
+TEST_F (MainComponentTest, ZoomsAreSharedWithTheControllerAndOnlyTheZoomInEffectIsReported)
+{
+    controller->setZoom (0.5f);
+    EXPECT_FLOAT_EQ (main->getViewport().getContentScale(), 0.5f);
+
+    // Outside the viewport's range: refused, and the zoom in effect is told.
+    listener.log.clear();
+    controller->setZoom (50.0f);
+    EXPECT_FLOAT_EQ (main->getViewport().getContentScale(), 0.5f);
+    EXPECT_FLOAT_EQ (controller->getZoom(), 0.5f);
+    EXPECT_TRUE (listener.log.contains ("zoom"));
+
+    main->getViewport().zoomAbout (2.0f, main->getViewport().getContent()->getBounds().getCentre().toFloat(), true);
+    EXPECT_FLOAT_EQ (controller->getZoom(), 1.0f);
+}
+
+TEST_F (MainComponentTest, TheHandToolAndTheViewportsPanningAgree)
+{
+    controller->setPanMode (true);
+    EXPECT_TRUE (main->getViewport().isPanMode());
+    EXPECT_EQ (main->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+
+    main->getViewport().setPanMode (false, main.get());
+    EXPECT_FALSE (controller->isPanMode());
+    EXPECT_TRUE (listener.log.contains ("tools"));
+}
+
+TEST_F (MainComponentTest, FAddsAFocalAroundTheStageSelectionAndAltFOnePerItem)
+{
+    auto* look = controller->getCurrentLook();
+    auto& slices = controller->getScreens().getFirst()->slices;
+
+    controller->setSelection ({ slices[0]->getUid() }, true, true);
+    EXPECT_TRUE (main->keyPressed (key ('f')));
+    EXPECT_EQ (look->getFocals().size(), 1);
+
+    controller->setSelection ({ slices[0]->getUid(), slices[2]->getUid() }, true, true);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (alt);
+    EXPECT_TRUE (main->keyPressed (key ('f', alt)));
+    juce::ModifierKeys::currentModifiers = {};
+    EXPECT_EQ (look->getFocals().size(), 3);
 }
 
 TEST_F (MainComponentTest, TheHiddenKeyCodeMustBeTypedExactly)
@@ -177,9 +247,10 @@ TEST_F (MainComponentTest, KeysReachItThroughItsWindow)
 
 TEST_F (MainComponentTest, RegistersTheInterfaceAndHostsTheHiddenPreviewInTheSideBar)
 {
-    // The side bar (with its five panels), the inspector, this fixture's
-    // listener and the main component itself.
-    EXPECT_EQ (controller->getNumListeners(), 9);
+    // The main component, the stage canvas, the side bar with its five
+    // panels, the inspector and this fixture's listener.
+    EXPECT_EQ (controller->getNumListeners(), 10);
+    EXPECT_EQ (main->getStage()->controller, controller.get());
     EXPECT_EQ (main->getSideBar().controller, controller.get());
     EXPECT_EQ (main->getInspector().controller, controller.get());
     EXPECT_NE (dynamic_cast<VelmorLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
@@ -245,4 +316,24 @@ TEST_F (MainComponentTest, TheMainWindowGivesItsContentTheKeys)
 
     // The window itself taking the focus (as when it is activated) passes it on.
     EXPECT_TRUE (focusMoves (field, window, *content));
+}
+
+TEST_F (MainComponentTest, NewWithAFocalSelectedOnTheStageStartsOnAnEmptySelection)
+{
+    addFocalTo (*controller->getCurrentLook(), "Focal 1");
+    controller->broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+    auto focalId = controller->getCurrentLook()->getFocals().getFirst()->getUid();
+    controller->setSelection ({ focalId }, true, true);
+
+    auto* stage = main->getStage();
+    ASSERT_EQ (stage->getFocalItems().size(), 1);
+    ASSERT_EQ (stage->getTransformerManager().getSelectedItems().size(), 1);
+
+    auto& menu = main->getSideBar().getFileMenu();
+    menu.buttonClicked (menu.getButton (FileMenuComponent::newButton));
+
+    EXPECT_TRUE (stage->getFocalItems().isEmpty());
+    EXPECT_TRUE (stage->getTransformerManager().getSelectedItems().isEmpty());
+    EXPECT_TRUE (controller->getSelectedIds().isEmpty());
+    EXPECT_EQ (stage->getItems().size(), controller->getSliceCount() + 1) << "the slices and the origin marker";
 }
