@@ -61,6 +61,14 @@ KorvController::~KorvController()
     // data can still be built from this controller's model.
     flushPendingSave (false);
     masterReference.clear();
+
+    listeners.call ([] (Listener& l) { l.controller = nullptr; });
+}
+
+KorvController::Listener::~Listener()
+{
+    if (controller != nullptr)
+        controller->removeListener (this);
 }
 
 void KorvController::wireCallbacks()
@@ -102,7 +110,14 @@ void KorvController::addListener (Listener* listener)
 
 void KorvController::removeListener (Listener* listener)
 {
+    if (listener == nullptr)
+        return;
+
     listeners.remove (listener);
+
+    // Its pointer would outlive this controller otherwise.
+    if (listener->controller == this)
+        listener->controller = nullptr;
 }
 
 bool KorvController::setSelection (juce::Array<juce::int64> ids, bool add, bool clearFirst)

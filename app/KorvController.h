@@ -31,10 +31,12 @@ public:
     explicit KorvController (StartupJobs jobs = StartupJobs::run);
     ~KorvController() override;
 
+    // A listener that is destroyed leaves the list it is on; a controller
+    // that is destroyed first clears the pointer of every listener it still has.
     class Listener
     {
     public:
-        virtual ~Listener() = default;
+        virtual ~Listener();
 
         virtual void selectionChanged() {}
         virtual void stageItemsChanged() {}
