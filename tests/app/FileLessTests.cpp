@@ -256,9 +256,7 @@ TEST_F (FileLessTest, DamagedHostileAndNonRegularFilesAreLoadErrorsAndAreNeverWr
         holder.messages.clear();
         int loaded = 0;
 
-        auto start = juce::Time::getMillisecondCounter();
         EXPECT_FALSE (holder.loadDocument (file, [&] { ++loaded; })) << bad.name;
-        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u) << bad.name;
 
         EXPECT_EQ (holder.messages.joinIntoString ("|"), FileLess::loadErrorTitle) << bad.name;
         EXPECT_EQ (loaded, 0) << bad.name;

@@ -200,9 +200,15 @@ TEST (KorvantisApplication, StartsAndShowsItsWindowWhateverDeeplyNestedFileItFin
         c.place (home);
         {
             ChildProgram app (KORV_APP_PATH, {}, home);
-            EXPECT_TRUE (waitUntil ([&] { return ! probe.findWindowsOf (app.getPid()).isEmpty(); }, 20000))
-                << c.name << app.getOutput();
-            EXPECT_EQ (probe.findWindowsOf (app.getPid())[0].name, "Korvantis") << c.name;
+            // The main window (a dialog about the plug-ins may show beside it).
+            EXPECT_TRUE (waitUntil ([&]
+            {
+                for (auto& window : probe.findWindowsOf (app.getPid()))
+                    if (window.name == "Korvantis")
+                        return true;
+
+                return false;
+            }, 20000)) << c.name << app.getOutput();
             EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, 10000))
                 << c.name;
             EXPECT_TRUE (app.isRunning()) << c.name << app.getOutput();

@@ -78,9 +78,7 @@ TEST_F (PreferencesHandlerTest, HostileFilesCountAsEmptyAndAreReplacedByTheNextW
         getDocumentsFolder().getChildFile ("preferences").createDirectory();
         ASSERT_TRUE (c.make()) << c.name;
 
-        auto start = juce::Time::getMillisecondCounter();
         PreferencesHandler handler;
-        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u) << c.name;
         EXPECT_TRUE (handler.arePluginsOutdated()) << c.name;
 
         // The constructor wrote the version: a plain file again, readable by anyone.

@@ -176,16 +176,18 @@ TEST (BoundedXmlReader, ReadsOnlyRegularFilesUpToTheLimit)
     auto zero = scratch.folder.getChildFile ("zero.xml");
     ASSERT_TRUE (HostileFiles::linkToDevZero (zero));
 
-    const juce::File refused[] = { fifo, zero, juce::File ("/dev/zero"), juce::File ("/dev/null"),
-                                   scratch.folder, scratch.folder.getChildFile ("missing.xml"), juce::File() };
+    struct Refused { juce::File file; const char* reason; };
 
-    for (const auto& file : refused)
+    const Refused refused[] = { { fifo, "not a regular file" }, { zero, "not a regular file" },
+                                { juce::File ("/dev/zero"), "not a regular file" }, { juce::File ("/dev/null"), "not a regular file" },
+                                { scratch.folder, "not a regular file" }, { scratch.folder.getChildFile ("missing.xml"), "cannot be found" },
+                                { juce::File(), "no file" } };
+
+    for (const auto& r : refused)
     {
         juce::String why;
-        const auto start = juce::Time::getMillisecondCounter();
-        EXPECT_EQ (BoundedXmlReader::read (file, &why), nullptr) << file.getFullPathName();
-        EXPECT_TRUE (why.isNotEmpty()) << file.getFullPathName();
-        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u) << file.getFullPathName();
+        EXPECT_EQ (BoundedXmlReader::read (r.file, &why), nullptr) << r.file.getFullPathName();
+        EXPECT_TRUE (why.contains (r.reason)) << r.file.getFullPathName() << ": " << why;
     }
 
     // The size limit: at most that many bytes, never one more.

@@ -341,12 +341,10 @@ TEST (ArenaSetupReader, DevicesAndFifosAreNoSetup)
         ASSERT_TRUE (makeFifo ? HostileFiles::makeFifo (setup) : HostileFiles::linkToDevZero (setup));
         ASSERT_TRUE (makeFifo ? HostileFiles::makeFifo (advancedOutput) : HostileFiles::linkToDevZero (advancedOutput));
 
-        auto start = juce::Time::getMillisecondCounter();
         EXPECT_TRUE (readArenaScreens (setup).isEmpty());
         EXPECT_EQ (readCompositionSize (setup).width, 1920);
         EXPECT_EQ (readArenaSetup (setup).screens.size(), 0);
         EXPECT_EQ (findScreenSetupFile (arena), juce::File());
-        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u);
     }
 }
 

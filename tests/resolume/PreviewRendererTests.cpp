@@ -286,8 +286,7 @@ TEST_F (PreviewRendererRender, APreviewDrawsOnlyWhenThePictureMayHaveChanged)
         ASSERT_TRUE (arena.started);
         ASSERT_TRUE (pumpUntil ([&] { return renderer.getMessageText().isEmpty(); }));
         auto before = renderer.getNumFramesDrawn();
-        pumpFor (1000);
-        EXPECT_GT (renderer.getNumFramesDrawn() - before, 5);
+        EXPECT_TRUE (pumpUntil ([&] { return renderer.getNumFramesDrawn() > before + 5; }));
     }
 
     // ...and when it has gone, the message is drawn once more, then nothing.
