@@ -212,6 +212,12 @@ TEST_F (DownloadTest, TransfersThatFailOrBreakOffReportTheDownloadFailure)
     }
 
     EXPECT_EQ (server.countRequests ("GET", archivePath), 0);
+
+    // Without a test service in place, plain http is refused even here.
+    ASSERT_TRUE (UpdateSettings::useLocalServiceForTesting ({}));
+    run (server.urlFor (archivePath));
+    expectFailure (DownloadAndInstallThread::downloadFailedText);
+    EXPECT_EQ (server.countRequests ("GET", archivePath), 0);
 }
 
 TEST_F (DownloadTest, ArchivesThatCannotBeUnpackedSafelyLeaveNothingBehind)

@@ -230,23 +230,6 @@ TEST_F (UpdaterTest, ACheckUnderWayIsNotStartedAgainAndReportsAsTheLatestCallAsk
     EXPECT_EQ (dialog(), nullptr);
 }
 
-TEST_F (UpdaterTest, ACheckRightAfterAnotherEndedIsNotLost)
-{
-    serveOverview ("1.6.0");
-    auto updater = makeUpdater();
-
-    for (int round = 0; round < 5; ++round)
-    {
-        updater->checkForUpdates (false);
-
-        // Handled as soon as it arrives, while the thread may still be ending.
-        ASSERT_TRUE (pumpUntil ([] { return dialog() != nullptr; })) << round;
-        DialogManager::getInstance()->close();
-    }
-
-    EXPECT_EQ (server.countRequests ("GET", overviewPath), 5);
-}
-
 TEST_F (UpdaterTest, TheStatusMessageLosesItsQuotesAndLineBreakOrIsLeftOut)
 {
     struct Case

@@ -9,8 +9,9 @@ TEST (VersionCheckerVersions, ComparesMajorMinorAndPatchAgainstTheRunningVersion
         { "1.5", false },     { "1.5.4.9", true },    { "1.5.3.9", false },  { "1.6.0-beta", true },
         { "v2.0.0", false },  { "", false },          { "true", false },     { " 1.6.0", true },
         { "1.-6.0", false },  { "+1.6", true },       { "01.05.04", true },  { "1..9", false },
-        // Saturates instead of overflowing.
+        // Saturates instead of overflowing or wrapping round (2^64 + 1 and 2^64 + 3).
         { "99999999999999999999999.0.0", true },      { "-99999999999999999999999.9.9", false },
+        { "18446744073709551617.0.0", true },         { "1.5.18446744073709551619", true },
     };
 
     for (auto& [latest, newer] : cases)
@@ -134,9 +135,13 @@ TEST_F (VersionCheckerServiceTest, FetchesTheOverviewAndFailsWhenItCannot)
          << "<release version=\"2.0\" latest=\"true\"/></data>";
     server.serve ("/huge.xml", LocalHttpServer::Reply::text (huge));
 
+    // A local file holding a perfectly good overview is still no service.
+    const auto localOverview = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("overview.xml");
+    ASSERT_TRUE (localOverview.replaceWithText (overviewXml ("1.6.0")));
+
     for (auto url : { juce::String ("http://127.0.0.1:1/updates/1/overview.xml"),
                       server.urlFor ("/huge.xml"),
-                      juce::String ("file:///etc/hostname"),
+                      juce::URL (localOverview).toString (false),
                       juce::String() })
     {
         result = check (juce::URL (url));
