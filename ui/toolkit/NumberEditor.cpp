@@ -33,7 +33,6 @@ NumberEditor::NumberEditor()
     setFont (juce::FontOptions (14.0f, juce::Font::bold));
     setColour (juce::TextEditor::highlightColourId, Palette::accentLight);
     setSelectAllWhenFocused (true);
-    updateText();
 }
 
 void NumberEditor::setValue (float newValue)
