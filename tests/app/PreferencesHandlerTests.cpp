@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "app/PreferencesHandler.h"
@@ -70,7 +71,6 @@ TEST_F (PreferencesHandlerTest, HostileFilesCountAsEmptyAndAreReplacedByTheNextW
         { "cut after an entry's attributes", [] { return preferencesFile().replaceWithText ("<preferences><plugins version=\"1.5.3\""); } },
         { "deeply nested", [] { return preferencesFile().replaceWithText (HostileFiles::deeplyNested ("<preferences><plugins version=\"1.5.3\"/>")); } },
         { "nested behind a stray quote", [] { return preferencesFile().replaceWithText (HostileFiles::nestedBehindAStrayQuote ("preferences")); } },
-        { "a FIFO", [] { return HostileFiles::makeFifo (preferencesFile()); } },
     };
 
     for (const auto& c : cases)
@@ -89,6 +89,23 @@ TEST_F (PreferencesHandlerTest, HostileFilesCountAsEmptyAndAreReplacedByTheNextW
         EXPECT_EQ (xml->getChildByName ("skip")->getStringAttribute ("version"), "2.0.0") << c.name;
         preferencesFile().deleteFile();
     }
+}
+
+// A FIFO in the file's place is read as empty without blocking, and the safe
+// writer never replaces what is not a regular file: the settings stay defaults.
+TEST_F (PreferencesHandlerTest, AFifoInPlaceCountsAsEmptyAndIsNeverReplaced)
+{
+    getDocumentsFolder().getChildFile ("preferences").createDirectory();
+    ASSERT_TRUE (HostileFiles::makeFifo (preferencesFile()));
+
+    PreferencesHandler handler;
+    EXPECT_TRUE (handler.arePluginsOutdated());
+    EXPECT_FALSE (handler.setSkippedVersion ("2.0.0"));
+
+    struct stat info {};
+    ASSERT_EQ (::lstat (preferencesFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    preferencesFile().deleteFile();
 }
 
 TEST_F (PreferencesHandlerTest, TwoHandlersWritingAlternatelyKeepBothEntries)
