@@ -75,6 +75,61 @@ TEST (KorvantisApplication, OpensADocumentNamedOnTheCommandLineAndByASecondLaunc
     home.deleteRecursively();
 }
 
+TEST (KorvantisApplication, WithoutItsLockTheProgramSaysWhyAndWritesNothing)
+{
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+
+    // The lock file cannot be opened, so another instance might run unseen.
+    auto home = makeHome();
+    ASSERT_TRUE (home.getChildFile (".korvantis/instance.lock/held").createDirectory());
+    {
+        ChildProgram app (KORV_APP_PATH, {}, home);
+
+        // A message dialog, not the full-screen main window.
+        juce::Array<X11Probe::Window> windows;
+        ASSERT_TRUE (waitUntil ([&] { windows = probe.findWindowsOf (app.getPid()); return ! windows.isEmpty(); }, 20000))
+            << app.getOutput();
+        juce::Thread::sleep (500);
+        windows = probe.findWindowsOf (app.getPid());
+        ASSERT_EQ (windows.size(), 1);
+        EXPECT_LT (windows[0].bounds.getWidth(), 1920);
+        EXPECT_TRUE (app.getOutput().contains ("instance.lock")) << app.getOutput();
+
+        // No second writer: neither preferences nor an untitled document appear.
+        EXPECT_FALSE (home.getChildFile ("Documents/Korvantis").exists());
+
+        app.sendSignal (SIGINT);
+        EXPECT_EQ (app.waitForExit (20000), 1) << app.getOutput();
+    }
+    home.deleteRecursively();
+}
+
+TEST (KorvantisApplication, ASecondLaunchThatCannotReachTheFirstSaysWhyAndFails)
+{
+    auto home = makeHome();
+    auto show = home.getChildFile ("shows/show.korv");
+    show.create();
+    show.replaceWithText ("<Korvantis version=\"1.5.3\"/>");
+
+    // Something that is not a socket holds the socket's place.
+    ASSERT_TRUE (socketIn (home).getChildFile ("held").createDirectory());
+    {
+        ChildProgram first (KORV_APP_PATH, {}, home);
+        ASSERT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, 20000))
+            << first.getOutput();
+
+        ChildProgram second (KORV_APP_PATH, { show.getFullPathName() }, home, "second-output.txt");
+        EXPECT_EQ (second.waitForExit (20000), 1) << second.getOutput();
+        EXPECT_TRUE (second.getOutput().contains ("instance.sock")) << second.getOutput();
+        EXPECT_TRUE (first.isRunning());
+
+        first.sendSignal (SIGINT);
+        EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
+    }
+    home.deleteRecursively();
+}
+
 namespace
 {
     int countWhitePixels (const juce::Image& image)

@@ -8,8 +8,9 @@
 
 extern char** environ;
 
-ChildProgram::ChildProgram (const juce::String& program, const juce::StringArray& args, const juce::File& home)
-    : outputFile (home.getChildFile ("child-output.txt"))
+ChildProgram::ChildProgram (const juce::String& program, const juce::StringArray& args, const juce::File& home,
+                            const juce::String& outputName)
+    : outputFile (home.getChildFile (outputName))
 {
     home.createDirectory();
 

@@ -9,7 +9,9 @@
 class ChildProgram
 {
 public:
-    ChildProgram (const juce::String& program, const juce::StringArray& args, const juce::File& home);
+    // Two programs sharing a HOME need output files of their own names.
+    ChildProgram (const juce::String& program, const juce::StringArray& args, const juce::File& home,
+                  const juce::String& outputName = "child-output.txt");
     ~ChildProgram();
 
     bool isRunning();
