@@ -1,5 +1,7 @@
 #include "app/KorvantisApplication.h"
 #include "app/Palette.h"
+#include "app/ProgramFolder.h"
+#include "app/SafeFileWriter.h"
 #include "app/StartupCommandLine.h"
 #include "ui/toolkit/DialogManager.h"
 #include "ui/panels/MainComponent.h"
@@ -29,6 +31,7 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
 
     instanceChannel = std::move (instance.channel);
     controller = std::make_unique<KorvController>();
+    removeLeftoversOfInterruptedSaves();
 
     if (instance.problem.isNotEmpty())
         DialogManager::showMessageAsync ("Only this window...",
@@ -79,6 +82,20 @@ void KorvantisApplication::refuseToStart (const juce::String& problem)
                                                    + ".\n\nPlease fix this and start Korvantis again.",
                                                { "Ok" },
                                                juce::ModalCallbackFunction::create ([] (int) { quit(); }));
+}
+
+void KorvantisApplication::removeLeftoversOfInterruptedSaves()
+{
+    // With the lock held no other instance writes here; a minute is far longer
+    // than any save takes, so nothing removed can still be in use.
+    const auto minimumAge = juce::RelativeTime::minutes (1);
+    auto programFolder = getDocumentsFolder();
+
+    for (auto folder : { programFolder, programFolder.getChildFile ("preferences"), programFolder.getChildFile ("inputs") })
+        removeStaleTemporaryFilesIn (folder, minimumAge);
+
+    // A document elsewhere may share its folder with other files: only its own.
+    removeStaleTemporaryFiles (controller->getLastUsedFile(), minimumAge);
 }
 
 void KorvantisApplication::enterPreviewOnlyMode()

@@ -40,6 +40,7 @@ public:
 private:
     void handOverToRunningInstance (const juce::String& commandLine);
     void refuseToStart (const juce::String& problem);
+    void removeLeftoversOfInterruptedSaves();
     void enterPreviewOnlyMode();
 
     // Members go in reverse order: the controller (which writes the last
