@@ -521,13 +521,9 @@ namespace platform
 
     bool SharedFramePublisher::ensureCapacity (std::size_t pixelBytes)
     {
-        auto* header = headerOf (memory);
-        std::uint64_t capacity = 0;
-
-        if (! withBusGuard ([&] { capacity = header->capacity.load(); }))
-            return false;
-
-        if (capacity >= pixelBytes)
+        // What is mapped here is the capacity: the header's copy is for
+        // readers, and any process of the user may have changed it.
+        if (mappedBytes - headerBytes >= pixelBytes)
             return true;
 
         // Segments only grow: a reader may still be copying out of the old size.
