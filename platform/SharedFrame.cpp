@@ -563,7 +563,7 @@ namespace platform
             header->sequence.fetch_add (1, std::memory_order_acq_rel);
             std::atomic_thread_fence (std::memory_order_release);
 
-            for (int row = 0; row < height; ++row)
+            for (int row = 0; row < height && rowBytes > 0; ++row)
                 std::memcpy (pixels + (std::size_t) row * rowBytes, rgba + (std::size_t) row * stride, rowBytes);
 
             header->width.store (width, std::memory_order_relaxed);
@@ -840,7 +840,9 @@ namespace platform
 
             if (! withBusGuard ([&]
                 {
-                    std::memcpy (destination, pixels, bytes);
+                    if (bytes > 0)
+                        std::memcpy (destination, pixels, bytes);
+
                     rateN = header->frameRateN.load (std::memory_order_relaxed);
                     rateD = header->frameRateD.load (std::memory_order_relaxed);
                     fourCC = header->fourCC.load (std::memory_order_relaxed);
