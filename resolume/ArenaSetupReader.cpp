@@ -28,8 +28,10 @@ namespace
     // Checks an XML text without building it: the nesting of its elements must
     // stay shallow, and it may not hold declarations (<!DOCTYPE, <!ENTITY),
     // which could define entities that expand without bound or pull in other
-    // files. Comments, CDATA, processing instructions and quoted attribute
-    // values are stepped over.
+    // files, nor processing instructions inside the root element, where text
+    // around one sends the framework's parser into an endless loop. Comments,
+    // CDATA, processing instructions before or after the root and quoted
+    // attribute values are stepped over.
     bool isSafeToParse (const char* text)
     {
         int depth = 0;
@@ -50,6 +52,7 @@ namespace
 
             if (std::strncmp (p, "<!--", 4) == 0)         { p = skipPast (p + 4, "-->"); continue; }
             if (std::strncmp (p, "<![CDATA[", 9) == 0)    { p = skipPast (p + 9, "]]>"); continue; }
+            if (p[1] == '?' && depth > 0)                 return false;
             if (p[1] == '?')                              { p = skipPast (p + 2, "?>");  continue; }
             if (p[1] == '!')                              return false;
             if (p[1] == '/')                              { --depth; p = skipPast (p + 2, ">"); continue; }

@@ -309,6 +309,19 @@ TEST (ArenaSetupReader, DeepNestingIsRefusedWithoutCrashing)
     EXPECT_EQ (screens.getReference (0).name, "a/>b");
 }
 
+TEST (ArenaSetupReader, ProcessingInstructionsInsideTheRootAreRefusedWithoutHanging)
+{
+    // Text around a processing instruction inside an element would keep the
+    // parser going round for ever.
+    ScratchFolder scratch;
+    auto inside = scratch.write ("inside.xml", "<ScreenSetup><screens><Screen name='a'/>text<?pi x?>more</screens></ScreenSetup>");
+    EXPECT_FALSE (readArenaSetup (inside).wasRead);
+
+    // Before the root, where Arena writes its declaration, one is fine.
+    auto before = scratch.write ("before.xml", "<?xml version='1.0' encoding='utf-8'?><ScreenSetup><screens><Screen name='a'/></screens></ScreenSetup>");
+    EXPECT_EQ (readArenaScreens (before).size(), 1);
+}
+
 TEST (ArenaSetupReader, HostileValuesReadAsDefaults)
 {
     ScratchFolder scratch;
