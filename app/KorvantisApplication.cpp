@@ -1,26 +1,43 @@
 #include "app/KorvantisApplication.h"
 #include "app/Palette.h"
+#include "app/ProgramFolder.h"
+#include "app/SafeFileWriter.h"
 #include "app/StartupCommandLine.h"
+#include "ui/toolkit/DialogManager.h"
 #include "ui/panels/MainComponent.h"
+
+#include <iostream>
 
 KorvantisApplication::~KorvantisApplication() = default;
 
 void KorvantisApplication::initialise (const juce::String& commandLine)
 {
-    instanceChannel = platform::InstanceChannel::becomeRunningInstance ([this] (const juce::String& received)
+    auto instance = platform::InstanceChannel::start ([this] (const juce::String& received)
     {
         anotherInstanceStarted (received);
     });
 
-    if (instanceChannel == nullptr)
+    if (instance.role == platform::InstanceChannel::Role::secondLaunch)
     {
-        // Another instance runs: it opens our document, and we end here.
-        platform::InstanceChannel::sendToRunningInstance (StartupCommandLine::forHandOver (commandLine));
-        quit();
+        handOverToRunningInstance (commandLine);
         return;
     }
 
+    if (instance.role == platform::InstanceChannel::Role::unavailable)
+    {
+        refuseToStart (instance.problem);
+        return;
+    }
+
+    instanceChannel = std::move (instance.channel);
     controller = std::make_unique<KorvController>();
+    removeLeftoversOfInterruptedSaves();
+
+    if (instance.problem.isNotEmpty())
+        DialogManager::showMessageAsync ("Only this window...",
+                                         "Korvantis runs, but documents opened by launching it again cannot reach this window: "
+                                             + instance.problem + ".",
+                                         { "Ok" });
 
     auto startup = StartupCommandLine::parse (commandLine);
 
@@ -34,6 +51,51 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
 
     if (startup.document != juce::File())
         mainWindow->openDocument (startup.document);
+}
+
+void KorvantisApplication::handOverToRunningInstance (const juce::String& commandLine)
+{
+    // Another instance runs: it opens our document, and we end here. When it
+    // cannot be reached, whoever launched us learns why.
+    auto handedOver = platform::InstanceChannel::sendToRunningInstance (StartupCommandLine::forHandOver (commandLine));
+
+    if (handedOver.failed())
+    {
+        std::cerr << "Korvantis is already running, but the command line could not be handed to it: "
+                  << handedOver.getErrorMessage() << std::endl;
+        setApplicationReturnValue (1);
+    }
+
+    quit();
+}
+
+void KorvantisApplication::refuseToStart (const juce::String& problem)
+{
+    // Without the lock another instance may be running unseen, and two would
+    // save the same document and mapping file over each other: say so and end.
+    setApplicationReturnValue (1);
+    std::cerr << "Korvantis cannot make sure it runs only once: " << problem << std::endl;
+
+    DialogManager::getInstance()->showMessage ("Korvantis cannot start",
+                                               "Korvantis makes sure that only one copy of it runs, so that two never save "
+                                               "the same files over each other. It cannot do so now: " + problem
+                                                   + ".\n\nPlease fix this and start Korvantis again.",
+                                               { "Ok" },
+                                               juce::ModalCallbackFunction::create ([] (int) { quit(); }));
+}
+
+void KorvantisApplication::removeLeftoversOfInterruptedSaves()
+{
+    // With the lock held no other instance writes here; a minute is far longer
+    // than any save takes, so nothing removed can still be in use.
+    const auto minimumAge = juce::RelativeTime::minutes (1);
+    auto programFolder = getDocumentsFolder();
+
+    for (auto folder : { programFolder, programFolder.getChildFile ("preferences"), programFolder.getChildFile ("inputs") })
+        removeStaleTemporaryFilesIn (folder, minimumAge);
+
+    // A document elsewhere may share its folder with other files: only its own.
+    removeStaleTemporaryFiles (controller->getLastUsedFile(), minimumAge);
 }
 
 void KorvantisApplication::enterPreviewOnlyMode()
@@ -53,7 +115,11 @@ void KorvantisApplication::enterPreviewOnlyMode()
 
 void KorvantisApplication::shutdown()
 {
-    instanceChannel.reset();
+    // Later launches are refused from now on, but the lock stays held until
+    // the controller has written its last change.
+    if (instanceChannel != nullptr)
+        instanceChannel->stopListening();
+
     mainWindow.reset();
 }
 

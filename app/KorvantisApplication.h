@@ -39,10 +39,14 @@ public:
     KorvController* getController() const { return controller.get(); }
 
 private:
+    void handOverToRunningInstance (const juce::String& commandLine);
+    void refuseToStart (const juce::String& problem);
+    void removeLeftoversOfInterruptedSaves();
     void enterPreviewOnlyMode();
 
-    // Declared first so it is destroyed last: the controller goes before it.
+    // Members go in reverse order: the controller (which writes the last
+    // change) before the main window member, and the instance lock last of all.
+    std::unique_ptr<platform::InstanceChannel> instanceChannel;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<KorvController> controller;
-    std::unique_ptr<platform::InstanceChannel> instanceChannel;
 };

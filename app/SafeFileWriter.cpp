@@ -40,3 +40,73 @@ bool replaceFileContentSafely (const juce::File& requestedTarget, const void* da
 
     return temp.overwriteTargetFileWithTemporary();
 }
+
+//==============================================================================
+bool isTemporaryFileName (const juce::String& fileName, const juce::String& targetFileName)
+{
+    // "." + target name without extension + "_temp" + hex digits (and a count
+    // added when that name was taken) + the target's extension.
+    if (! fileName.startsWithChar ('.'))
+        return false;
+
+    auto tempAt = fileName.lastIndexOf ("_temp");
+
+    if (tempAt < 2)
+        return false;
+
+    auto stem = fileName.substring (1, tempAt);
+    auto rest = fileName.substring (tempAt + 5);
+    auto extensionAt = rest.indexOfChar ('.');
+    auto random = extensionAt >= 0 ? rest.substring (0, extensionAt) : rest;
+    auto extension = extensionAt >= 0 ? rest.substring (extensionAt) : juce::String();
+
+    if (random.isEmpty() || juce::CharacterFunctions::getHexDigitValue (random[0]) < 0
+         || ! random.containsOnly ("0123456789abcdef_()") || extension.containsChar ('_'))
+        return false;
+
+    if (targetFileName.isEmpty())
+        return true;
+
+    auto target = juce::File::createFileWithoutCheckingPath ("/" + targetFileName);
+    return stem == target.getFileNameWithoutExtension() && extension == target.getFileExtension();
+}
+
+namespace
+{
+    bool isStale (const juce::File& file, juce::RelativeTime minimumAge)
+    {
+        return file.existsAsFile() && ! file.isSymbolicLink()
+            && file.getLastModificationTime() < juce::Time::getCurrentTime() - minimumAge;
+    }
+
+    int removeStaleIn (const juce::File& folder, const juce::String& targetFileName, juce::RelativeTime minimumAge)
+    {
+        if (folder == juce::File() || ! folder.isDirectory())
+            return 0;
+
+        int removed = 0;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        {
+            auto file = entry.getFile();
+
+            if (isTemporaryFileName (file.getFileName(), targetFileName) && isStale (file, minimumAge) && file.deleteFile())
+                ++removed;
+        }
+
+        return removed;
+    }
+}
+
+int removeStaleTemporaryFiles (const juce::File& target, juce::RelativeTime minimumAge)
+{
+    if (target == juce::File() || target.getFileName().isEmpty())
+        return 0;
+
+    return removeStaleIn (target.getParentDirectory(), target.getFileName(), minimumAge);
+}
+
+int removeStaleTemporaryFilesIn (const juce::File& folder, juce::RelativeTime minimumAge)
+{
+    return removeStaleIn (folder, {}, minimumAge);
+}

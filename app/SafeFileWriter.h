@@ -17,3 +17,19 @@ inline bool replaceFileContentSafely (const juce::File& target, const juce::Memo
 {
     return replaceFileContentSafely (target, block.getData(), block.getSize());
 }
+
+// A crash between writing the temporary file and moving it over the target
+// leaves the temporary file behind: hidden, named after the target with
+// "_temp" and a random number (".verts_temp1f0c9a2b.dat"). These remove such
+// files once they are older than minimumAge, so a write still under way is
+// never touched. Both return how many files were removed.
+//
+// Those of one target:
+int removeStaleTemporaryFiles (const juce::File& target, juce::RelativeTime minimumAge);
+
+// Those of every target directly inside a folder:
+int removeStaleTemporaryFilesIn (const juce::File& folder, juce::RelativeTime minimumAge);
+
+// Whether a file name is one of these temporary files, of the given target
+// name when that is not empty.
+bool isTemporaryFileName (const juce::String& fileName, const juce::String& targetFileName = {});

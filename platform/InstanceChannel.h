@@ -10,25 +10,51 @@ namespace platform
     // its place: the running instance holds a lock file and listens on a Unix
     // domain socket, both inside a folder only its user can enter, and accepts
     // connections from processes of the same user only.
+    //
+    // It fails closed: when the lock cannot be taken for certain, the caller
+    // learns why instead of running as a second writer of the same files.
     class InstanceChannel final : private juce::Thread
     {
     public:
         // True where this channel replaces the framework's single-instance check.
         static constexpr bool replacesFrameworkInstanceCheck = true;
 
-        // Becomes the running instance: nullptr when another one already is.
-        // Each command line received is delivered on the message thread
-        // through onCommandLine.
-        static std::unique_ptr<InstanceChannel> becomeRunningInstance (std::function<void (const juce::String&)> onCommandLine);
+        enum class Role
+        {
+            running,        // this process holds the lock and is the instance
+            secondLaunch,   // another instance holds the lock
+            unavailable     // the lock could not be taken or tested: do not run
+        };
+
+        struct Start
+        {
+            Role role = Role::unavailable;
+            std::unique_ptr<InstanceChannel> channel;   // set when running
+
+            // Why the lock could not be taken (unavailable), or why further
+            // launches cannot reach this running instance; empty when all is well.
+            juce::String problem;
+        };
+
+        // Takes the lock and starts listening. Each command line received is
+        // delivered on the message thread through onCommandLine.
+        static Start start (std::function<void (const juce::String&)> onCommandLine);
         ~InstanceChannel() override;
 
         bool isListening() const  { return listenSocket >= 0; }
 
-        // Sends a command line to a running instance. True only when one
-        // accepted it.
-        static bool sendToRunningInstance (const juce::String& commandLine);
+        // Closes the socket so that later launches learn at once that this
+        // instance takes no more documents; the lock stays held until the
+        // channel is deleted.
+        void stopListening();
 
-        // The folder that holds the socket, made private to the user.
+        // Sends a command line to the running instance. Succeeds only when it
+        // accepted it; otherwise the message says why it could not be reached.
+        static juce::Result sendToRunningInstance (const juce::String& commandLine);
+
+        // The folder that holds the lock and the socket: ".korvantis" in
+        // XDG_RUNTIME_DIR when that is a folder private to this user, else in
+        // the home folder.
         static juce::File getChannelFolder();
         static juce::File getSocketFile();
         static juce::File getLockFile();
@@ -37,6 +63,7 @@ namespace platform
 
     private:
         InstanceChannel (int lockFd, std::function<void (const juce::String&)> onCommandLine);
+        juce::String listen();
         void run() override;
         void receiveFrom (int connection);
 

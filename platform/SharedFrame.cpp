@@ -2,13 +2,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csetjmp>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,19 +21,22 @@ namespace platform
     namespace
     {
         constexpr std::uint32_t segmentMagic = 0x4b4f5246; // "KORF"
-        constexpr std::uint32_t segmentVersion = 1;
+        constexpr std::uint32_t segmentVersion = 2;
         constexpr int maxReaders = 16;
         constexpr std::size_t headerBytes = 512;
+        constexpr std::size_t maxPixelBytes = (std::size_t) SharedFrame::maxSide * SharedFrame::maxSide * 4;
         constexpr int readAttempts = 200;
 
         // Lives at the start of every segment. Only lock-free atomics, so two
-        // processes can use it without any lock.
+        // processes can use it without any lock. Readers are recorded as their
+        // process id (low half) and the low half of their start time.
         struct SegmentHeader
         {
             std::uint32_t magic;
             std::uint32_t version;
             std::atomic<std::int32_t> publisherPid;
             std::atomic<std::uint32_t> closed;
+            std::atomic<std::uint64_t> publisherStartTime;
             std::atomic<std::uint64_t> sequence;  // odd while a frame is being written
             std::atomic<std::uint64_t> counter;
             std::atomic<std::uint64_t> capacity;  // pixel bytes after the header
@@ -38,10 +45,13 @@ namespace platform
             std::atomic<std::int32_t> frameRateN;
             std::atomic<std::int32_t> frameRateD;
             std::atomic<std::uint32_t> fourCC;
-            std::atomic<std::int32_t> readerPids[maxReaders];
+            std::atomic<std::uint64_t> readers[maxReaders];
+            std::uint32_t nameBytes;
+            char name[SharedFrame::maxNameBytes];
         };
 
         static_assert (sizeof (SegmentHeader) <= headerBytes, "header must fit its reserved space");
+        static_assert (offsetof (SegmentHeader, publisherPid) == 8, "the publisher's id stays where version 1 had it");
         static_assert (std::atomic<std::uint64_t>::is_always_lock_free, "shared atomics must be lock-free");
         static_assert (std::atomic<std::int32_t>::is_always_lock_free, "shared atomics must be lock-free");
 
@@ -55,9 +65,127 @@ namespace platform
             return static_cast<std::uint8_t*> (memory) + headerBytes;
         }
 
-        bool processAlive (std::int32_t pid) noexcept
+        //==============================================================================
+        // Another process of the same user may shrink a segment while it is
+        // mapped here; touching the lost pages then raises SIGBUS. Every access
+        // to a mapping runs inside withBusGuard, which turns such a fault into
+        // a failed access. A SIGBUS outside a guard goes to whoever handled it
+        // before, so real faults still end the program as they would have.
+        thread_local sigjmp_buf* activeBusGuard = nullptr;
+        struct sigaction previousBusAction {};
+        std::once_flag busHandlerInstalled;
+
+        void onBusError (int, siginfo_t*, void*)
         {
-            return pid > 0 && (::kill (pid, 0) == 0 || errno == EPERM);
+            if (auto* guard = activeBusGuard)
+                siglongjmp (*guard, 1);
+
+            // Not a guarded access: the faulting instruction runs again under
+            // the previous handling.
+            ::sigaction (SIGBUS, &previousBusAction, nullptr);
+        }
+
+        void installBusHandler()
+        {
+            std::call_once (busHandlerInstalled, []
+            {
+                struct sigaction action {};
+                action.sa_sigaction = onBusError;
+                action.sa_flags = SA_SIGINFO | SA_NODEFER;
+                sigemptyset (&action.sa_mask);
+                ::sigaction (SIGBUS, &action, &previousBusAction);
+            });
+        }
+
+        // Runs the access; false when it touched memory that is gone. The
+        // access must not own anything with a destructor: a fault skips it.
+        template <typename Access>
+        bool withBusGuard (Access&& access) noexcept
+        {
+            installBusHandler();
+
+            auto* outer = activeBusGuard;
+            sigjmp_buf jump;
+
+            if (sigsetjmp (jump, 1) != 0)
+            {
+                activeBusGuard = outer;
+                return false;
+            }
+
+            activeBusGuard = &jump;
+            std::atomic_signal_fence (std::memory_order_seq_cst);
+            access();
+            std::atomic_signal_fence (std::memory_order_seq_cst);
+            activeBusGuard = outer;
+            return true;
+        }
+
+        //==============================================================================
+        // A process is known by its id and its start time (clock ticks after
+        // boot), so a new process that got a dead one's id is not taken for it.
+        std::uint64_t startTimeOf (std::int32_t pid) noexcept
+        {
+            if (pid <= 0)
+                return 0;
+
+            char path[64];
+            std::snprintf (path, sizeof (path), "/proc/%d/stat", (int) pid);
+            auto fd = ::open (path, O_RDONLY | O_CLOEXEC);
+
+            if (fd < 0)
+                return 0;
+
+            char text[1024];
+            auto length = ::read (fd, text, sizeof (text) - 1);
+            ::close (fd);
+
+            if (length <= 0)
+                return 0;
+
+            text[length] = 0;
+
+            // The command name in parentheses may hold anything; the fields
+            // after it are separated by single blanks: state is the 3rd field,
+            // the start time the 22nd.
+            auto* p = std::strrchr (text, ')');
+
+            if (p == nullptr)
+                return 0;
+
+            for (int field = 2; field < 22 && p != nullptr; ++field)
+                p = std::strchr (p + 1, ' ');
+
+            return p != nullptr ? std::strtoull (p + 1, nullptr, 10) : 0;
+        }
+
+        bool isRunning (std::int32_t pid, std::uint64_t startTime) noexcept
+        {
+            if (pid <= 0 || (::kill (pid, 0) != 0 && errno != EPERM))
+                return false;
+
+            return startTimeOf (pid) == startTime;
+        }
+
+        std::uint64_t readerIdentity (std::int32_t pid, std::uint64_t startTime) noexcept
+        {
+            return ((startTime & 0xffffffffu) << 32) | (std::uint32_t) pid;
+        }
+
+        bool isRunningReader (std::uint64_t identity) noexcept
+        {
+            auto pid = (std::int32_t) (identity & 0xffffffffu);
+
+            if (pid <= 0 || (::kill (pid, 0) != 0 && errno != EPERM))
+                return false;
+
+            return readerIdentity (pid, startTimeOf (pid)) == identity;
+        }
+
+        // Not cached: a forked child is another process with its own start time.
+        std::uint64_t ownStartTime() noexcept
+        {
+            return startTimeOf ((std::int32_t) ::getpid());
         }
 
         bool isSaneSize (std::int64_t width, std::int64_t height) noexcept
@@ -65,8 +193,9 @@ namespace platform
             return width >= 0 && height >= 0 && width <= SharedFrame::maxSide && height <= SharedFrame::maxSide;
         }
 
-        // A segment is trusted only when it belongs to this user, nobody else
-        // may open it, and it is large enough for its header.
+        //==============================================================================
+        // A segment is trusted only when it is a file of this user that nobody
+        // else may open, and large enough for its header.
         bool isTrustedSegment (int fd, struct stat& info) noexcept
         {
             if (::fstat (fd, &info) != 0)
@@ -78,47 +207,160 @@ namespace platform
                 && info.st_size >= (off_t) headerBytes;
         }
 
-        bool hasValidHeader (const SegmentHeader& header, std::size_t mappedBytes) noexcept
-        {
-            return header.magic == segmentMagic
-                && header.version == segmentVersion
-                && header.capacity.load (std::memory_order_acquire) <= mappedBytes - headerBytes;
-        }
-
         void* mapSegment (int fd, std::size_t bytes, bool writable) noexcept
         {
             auto* memory = ::mmap (nullptr, bytes, writable ? (PROT_READ | PROT_WRITE) : PROT_READ, MAP_SHARED, fd, 0);
             return memory == MAP_FAILED ? nullptr : memory;
         }
 
-        bool sameFile (int fd, const juce::String& segmentName) noexcept
+        // Maps at most a header and the largest frame, whatever the file claims.
+        std::size_t mappableBytes (const struct stat& info) noexcept
         {
-            struct stat ours, named;
-            auto other = ::shm_open (segmentName.toRawUTF8(), O_RDONLY, 0);
+            return std::min ((std::size_t) info.st_size, headerBytes + maxPixelBytes);
+        }
 
-            if (other < 0)
-                return false;
+        bool namesSender (const SegmentHeader& header, const juce::String& senderName) noexcept
+        {
+            auto utf8 = senderName.toRawUTF8();
+            auto bytes = std::strlen (utf8);
 
-            auto same = ::fstat (fd, &ours) == 0 && ::fstat (other, &named) == 0
-                     && ours.st_ino == named.st_ino && ours.st_dev == named.st_dev;
-            ::close (other);
-            return same;
+            return header.nameBytes == bytes && bytes <= sizeof (header.name)
+                && std::memcmp (header.name, utf8, bytes) == 0;
+        }
+
+        // What a segment says about itself, read under the bus guard.
+        struct SegmentState
+        {
+            bool readable = false, valid = false, live = false;
+        };
+
+        // The capacity is checked against the size of the file when a segment
+        // is found; once attached, a reader maps more as the segment grows.
+        SegmentState inspect (void* memory, std::size_t segmentBytes, const juce::String& senderName) noexcept
+        {
+            SegmentState state;
+            std::int32_t pid = 0;
+            std::uint64_t startTime = 0;
+            std::uint32_t closed = 1;
+
+            state.readable = withBusGuard ([&]
+            {
+                auto* header = headerOf (memory);
+                state.valid = header->magic == segmentMagic
+                           && header->version == segmentVersion
+                           && header->capacity.load (std::memory_order_acquire) <= segmentBytes - headerBytes
+                           && namesSender (*header, senderName);
+                pid = header->publisherPid.load (std::memory_order_acquire);
+                startTime = header->publisherStartTime.load (std::memory_order_acquire);
+                closed = header->closed.load (std::memory_order_acquire);
+            });
+
+            state.valid = state.readable && state.valid;
+            state.live = state.valid && closed == 0 && isRunning (pid, startTime);
+            return state;
+        }
+
+        //==============================================================================
+        // One segment file found for a sender, opened without following links.
+        struct Candidate
+        {
+            juce::String fileName;
+            int fd = -1;
+            struct stat info {};
+        };
+
+        // Calls visit for every trusted file named for the sender; visit
+        // returns false to stop. Files of others, links and folders are never
+        // opened or touched.
+        template <typename Visit>
+        void forEachSegmentOf (SharedFrame::Channel channel, const juce::String& senderName, bool writable, Visit&& visit)
+        {
+            auto folder = SharedFrame::getSegmentFolder().getFullPathName();
+            auto prefix = SharedFrame::segmentNamePrefixFor (channel, senderName);
+            auto* directory = ::opendir (folder.toRawUTF8());
+
+            if (directory == nullptr)
+                return;
+
+            juce::StringArray names;
+
+            while (auto* entry = ::readdir (directory))
+                if (std::strncmp (entry->d_name, prefix.toRawUTF8(), (size_t) prefix.getNumBytesAsUTF8()) == 0)
+                    names.add (juce::String::fromUTF8 (entry->d_name));
+
+            auto folderFd = ::dirfd (directory);
+
+            for (auto& fileName : names)
+            {
+                Candidate candidate;
+                candidate.fileName = fileName;
+                candidate.fd = ::openat (folderFd, fileName.toRawUTF8(),
+                                         (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+
+                if (candidate.fd < 0)
+                    continue;
+
+                auto keepGoing = true;
+
+                if (isTrustedSegment (candidate.fd, candidate.info))
+                    keepGoing = visit (candidate, folderFd);
+
+                if (candidate.fd >= 0)
+                    ::close (candidate.fd);
+
+                if (! keepGoing)
+                    break;
+            }
+
+            ::closedir (directory);
+        }
+
+        SegmentState inspectCandidate (const Candidate& candidate, const juce::String& senderName)
+        {
+            auto* memory = mapSegment (candidate.fd, headerBytes, false);
+
+            if (memory == nullptr)
+                return {};
+
+            auto state = inspect (memory, mappableBytes (candidate.info), senderName);
+            ::munmap (memory, headerBytes);
+            return state;
+        }
+
+        bool sameFile (const struct stat& a, const struct stat& b) noexcept
+        {
+            return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+        }
+
+        juce::String randomHex()
+        {
+            std::uint64_t value = 0;
+
+            if (::getrandom (&value, sizeof (value), 0) != (ssize_t) sizeof (value))
+                value = (std::uint64_t) juce::Random().nextInt64();
+
+            return juce::String::toHexString ((juce::int64) value).paddedLeft ('0', 16);
         }
     }
 
-    juce::String SharedFrame::segmentNameFor (Channel channel, const juce::String& senderName)
+    juce::File SharedFrame::getSegmentFolder()
     {
-        auto utf8 = senderName.toUTF8();
-        auto hex = juce::String::toHexString (utf8.getAddress(), (int) utf8.sizeInBytes() - 1, 0);
+        return juce::File ("/dev/shm");
+    }
 
+    juce::String SharedFrame::segmentNamePrefixFor (Channel channel, const juce::String& senderName)
+    {
         // An optional scope keeps independent groups of processes (parallel
         // test runs) from seeing each other's senders.
         auto scope = juce::SystemStats::getEnvironmentVariable ("KORVANTIS_SHARED_FRAME_SCOPE", {})
                          .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
                          .substring (0, 32);
 
-        return "/korvantis-" + juce::String ((int) ::geteuid()) + (scope.isEmpty() ? "" : "-" + scope)
-             + (channel == Channel::spout ? "-spout-" : "-ndi-") + hex;
+        // The name itself is in the header; the file name only narrows the search.
+        auto nameHash = juce::String::toHexString ((juce::int64) senderName.hashCode64()).paddedLeft ('0', 16);
+
+        return "korvantis-" + juce::String ((int) ::geteuid()) + (scope.isEmpty() ? "" : "-" + scope)
+             + (channel == Channel::spout ? "-spout-" : "-ndi-") + nameHash + "-";
     }
 
     //==============================================================================
@@ -138,96 +380,123 @@ namespace platform
         if (bytes == 0 || bytes > SharedFrame::maxNameBytes)
             return false;
 
-        auto segmentName = SharedFrame::segmentNameFor (channel, senderName);
+        // A live publisher keeps the name; segments left by dead ones are removed.
+        auto taken = false;
 
-        if (! createSegment (segmentName))
+        forEachSegmentOf (channel, senderName, false, [&] (Candidate& candidate, int folderFd)
+        {
+            auto state = inspectCandidate (candidate, senderName);
+
+            if (state.live)
+                taken = true;
+            else if (state.valid)
+                ::unlinkat (folderFd, candidate.fileName.toRawUTF8(), 0);
+
+            return ! taken;
+        });
+
+        if (taken || ! createSegment (senderName))
             return false;
 
+        // Two publishers starting at once both got here: neither keeps the name.
+        if (! isOnlyLivePublisher (senderName))
+        {
+            close();
+            return false;
+        }
+
         name = senderName;
-        segment = segmentName;
         return true;
     }
 
-    bool SharedFramePublisher::createSegment (const juce::String& segmentName)
+    bool SharedFramePublisher::createSegment (const juce::String& senderName)
     {
-        for (int attempt = 0; attempt < 2; ++attempt)
-        {
-            fd = ::shm_open (segmentName.toRawUTF8(), O_CREAT | O_EXCL | O_RDWR, 0600);
+        auto folder = SharedFrame::getSegmentFolder().getFullPathName();
 
-            if (fd >= 0)
-                break;
-
-            if (errno != EEXIST)
-                return false;
-
-            // Someone holds the name: a live publisher keeps it; a segment left
-            // behind by one that died is ours to replace. Foreign segments are never touched.
-            if (attempt > 0)
-                return false;
-
-            auto existing = ::shm_open (segmentName.toRawUTF8(), O_RDONLY, 0);
-
-            if (existing < 0)
-                continue;
-
-            struct stat info;
-            bool stale = false;
-
-            if (isTrustedSegment (existing, info))
-            {
-                if (auto* memory = mapSegment (existing, headerBytes, false))
-                {
-                    auto* header = headerOf (memory);
-                    stale = header->magic != segmentMagic
-                         || header->closed.load() != 0
-                         || ! processAlive (header->publisherPid.load());
-                    ::munmap (memory, headerBytes);
-                }
-            }
-
-            ::close (existing);
-
-            if (! stale)
-                return false;
-
-            ::shm_unlink (segmentName.toRawUTF8());
-        }
+        // Made unnamed and only linked into the folder once its header is
+        // complete, so no reader or publisher ever sees it half made.
+        fd = ::open (folder.toRawUTF8(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 
         if (fd < 0)
             return false;
 
+        if (! initialiseHeader (senderName))
+        {
+            close();
+            return false;
+        }
+
+        auto procPath = "/proc/self/fd/" + juce::String (fd);
+
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            auto file = SharedFrame::getSegmentFolder().getChildFile (SharedFrame::segmentNamePrefixFor (channel, senderName) + randomHex());
+
+            if (::linkat (AT_FDCWD, procPath.toRawUTF8(), AT_FDCWD, file.getFullPathName().toRawUTF8(), AT_SYMLINK_FOLLOW) == 0)
+            {
+                segmentFile = file;
+                return true;
+            }
+
+            if (errno != EEXIST)
+                break;
+        }
+
+        close();
+        return false;
+    }
+
+    bool SharedFramePublisher::initialiseHeader (const juce::String& senderName)
+    {
         struct stat info;
 
         // The umask may only narrow the mode; set it explicitly anyway.
-        if (::fchmod (fd, 0600) == 0 && ::ftruncate (fd, (off_t) headerBytes) == 0 && isTrustedSegment (fd, info))
-            memory = mapSegment (fd, headerBytes, true);
+        if (::fchmod (fd, 0600) != 0 || ::ftruncate (fd, (off_t) headerBytes) != 0 || ! isTrustedSegment (fd, info))
+            return false;
+
+        memory = mapSegment (fd, headerBytes, true);
 
         if (memory == nullptr)
-        {
-            ::close (fd);
-            fd = -1;
-            ::shm_unlink (segmentName.toRawUTF8());
             return false;
-        }
 
         mappedBytes = headerBytes;
         auto* header = new (memory) SegmentHeader();
         header->magic = segmentMagic;
         header->version = segmentVersion;
+        header->nameBytes = (std::uint32_t) senderName.getNumBytesAsUTF8();
+        std::memcpy (header->name, senderName.toRawUTF8(), header->nameBytes);
         header->publisherPid.store ((std::int32_t) ::getpid());
+        header->publisherStartTime.store (ownStartTime());
         header->closed.store (0, std::memory_order_release);
         return true;
+    }
+
+    bool SharedFramePublisher::isOnlyLivePublisher (const juce::String& senderName) const
+    {
+        struct stat ours;
+
+        if (::fstat (fd, &ours) != 0)
+            return false;
+
+        auto alone = true;
+
+        forEachSegmentOf (channel, senderName, false, [&] (Candidate& candidate, int)
+        {
+            if (! sameFile (candidate.info, ours) && inspectCandidate (candidate, senderName).live)
+                alone = false;
+
+            return alone;
+        });
+
+        return alone;
     }
 
     void SharedFramePublisher::close()
     {
         if (memory != nullptr)
         {
-            headerOf (memory)->closed.store (1, std::memory_order_release);
-
-            if (sameFile (fd, segment))
-                ::shm_unlink (segment.toRawUTF8());
-
+            auto* header = headerOf (memory);
+            withBusGuard ([header] { header->closed.store (1, std::memory_order_release); });
             ::munmap (memory, mappedBytes);
             memory = nullptr;
             mappedBytes = 0;
@@ -235,19 +504,26 @@ namespace platform
 
         if (fd >= 0)
         {
+            // Only our own file goes, never one that took its name since.
+            struct stat ours, named;
+
+            if (segmentFile != juce::File() && ::fstat (fd, &ours) == 0
+                && ::lstat (segmentFile.getFullPathName().toRawUTF8(), &named) == 0 && sameFile (ours, named))
+                ::unlink (segmentFile.getFullPathName().toRawUTF8());
+
             ::close (fd);
             fd = -1;
         }
 
         name.clear();
-        segment.clear();
+        segmentFile = juce::File();
     }
 
     bool SharedFramePublisher::ensureCapacity (std::size_t pixelBytes)
     {
-        auto* header = headerOf (memory);
-
-        if (header->capacity.load() >= pixelBytes)
+        // What is mapped here is the capacity: the header's copy is for
+        // readers, and any process of the user may have changed it.
+        if (mappedBytes - headerBytes >= pixelBytes)
             return true;
 
         // Segments only grow: a reader may still be copying out of the old size.
@@ -264,8 +540,7 @@ namespace platform
         ::munmap (memory, mappedBytes);
         memory = bigger;
         mappedBytes = newBytes;
-        headerOf (memory)->capacity.store (pixelBytes, std::memory_order_release);
-        return true;
+        return withBusGuard ([&] { headerOf (memory)->capacity.store (pixelBytes, std::memory_order_release); });
     }
 
     bool SharedFramePublisher::publish (const std::uint8_t* rgba, int width, int height, int strideBytes,
@@ -283,20 +558,22 @@ namespace platform
         auto* header = headerOf (memory);
         auto* pixels = pixelsOf (memory);
 
-        header->sequence.fetch_add (1, std::memory_order_acq_rel);
-        std::atomic_thread_fence (std::memory_order_release);
+        return withBusGuard ([&]
+        {
+            header->sequence.fetch_add (1, std::memory_order_acq_rel);
+            std::atomic_thread_fence (std::memory_order_release);
 
-        for (int row = 0; row < height; ++row)
-            std::memcpy (pixels + (std::size_t) row * rowBytes, rgba + (std::size_t) row * stride, rowBytes);
+            for (int row = 0; row < height && rowBytes > 0; ++row)
+                std::memcpy (pixels + (std::size_t) row * rowBytes, rgba + (std::size_t) row * stride, rowBytes);
 
-        header->width.store (width, std::memory_order_relaxed);
-        header->height.store (height, std::memory_order_relaxed);
-        header->frameRateN.store (frameRateN, std::memory_order_relaxed);
-        header->frameRateD.store (frameRateD, std::memory_order_relaxed);
-        header->fourCC.store (fourCC, std::memory_order_relaxed);
-        header->counter.fetch_add (1, std::memory_order_relaxed);
-        header->sequence.fetch_add (1, std::memory_order_release);
-        return true;
+            header->width.store (width, std::memory_order_relaxed);
+            header->height.store (height, std::memory_order_relaxed);
+            header->frameRateN.store (frameRateN, std::memory_order_relaxed);
+            header->frameRateD.store (frameRateD, std::memory_order_relaxed);
+            header->fourCC.store (fourCC, std::memory_order_relaxed);
+            header->counter.fetch_add (1, std::memory_order_relaxed);
+            header->sequence.fetch_add (1, std::memory_order_release);
+        });
     }
 
     int SharedFramePublisher::getNumConnectedReaders() const
@@ -304,19 +581,24 @@ namespace platform
         if (memory == nullptr)
             return 0;
 
+        std::uint64_t readers[maxReaders] {};
+        auto* header = headerOf (memory);
+
+        if (! withBusGuard ([&] { for (int i = 0; i < maxReaders; ++i) readers[i] = header->readers[i].load (std::memory_order_acquire); }))
+            return 0;
+
         int count = 0;
 
-        for (auto& slot : headerOf (memory)->readerPids)
-            if (processAlive (slot.load (std::memory_order_acquire)))
+        for (auto identity : readers)
+            if (identity != 0 && isRunningReader (identity))
                 ++count;
 
         return count;
     }
 
     //==============================================================================
-    SharedFrameReader::SharedFrameReader (SharedFrame::Channel c, const juce::String& senderName)
-        : channel (c),
-          segment (SharedFrame::segmentNameFor (c, senderName))
+    SharedFrameReader::SharedFrameReader (SharedFrame::Channel c, const juce::String& name)
+        : channel (c), senderName (name)
     {
     }
 
@@ -327,38 +609,23 @@ namespace platform
 
     bool SharedFrameReader::isRegistered (SharedFrame::Channel c, const juce::String& senderName)
     {
-        if (senderName.isEmpty())
+        if (senderName.isEmpty() || senderName.getNumBytesAsUTF8() > (size_t) SharedFrame::maxNameBytes)
             return false;
 
-        auto fd = ::shm_open (SharedFrame::segmentNameFor (c, senderName).toRawUTF8(), O_RDONLY, 0);
+        auto registered = false;
 
-        if (fd < 0)
-            return false;
-
-        struct stat info;
-        bool registered = false;
-
-        if (isTrustedSegment (fd, info))
+        forEachSegmentOf (c, senderName, false, [&] (Candidate& candidate, int)
         {
-            if (auto* memory = mapSegment (fd, headerBytes, false))
-            {
-                auto* header = headerOf (memory);
-                registered = header->magic == segmentMagic
-                          && header->version == segmentVersion
-                          && header->closed.load (std::memory_order_acquire) == 0
-                          && processAlive (header->publisherPid.load());
-                ::munmap (memory, headerBytes);
-            }
-        }
+            registered = inspectCandidate (candidate, senderName).live;
+            return ! registered;
+        });
 
-        ::close (fd);
         return registered;
     }
 
     bool SharedFrameReader::publisherAlive() const
     {
-        auto* header = headerOf (memory);
-        return header->closed.load (std::memory_order_acquire) == 0 && processAlive (header->publisherPid.load());
+        return inspect (memory, headerBytes + maxPixelBytes, senderName).live;
     }
 
     bool SharedFrameReader::connect()
@@ -371,27 +638,42 @@ namespace platform
             disconnect();
         }
 
-        fd = ::shm_open (segment.toRawUTF8(), O_RDWR, 0);
-
-        if (fd < 0)
+        if (senderName.isEmpty() || senderName.getNumBytesAsUTF8() > (size_t) SharedFrame::maxNameBytes)
             return false;
 
-        struct stat info;
+        auto attached = false;
 
-        if (isTrustedSegment (fd, info))
+        forEachSegmentOf (channel, senderName, true, [&] (Candidate& candidate, int)
         {
-            memory = mapSegment (fd, (std::size_t) info.st_size, true);
-            mappedBytes = memory != nullptr ? (std::size_t) info.st_size : 0;
-        }
+            if (! inspectCandidate (candidate, senderName).live)
+                return true;
 
-        if (memory == nullptr || ! hasValidHeader (*headerOf (memory), mappedBytes) || ! publisherAlive())
-        {
-            disconnect();
-            return false;
-        }
+            // The segment is checked (fstat) before it is mapped, and never
+            // mapped beyond its size.
+            auto bytes = mappableBytes (candidate.info);
+            memory = mapSegment (candidate.fd, bytes, true);
+            mappedBytes = memory != nullptr ? bytes : 0;
 
-        claimReaderSlot();
-        return true;
+            if (memory != nullptr && inspect (memory, bytes, senderName).live)
+            {
+                fd = candidate.fd;
+                candidate.fd = -1;
+                attached = true;
+            }
+            else if (memory != nullptr)
+            {
+                ::munmap (memory, mappedBytes);
+                memory = nullptr;
+                mappedBytes = 0;
+            }
+
+            return ! attached;
+        });
+
+        if (attached)
+            claimReaderSlot();
+
+        return attached;
     }
 
     void SharedFrameReader::disconnect()
@@ -413,19 +695,26 @@ namespace platform
 
     void SharedFrameReader::claimReaderSlot()
     {
-        auto me = (std::int32_t) ::getpid();
+        auto me = readerIdentity ((std::int32_t) ::getpid(), ownStartTime());
         auto* header = headerOf (memory);
 
-        for (int i = 0; i < maxReaders; ++i)
+        for (int i = 0; i < maxReaders && readerSlot < 0; ++i)
         {
-            auto current = header->readerPids[i].load();
+            std::uint64_t current = 0;
 
-            if ((current == 0 || ! processAlive (current))
-                && header->readerPids[i].compare_exchange_strong (current, me))
-            {
-                readerSlot = i;
+            if (! withBusGuard ([&] { current = header->readers[i].load(); }))
                 return;
-            }
+
+            if (current != 0 && isRunningReader (current))
+                continue;
+
+            auto claimed = false;
+
+            if (! withBusGuard ([&] { claimed = header->readers[i].compare_exchange_strong (current, me); }))
+                return;
+
+            if (claimed)
+                readerSlot = i;
         }
     }
 
@@ -433,8 +722,10 @@ namespace platform
     {
         if (readerSlot >= 0)
         {
-            auto me = (std::int32_t) ::getpid();
-            headerOf (memory)->readerPids[readerSlot].compare_exchange_strong (me, 0);
+            auto me = readerIdentity ((std::int32_t) ::getpid(), ownStartTime());
+            auto* header = headerOf (memory);
+            auto slot = readerSlot;
+            withBusGuard ([&] { header->readers[slot].compare_exchange_strong (me, 0); });
             readerSlot = -1;
         }
     }
@@ -449,15 +740,16 @@ namespace platform
         if (! isTrustedSegment (fd, info) || (std::size_t) info.st_size < neededBytes)
             return false;
 
-        auto* bigger = mapSegment (fd, (std::size_t) info.st_size, true);
+        auto bytes = mappableBytes (info);
+        auto* bigger = mapSegment (fd, bytes, true);
 
         if (bigger == nullptr)
             return false;
 
         ::munmap (memory, mappedBytes);
         memory = bigger;
-        mappedBytes = (std::size_t) info.st_size;
-        return true;
+        mappedBytes = bytes;
+        return neededBytes <= mappedBytes;
     }
 
     bool SharedFrameReader::readSize (int& width, int& height)
@@ -468,8 +760,13 @@ namespace platform
             return false;
 
         auto* header = headerOf (memory);
-        auto w = header->width.load (std::memory_order_acquire);
-        auto h = header->height.load (std::memory_order_acquire);
+        std::int32_t w = 0, h = 0;
+
+        if (! withBusGuard ([&] { w = header->width.load (std::memory_order_acquire); h = header->height.load (std::memory_order_acquire); }))
+        {
+            disconnect();
+            return false;
+        }
 
         if (! isSaneSize (w, h))
             return false;
@@ -484,7 +781,16 @@ namespace platform
         if (! connect())
             return 0;
 
-        return headerOf (memory)->counter.load (std::memory_order_acquire);
+        auto* header = headerOf (memory);
+        std::uint64_t counter = 0;
+
+        if (! withBusGuard ([&] { counter = header->counter.load (std::memory_order_acquire); }))
+        {
+            disconnect();
+            return 0;
+        }
+
+        return counter;
     }
 
     bool SharedFrameReader::readFrame (SharedFrame::Frame& frame)
@@ -494,18 +800,28 @@ namespace platform
 
         for (int attempt = 0; attempt < readAttempts; ++attempt)
         {
+            std::uint64_t before = 0, after = 0, counter = 0;
+            std::int32_t w = 0, h = 0;
+
             auto* header = headerOf (memory);
-            auto before = header->sequence.load (std::memory_order_acquire);
+
+            if (! withBusGuard ([&]
+                {
+                    before = header->sequence.load (std::memory_order_acquire);
+                    counter = header->counter.load (std::memory_order_relaxed);
+                    w = header->width.load (std::memory_order_relaxed);
+                    h = header->height.load (std::memory_order_relaxed);
+                }))
+            {
+                disconnect();
+                return false;
+            }
 
             if ((before & 1) != 0)
             {
                 std::this_thread::yield();
                 continue;
             }
-
-            auto counter = header->counter.load (std::memory_order_relaxed);
-            auto w = header->width.load (std::memory_order_relaxed);
-            auto h = header->height.load (std::memory_order_relaxed);
 
             if (counter == 0 || ! isSaneSize (w, h))
                 return false;
@@ -515,20 +831,39 @@ namespace platform
             if (! remapIfNeeded (headerBytes + bytes))
                 return false;
 
-            header = headerOf (memory);
             frame.rgba.resize (bytes);
-            std::memcpy (frame.rgba.data(), pixelsOf (memory), bytes);
-            frame.width = w;
-            frame.height = h;
-            frame.counter = counter;
-            frame.frameRateN = header->frameRateN.load (std::memory_order_relaxed);
-            frame.frameRateD = header->frameRateD.load (std::memory_order_relaxed);
-            frame.fourCC = header->fourCC.load (std::memory_order_relaxed);
+            header = headerOf (memory);
+            auto* pixels = pixelsOf (memory);
+            auto* destination = frame.rgba.data();
+            int rateN = 0, rateD = 0;
+            std::uint32_t fourCC = 0;
 
-            std::atomic_thread_fence (std::memory_order_acquire);
+            if (! withBusGuard ([&]
+                {
+                    if (bytes > 0)
+                        std::memcpy (destination, pixels, bytes);
 
-            if (header->sequence.load (std::memory_order_relaxed) == before)
+                    rateN = header->frameRateN.load (std::memory_order_relaxed);
+                    rateD = header->frameRateD.load (std::memory_order_relaxed);
+                    fourCC = header->fourCC.load (std::memory_order_relaxed);
+                    std::atomic_thread_fence (std::memory_order_acquire);
+                    after = header->sequence.load (std::memory_order_relaxed);
+                }))
+            {
+                disconnect();
+                return false;
+            }
+
+            if (after == before)
+            {
+                frame.width = w;
+                frame.height = h;
+                frame.counter = counter;
+                frame.frameRateN = rateN;
+                frame.frameRateD = rateD;
+                frame.fourCC = fourCC;
                 return true;
+            }
         }
 
         return false;

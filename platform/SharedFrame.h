@@ -8,10 +8,18 @@
 namespace platform
 {
     // Local frame sharing between processes of the same user: a publisher
-    // owns a named POSIX shared memory segment (mode 0600) holding the frame
-    // size, a frame counter and RGBA rows with row 0 at the top; readers map
-    // it, copy whole frames out and count as connections while attached.
-    // This is the transport behind the Spout and NDI stand-ins.
+    // owns a shared memory segment (a file of mode 0600 in /dev/shm) holding
+    // the sender name, the frame size, a frame counter and RGBA rows with row 0
+    // at the top; readers map it, copy whole frames out and count as
+    // connections while attached. This is the transport behind the Spout and
+    // NDI stand-ins.
+    //
+    // A segment's file name starts with a part anyone can work out from the
+    // user and the sender name and ends in a random part, so nobody can take a
+    // name before its publisher does; only files of this user, closed to
+    // others, with a valid header naming the sender are ever used or removed.
+    // A publisher is known by its process id and start time, so a process
+    // that merely reuses the id of a dead publisher does not keep its name.
     namespace SharedFrame
     {
         // Separate name spaces, so a Spout sender and an NDI source may share a name.
@@ -21,16 +29,20 @@ namespace platform
             ndi
         };
 
-        // Largest side accepted from a segment; anything bigger is treated as corrupt.
-        constexpr int maxSide = 16384;
+        // Largest side of a frame, published or accepted from a segment: a
+        // frame is at most 256 MB.
+        constexpr int maxSide = 8192;
 
         // Longest sender name accepted, in UTF-8 bytes (keeps segment names short).
         constexpr int maxNameBytes = 100;
 
-        // The segment name of a sender: private to this user and injective in the
-        // name. The environment variable KORVANTIS_SHARED_FRAME_SCOPE, when set,
-        // separates groups of processes (used by parallel test runs).
-        juce::String segmentNameFor (Channel, const juce::String& senderName);
+        // The folder of the segments.
+        juce::File getSegmentFolder();
+
+        // The predictable start of the file names of a sender's segments, for
+        // this user. The environment variable KORVANTIS_SHARED_FRAME_SCOPE,
+        // when set, separates groups of processes (used by parallel test runs).
+        juce::String segmentNamePrefixFor (Channel, const juce::String& senderName);
 
         struct Frame
         {
@@ -59,6 +71,7 @@ namespace platform
 
         bool isOpen() const noexcept               { return memory != nullptr; }
         juce::String getName() const               { return name; }
+        juce::File getSegmentFile() const          { return segmentFile; }
 
         // Publishes one frame of width x height RGBA pixels, rows of
         // strideBytes (0 = width * 4), row 0 at the top.
@@ -69,11 +82,14 @@ namespace platform
         int getNumConnectedReaders() const;
 
     private:
-        bool createSegment (const juce::String& segmentName);
+        bool createSegment (const juce::String& senderName);
+        bool initialiseHeader (const juce::String& senderName);
         bool ensureCapacity (std::size_t pixelBytes);
+        bool isOnlyLivePublisher (const juce::String& senderName) const;
 
         SharedFrame::Channel channel;
-        juce::String name, segment;
+        juce::String name;
+        juce::File segmentFile;
         int fd = -1;
         void* memory = nullptr;
         std::size_t mappedBytes = 0;
@@ -90,7 +106,8 @@ namespace platform
 
         // True when a live publisher of the name exists and its segment passed
         // every check (owner, permissions, header, sizes). Re-attaches after the
-        // publisher went away and a new one appeared.
+        // publisher went away and a new one appeared. A segment that shrinks
+        // under a reader is let go of, never read beyond its end.
         bool connect();
         void disconnect();
         bool isConnected() const noexcept          { return memory != nullptr; }
@@ -112,12 +129,13 @@ namespace platform
 
     private:
         bool publisherAlive() const;
+        bool attach (const juce::File& segmentFile);
         bool remapIfNeeded (std::size_t neededBytes);
         void claimReaderSlot();
         void releaseReaderSlot();
 
         SharedFrame::Channel channel;
-        juce::String segment;
+        juce::String senderName;
         int fd = -1;
         void* memory = nullptr;
         std::size_t mappedBytes = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/BoundedXmlReader.h"
 #include "platform/SystemFolders.h"
+#include "resolume/PathGeometry.h"
 
 #include <cmath>
 #include <limits>
@@ -9,6 +10,11 @@
 namespace
 {
     constexpr int maxCompositionSide = 65536;
+
+    // Compositions are at most 65536 pixels wide, and slices sit on or near
+    // them. A coordinate far beyond that is not a real slice's, and could make
+    // its curves flatten into millions of points.
+    constexpr float maxCoordinate = 1000000.0f;
 
     // Arena's files come through the program's bounded reader: a file that is
     // too large, nested too deeply, damaged or not a regular file gives no
@@ -74,6 +80,13 @@ namespace
         return std::isfinite (value) ? value : 0.0f;
     }
 
+    // A coordinate also reads as 0 when it lies far outside any composition.
+    float readCoordinate (const juce::String& text)
+    {
+        auto value = readFloat (text);
+        return std::abs (value) <= maxCoordinate ? value : 0.0f;
+    }
+
     //==============================================================================
     bool hasTag (const juce::XmlElement& element, const char* tag)
     {
@@ -131,6 +144,14 @@ namespace
         juce::Path path;
         addClosedPolygon (path, points);
         return path;
+    }
+
+    // An outline too complex to map within a frame or two (see
+    // isWithinOutlineWorkLimits) reads as if it had no points.
+    void refuseIfTooComplex (juce::Path& outline)
+    {
+        if (! isWithinOutlineWorkLimits (outline))
+            outline = makeClosedPolygon ({});
     }
 
     //==============================================================================
@@ -255,6 +276,10 @@ namespace
 
         if (auto* points = findContourPoints (layer, "OutputContour"))
             record.outputShape = makeClosedPolygon (readPoints (*points));
+
+        refuseIfTooComplex (record.inputRect);
+        refuseIfTooComplex (record.inputShape);
+        refuseIfTooComplex (record.outputShape);
 
         return record;
     }
@@ -391,6 +416,6 @@ ArenaSetup readArenaSetup (const juce::File& setupFile)
 
 juce::Point<float> readArenaPoint (const juce::XmlElement& element)
 {
-    return { readFloat (element.getStringAttribute ("x", "0.0")),
-             readFloat (element.getStringAttribute ("y", "0.0")) };
+    return { readCoordinate (element.getStringAttribute ("x", "0.0")),
+             readCoordinate (element.getStringAttribute ("y", "0.0")) };
 }

@@ -1,6 +1,9 @@
 #include "resolume/PathGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace
 {
@@ -90,6 +93,93 @@ juce::Path intersectPaths (const juce::Path& a, const juce::Path& b)
         return {};
 
     return clipperPolygonToPath (solution.front());
+}
+
+namespace
+{
+    struct Segment
+    {
+        juce::Point<double> a, b;
+        double minX, maxX, minY, maxY;
+    };
+
+    double orientation (juce::Point<double> p, juce::Point<double> q, juce::Point<double> r)
+    {
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    }
+
+    // Only proper crossings count: touching ends and collinear overlaps do not.
+    bool cross (const Segment& s, const Segment& t)
+    {
+        auto d1 = orientation (s.a, s.b, t.a), d2 = orientation (s.a, s.b, t.b);
+        auto d3 = orientation (t.a, t.b, s.a), d4 = orientation (t.a, t.b, s.b);
+        return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+    }
+
+    // Counts crossings between segments of the closed ring that do not share a
+    // point, up to limit + 1. Segments are swept by their left end, so only
+    // segments whose spans along x overlap are ever compared.
+    int countSelfCrossings (const std::vector<juce::Point<double>>& ring, int limit)
+    {
+        auto n = ring.size();
+
+        if (n < 4)
+            return 0;
+
+        std::vector<Segment> segments;
+        segments.reserve (n);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            auto a = ring[i], b = ring[(i + 1) % n];
+            segments.push_back ({ a, b, std::min (a.x, b.x), std::max (a.x, b.x), std::min (a.y, b.y), std::max (a.y, b.y) });
+        }
+
+        std::vector<size_t> order (n);
+        std::iota (order.begin(), order.end(), (size_t) 0);
+        std::sort (order.begin(), order.end(), [&] (size_t i, size_t j) { return segments[i].minX < segments[j].minX; });
+
+        auto adjacent = [n] (size_t i, size_t j) { return (i + 1) % n == j || (j + 1) % n == i; };
+        int crossings = 0;
+
+        for (size_t k = 0; k < n; ++k)
+        {
+            auto i = order[k];
+            auto& s = segments[i];
+
+            for (size_t m = k + 1; m < n && segments[order[m]].minX <= s.maxX; ++m)
+            {
+                auto j = order[m];
+                auto& t = segments[j];
+
+                if (t.maxY < s.minY || t.minY > s.maxY || adjacent (i, j) || ! cross (s, t))
+                    continue;
+
+                if (++crossings > limit)
+                    return crossings;
+            }
+        }
+
+        return crossings;
+    }
+}
+
+bool isWithinOutlineWorkLimits (const juce::Path& outline)
+{
+    std::vector<juce::Point<double>> ring;
+    bool withinPoints = true;
+
+    forEachFlattenedStartPoint (outline, [&] (float x, float y)
+    {
+        withinPoints = ring.size() < (size_t) PathGeometry::maxOutlinePoints;
+
+        if (withinPoints)
+            ring.push_back ({ (double) x, (double) y });
+
+        return withinPoints;
+    });
+
+    return withinPoints && countSelfCrossings (ring, PathGeometry::maxOutlineCrossings) <= PathGeometry::maxOutlineCrossings;
 }
 
 bool pathContainsPath (const juce::Path& a, const juce::Path& b)

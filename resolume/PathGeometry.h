@@ -15,6 +15,14 @@ namespace PathGeometry
     constexpr float clipperScale = 20.0f;
     constexpr float clipperCoordinateLimit = 46340.0f;
     constexpr float flatteningTolerance = 0.6f;
+
+    // What one outline from outside the program (Arena's setup) may cost. The
+    // triangulation and the clipper grow with the number of points and, much
+    // faster, with the number of places where the outline crosses itself; within
+    // these limits one outline costs a few milliseconds, while drawn masks of
+    // thousands of points still pass.
+    constexpr int maxOutlinePoints = 4096;
+    constexpr int maxOutlineCrossings = 64;
 }
 
 // The start points of the flattened outline (all subpaths in one polygon),
@@ -24,6 +32,11 @@ ClipperLib::Path pathToClipperPath (const juce::Path& path);
 // The first polygon of the even-odd intersection of a (subject) and b (clip) as
 // a closed path, or an empty path. Further pieces and holes are not returned.
 juce::Path intersectPaths (const juce::Path& a, const juce::Path& b);
+
+// True when the outline, flattened as for the mapping data (all subpaths as
+// one ring), has at most maxOutlinePoints points and crosses itself at most
+// maxOutlineCrossings times. Stops early, so it is cheap for any outline.
+bool isWithinOutlineWorkLimits (const juce::Path& outline);
 
 // True when b lies within a, allowing one unit of slack around a. Outlines with
 // the same bounds to the nearest unit count as contained; so does an empty b.

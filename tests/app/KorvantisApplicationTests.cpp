@@ -147,6 +147,120 @@ TEST (KorvantisApplication, ASecondLaunchNamingADeviceOrAFifoLeavesTheProgramWor
     home.deleteRecursively();
 }
 
+TEST (KorvantisApplication, StartingRemovesWhatInterruptedSavesLeftBehind)
+{
+    auto home = makeHome();
+    auto programFolder = home.getChildFile ("Documents/Korvantis");
+    auto show = home.getChildFile ("shows/show.korv");
+    show.create();
+    show.replaceWithText ("<Korvantis version=\"1.5.3\"/>");
+
+    auto leave = [] (const juce::File& file, int minutesOld)
+    {
+        file.create();
+        file.replaceWithText ("half written");
+        file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (minutesOld));
+        return file;
+    };
+
+    juce::Array<juce::File> stale {
+        leave (programFolder.getChildFile ("preferences/.verts_temp1f0c9a2b.dat"), 30),
+        leave (programFolder.getChildFile ("preferences/.verts_temp77.dat"), 30),
+        leave (programFolder.getChildFile ("preferences/.preferences_temp5e.xml"), 30),
+        leave (programFolder.getChildFile ("inputs/.AdvancedOutput ROI_temp3.xml"), 30),
+        leave (programFolder.getChildFile (".Untitled Korvantis Document_temp9.korv"), 30),
+        leave (home.getChildFile ("shows/.show_temp4d.korv"), 30),
+    };
+    juce::Array<juce::File> kept {
+        leave (programFolder.getChildFile ("preferences/.verts_temp2c.dat"), 0),   // may be written right now
+        leave (home.getChildFile ("shows/.other_temp4d.korv"), 30),               // not the document's own
+        leave (home.getChildFile ("shows/notes.txt"), 30),
+    };
+    {
+        ChildProgram app (KORV_APP_PATH, { show.getFullPathName() }, home);
+        ASSERT_TRUE (waitUntil ([&] { return lastUsedIn (home) == show.getFullPathName(); }, 20000)) << app.getOutput();
+
+        // The document named is opened after start-up; its folder is cleaned
+        // when it is the last used one at the next start.
+        app.sendSignal (SIGINT);
+        EXPECT_EQ (app.waitForExit (20000), 0) << app.getOutput();
+    }
+
+    for (auto& f : stale)
+        EXPECT_EQ (f.getFullPathName().contains ("shows"), f.exists()) << f.getFullPathName();
+
+    {
+        ChildProgram app (KORV_APP_PATH, {}, home);
+        ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << app.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return ! home.getChildFile ("shows/.show_temp4d.korv").exists(); }, 5000));
+        app.sendSignal (SIGINT);
+        EXPECT_EQ (app.waitForExit (20000), 0) << app.getOutput();
+    }
+
+    for (auto& f : stale)
+        EXPECT_FALSE (f.exists()) << f.getFullPathName();
+
+    for (auto& f : kept)
+        EXPECT_TRUE (f.exists()) << f.getFullPathName();
+
+    home.deleteRecursively();
+}
+
+TEST (KorvantisApplication, WithoutItsLockTheProgramSaysWhyAndWritesNothing)
+{
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+
+    // The lock file cannot be opened, so another instance might run unseen.
+    auto home = makeHome();
+    ASSERT_TRUE (home.getChildFile (".korvantis/instance.lock/held").createDirectory());
+    {
+        ChildProgram app (KORV_APP_PATH, {}, home);
+
+        // A message dialog, not the full-screen main window.
+        juce::Array<X11Probe::Window> windows;
+        ASSERT_TRUE (waitUntil ([&] { windows = probe.findWindowsOf (app.getPid()); return ! windows.isEmpty(); }, 20000))
+            << app.getOutput();
+        juce::Thread::sleep (500);
+        windows = probe.findWindowsOf (app.getPid());
+        ASSERT_EQ (windows.size(), 1);
+        EXPECT_LT (windows[0].bounds.getWidth(), 1920);
+        EXPECT_TRUE (app.getOutput().contains ("instance.lock")) << app.getOutput();
+
+        // No second writer: neither preferences nor an untitled document appear.
+        EXPECT_FALSE (home.getChildFile ("Documents/Korvantis").exists());
+
+        app.sendSignal (SIGINT);
+        EXPECT_EQ (app.waitForExit (20000), 1) << app.getOutput();
+    }
+    home.deleteRecursively();
+}
+
+TEST (KorvantisApplication, ASecondLaunchThatCannotReachTheFirstSaysWhyAndFails)
+{
+    auto home = makeHome();
+    auto show = home.getChildFile ("shows/show.korv");
+    show.create();
+    show.replaceWithText ("<Korvantis version=\"1.5.3\"/>");
+
+    // Something that is not a socket holds the socket's place.
+    ASSERT_TRUE (socketIn (home).getChildFile ("held").createDirectory());
+    {
+        ChildProgram first (KORV_APP_PATH, {}, home);
+        ASSERT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, 20000))
+            << first.getOutput();
+
+        ChildProgram second (KORV_APP_PATH, { show.getFullPathName() }, home, {}, {}, "second-output.txt");
+        EXPECT_EQ (second.waitForExit (20000), 1) << second.getOutput();
+        EXPECT_TRUE (second.getOutput().contains ("instance.sock")) << second.getOutput();
+        EXPECT_TRUE (first.isRunning());
+
+        first.sendSignal (SIGINT);
+        EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
+    }
+    home.deleteRecursively();
+}
+
 TEST (KorvantisApplication, StartsAndShowsItsWindowWhateverDeeplyNestedFileItFinds)
 {
     X11Probe probe;

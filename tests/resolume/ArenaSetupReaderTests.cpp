@@ -390,6 +390,158 @@ TEST (ArenaSetupReader, HostileValuesReadAsDefaults)
     EXPECT_EQ (screens.getReference (1).name, "");
 }
 
+TEST (ArenaSetupReader, ProcessingInstructionsInsideTheRootAreRefusedWithoutHanging)
+{
+    // Text around a processing instruction inside an element would keep the
+    // parser going round for ever.
+    ScratchFolder scratch;
+    auto inside = scratch.write ("inside.xml", "<ScreenSetup><screens><Screen name='a'/>text<?pi x?>more</screens></ScreenSetup>");
+    EXPECT_FALSE (readArenaSetup (inside).wasRead);
+
+    // Before the root, where Arena writes its declaration, one is fine.
+    auto before = scratch.write ("before.xml", "<?xml version='1.0' encoding='utf-8'?><ScreenSetup><screens><Screen name='a'/></screens></ScreenSetup>");
+    EXPECT_EQ (readArenaScreens (before).size(), 1);
+}
+
+TEST (ArenaSetupReader, HostileValuesReadAsDefaults)
+{
+    ScratchFolder scratch;
+    auto file = scratch.write ("hostile.xml",
+        "<ScreenSetup><screens>"
+        "<Screen name='big' uniqueId='99999999999999999999999'>"
+        "  <Params><Param name='Hidden' value='4294967296'/></Params>"
+        "  <layers>"
+        "    <Slice uniqueId='-99999999999999999999999'>"
+        "      <Params name='Output'><Param name='Flip' value='1e9999'/></Params>"
+        "      <InputRect orientation='1e999'><v x='1e999' y='nan'/><v x='-inf' y='abc'/><v/></InputRect>"
+        "    </Slice>"
+        "    <Slice uniqueId='+42'/>"
+        "  </layers>"
+        "  <OutputDevice><d width='-5' height='99999999999'/></OutputDevice>"
+        "</Screen>"
+        "<Screen uniqueId='  -17xyz'/>"
+        "</screens></ScreenSetup>");
+
+    auto screens = readArenaScreens (file);
+    ASSERT_EQ (screens.size(), 2);
+
+    auto& big = screens.getReference (0);
+    EXPECT_EQ (big.uniqueId, std::numeric_limits<juce::int64>::max());
+    EXPECT_FALSE (big.visible);   // a huge value is still not zero
+    EXPECT_EQ (big.width, 0);
+    EXPECT_EQ (big.height, std::numeric_limits<int>::max());
+    ASSERT_EQ (big.slices.size(), 2);
+    EXPECT_EQ (big.slices.getReference (0).uniqueId, 42);
+
+    auto& slice = big.slices.getReference (1);
+    EXPECT_EQ (slice.uniqueId, std::numeric_limits<juce::int64>::min());
+    EXPECT_EQ (slice.flip, 1);   // leading digits
+    EXPECT_EQ (slice.inputOrientation, 0.0f);
+
+    auto bounds = slice.inputRect.getBounds();
+    EXPECT_EQ (bounds, juce::Rectangle<float>());   // every coordinate read as 0
+
+    EXPECT_EQ (screens.getReference (1).uniqueId, -17);
+    EXPECT_EQ (screens.getReference (1).name, "");
+}
+
+namespace
+{
+    juce::String pointsXml (const juce::Array<juce::Point<float>>& points)
+    {
+        juce::MemoryOutputStream text;
+
+        for (auto p : points)
+            text << "<v x='" << p.x << "' y='" << p.y << "'/>";
+
+        return text.toString();
+    }
+
+    juce::Array<juce::Point<float>> circle (int count, float radius = 900.0f)
+    {
+        juce::Array<juce::Point<float>> points;
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto angle = (float) i * juce::MathConstants<float>::twoPi / (float) count;
+            points.add ({ 960.0f + radius * std::cos (angle), 540.0f + radius * std::sin (angle) });
+        }
+
+        return points;
+    }
+
+    // A star through every k-th of n points on a circle: n * (k - 1) crossings.
+    juce::Array<juce::Point<float>> star (int n, int k)
+    {
+        auto corners = circle (n, 400.0f);
+        juce::Array<juce::Point<float>> points;
+
+        for (int i = 0; i < n; ++i)
+            points.add (corners[(i * k) % n]);
+
+        return points;
+    }
+}
+
+TEST (ArenaSetupReader, OutlinesTooComplexToMapReadAsHavingNoPoints)
+{
+    ScratchFolder scratch;
+    using P = juce::Point<float>;
+
+    const auto hugeBezier = "<SliceMask><ShapeObject><Params><ParamChoice name='Point Mode' value='PM_BEZIER'/></Params>"
+                            "<Shape><Contour><points>"
+                            + pointsXml ({ P (0, 0), P (1.0e6f, 0), P (0, 1.0e6f), P (100, 100), P (-1.0e6f, 0), P (0, -1.0e6f) })
+                            + "</points></Contour></Shape></ShapeObject></SliceMask>";
+
+    struct Case
+    {
+        const char* what;
+        juce::String layer;
+        bool refusesInputRect, refusesMask, refusesOutputShape;
+    };
+
+    const Case cases[] {
+        { "drawn shapes of many points, crossing themselves a little",
+          "<InputRect>" + pointsXml (circle (4096)) + "</InputRect>"
+          "<InputContour><points>" + pointsXml (circle (3000, 500)) + "</points></InputContour>"
+          "<OutputContour><points>" + pointsXml (star (21, 4)) + "</points></OutputContour>",   // 63 crossings
+          false, false, false },
+        { "one point too many",
+          "<InputRect>" + pointsXml (circle (4097)) + "</InputRect>"
+          "<OutputRect>" + pointsXml (circle (4096)) + "</OutputRect>",
+          true, false, false },
+        { "curves through far-away control points flatten to too many points",
+          "<InputRect>" + pointsXml (circle (4)) + "</InputRect>" + hugeBezier,
+          false, true, false },
+        { "crossing itself too often",
+          "<InputRect>" + pointsXml (star (21, 4)) + "</InputRect>"
+          "<OutputContour><points>" + pointsXml (star (13, 6)) + "</points></OutputContour>",   // 65 crossings
+          false, false, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto file = scratch.write ("complex.xml", "<ScreenSetup><screens><Screen><layers><Slice>" + c.layer
+                                                      + "</Slice></layers></Screen></screens></ScreenSetup>");
+        auto screens = readArenaScreens (file);
+        ASSERT_EQ (screens.size(), 1);
+        auto& slice = screens.getReference (0).slices.getReference (0);
+
+        // What is refused reads like an element without points.
+        const juce::String noPoints ("M 0 0 Z");
+        EXPECT_EQ (describe (slice.inputRect) == noPoints, c.refusesInputRect);
+        EXPECT_EQ (describe (slice.inputShape) == noPoints, c.refusesMask);
+        EXPECT_EQ (describe (slice.outputShape) == noPoints, c.refusesOutputShape);
+
+        // Without its mask, the slice's rectangle is its input outline.
+        if (c.refusesMask)
+        {
+            EXPECT_EQ (describe (slice.getInputOutline()), describe (slice.inputRect));
+        }
+    }
+}
+
 TEST (ArenaSetupReader, EmptyPointListsGiveAOnePointSubpathAtTheOrigin)
 {
     ScratchFolder scratch;
@@ -420,6 +572,8 @@ TEST (ArenaSetupReader, ReadsPointsWithDefaults)
         { "<v/>",                    { 0.0f, 0.0f } },
         { "<v x=' 3' y='4abc'/>",    { 3.0f, 4.0f } },
         { "<v x='abc' y='1e999'/>",  { 0.0f, 0.0f } },
+        { "<v x='1000000' y='-1000000'/>",     { 1000000.0f, -1000000.0f } },
+        { "<v x='1000000.5' y='-1e18'/>",      { 0.0f, 0.0f } },  // far outside any composition
     };
 
     for (auto& c : cases)

@@ -9,8 +9,9 @@
 extern char** environ;
 
 ChildProgram::ChildProgram (const juce::String& program, const juce::StringArray& args, const juce::File& home,
-                            const juce::File& workingDirectory, const juce::StringArray& environment)
-    : outputFile (home.getChildFile ("child-output.txt"))
+                            const juce::File& workingDirectory, const juce::StringArray& environment,
+                            const juce::String& outputName)
+    : outputFile (home.getChildFile (outputName))
 {
     home.createDirectory();
 

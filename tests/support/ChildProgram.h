@@ -11,8 +11,10 @@ class ChildProgram
 public:
     // The child starts in `workingDirectory` when one is given. Each entry of
     // `environment` either sets a variable ("NAME=value") or removes it ("NAME").
+    // Two programs sharing a HOME need output files of their own names.
     ChildProgram (const juce::String& program, const juce::StringArray& args, const juce::File& home,
-                  const juce::File& workingDirectory = {}, const juce::StringArray& environment = {});
+                  const juce::File& workingDirectory = {}, const juce::StringArray& environment = {},
+                  const juce::String& outputName = "child-output.txt");
     ~ChildProgram();
 
     bool isRunning();
