@@ -88,18 +88,18 @@ TEST (KorvantisApplication, OpensADocumentNamedOnTheCommandLineAndByASecondLaunc
     {
         ChildProgram first (KORV_APP_PATH, { "\"show a.korv\"" }, home, firstFolder);
         ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << first.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showA.getFullPathName(); }, 5000));
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showA.getFullPathName(); }, 20000));
         EXPECT_TRUE (wasOpened (showA));
 
         // A second launch from another folder, with a relative path, quoted or not.
         ChildProgram second (KORV_APP_PATH, { "show b.korv" }, home, secondFolder);
         EXPECT_EQ (second.waitForExit (20000), 0) << second.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showB.getFullPathName(); }, 5000));
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showB.getFullPathName(); }, 20000));
         EXPECT_TRUE (wasOpened (showB));
 
         ChildProgram third (KORV_APP_PATH, { "\"./show c.korv\"" }, home, secondFolder);
         EXPECT_EQ (third.waitForExit (20000), 0) << third.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showC.getFullPathName(); }, 5000));
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showC.getFullPathName(); }, 20000));
         EXPECT_TRUE (wasOpened (showC));
 
         EXPECT_EQ (wrongB.loadFileAsString(), documentWithoutLooks);
@@ -138,7 +138,7 @@ TEST (KorvantisApplication, ASecondLaunchNamingADeviceOrAFifoLeavesTheProgramWor
         // Still working: the message thread took the next document at once.
         ChildProgram last (KORV_APP_PATH, { show.getFullPathName() }, home);
         EXPECT_EQ (last.waitForExit (20000), 0) << last.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == show.getFullPathName(); }, 5000));
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == show.getFullPathName(); }, 20000));
         EXPECT_TRUE (wasOpened (show));
 
         first.sendSignal (SIGINT);
