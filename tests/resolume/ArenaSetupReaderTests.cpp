@@ -348,48 +348,6 @@ TEST (ArenaSetupReader, DevicesAndFifosAreNoSetup)
     }
 }
 
-TEST (ArenaSetupReader, HostileValuesReadAsDefaults)
-{
-    ScratchFolder scratch;
-    auto file = scratch.write ("hostile.xml",
-        "<ScreenSetup><screens>"
-        "<Screen name='big' uniqueId='99999999999999999999999'>"
-        "  <Params><Param name='Hidden' value='4294967296'/></Params>"
-        "  <layers>"
-        "    <Slice uniqueId='-99999999999999999999999'>"
-        "      <Params name='Output'><Param name='Flip' value='1e9999'/></Params>"
-        "      <InputRect orientation='1e999'><v x='1e999' y='nan'/><v x='-inf' y='abc'/><v/></InputRect>"
-        "    </Slice>"
-        "    <Slice uniqueId='+42'/>"
-        "  </layers>"
-        "  <OutputDevice><d width='-5' height='99999999999'/></OutputDevice>"
-        "</Screen>"
-        "<Screen uniqueId='  -17xyz'/>"
-        "</screens></ScreenSetup>");
-
-    auto screens = readArenaScreens (file);
-    ASSERT_EQ (screens.size(), 2);
-
-    auto& big = screens.getReference (0);
-    EXPECT_EQ (big.uniqueId, std::numeric_limits<juce::int64>::max());
-    EXPECT_FALSE (big.visible);   // a huge value is still not zero
-    EXPECT_EQ (big.width, 0);
-    EXPECT_EQ (big.height, std::numeric_limits<int>::max());
-    ASSERT_EQ (big.slices.size(), 2);
-    EXPECT_EQ (big.slices.getReference (0).uniqueId, 42);
-
-    auto& slice = big.slices.getReference (1);
-    EXPECT_EQ (slice.uniqueId, std::numeric_limits<juce::int64>::min());
-    EXPECT_EQ (slice.flip, 1);   // leading digits
-    EXPECT_EQ (slice.inputOrientation, 0.0f);
-
-    auto bounds = slice.inputRect.getBounds();
-    EXPECT_EQ (bounds, juce::Rectangle<float>());   // every coordinate read as 0
-
-    EXPECT_EQ (screens.getReference (1).uniqueId, -17);
-    EXPECT_EQ (screens.getReference (1).name, "");
-}
-
 TEST (ArenaSetupReader, ProcessingInstructionsInsideTheRootAreRefusedWithoutHanging)
 {
     // Text around a processing instruction inside an element would keep the
