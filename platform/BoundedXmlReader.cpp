@@ -271,6 +271,35 @@ namespace
             return true;
         }
 
+        // Inside an element the parser steps over a processing instruction
+        // together with the white space and comments around it, and then, when
+        // text follows, goes back to the instruction to read that text as
+        // characters, stops at its '<' at once and starts again: for ever.
+        // So an instruction is taken only where markup follows it.
+        bool skipProcessingInstructionInContent()
+        {
+            if (! skipPast (2, "?>", "a processing instruction is not closed"))
+                return false;
+
+            for (const char* next = p;;)
+            {
+                while (isSpace (*next))
+                    ++next;
+
+                const char* end = nullptr;
+
+                if (startsWith (next, "<!--"))      end = std::strstr (next + 4, "-->");
+                else if (startsWith (next, "<?"))   end = std::strstr (next + 2, "?>");
+                else if (*next == '<')              return true;
+                else                                return fail ("text follows a processing instruction inside an element");
+
+                if (end == nullptr)
+                    return true;    // the walk itself refuses what is not closed
+
+                next = end + (next[1] == '!' ? 3 : 2);
+            }
+        }
+
         bool walkContent()
         {
             while (! openElements.empty())
@@ -298,7 +327,7 @@ namespace
 
                 if (startsWith (p, "<!--"))             ok = skipPast (4, "-->", "a comment is not closed");
                 else if (startsWith (p, "<![CDATA["))   ok = skipPast (9, "]]>", "a CDATA section is not closed");
-                else if (p[1] == '?')                   ok = skipPast (2, "?>", "a processing instruction is not closed");
+                else if (p[1] == '?')                   ok = skipProcessingInstructionInContent();
                 else if (p[1] == '/')                   ok = readClosingTag();
                 else if (isNameChar (p[1]))             ok = readOpeningTag();
                 else                                    ok = fail ("the text holds markup the parser would not read as an element");

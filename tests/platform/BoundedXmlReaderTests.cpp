@@ -102,6 +102,9 @@ TEST (BoundedXmlReader, RefusesDamagedAndHostileText)
         { "a comment left open", "<r><!-- </r>" },
         { "a CDATA section left open", "<r><![CDATA[ </r>" },
         { "a processing instruction left open", "<r><? </r>" },
+        { "text after a processing instruction inside an element", "<r><a/>text<?pi x?>more</r>" },
+        { "text after an instruction, spaces and a comment", "<r><?pi?> <!-- c --> <?q?> x</r>" },
+        { "an entity right after an instruction", "<r><?pi?>&amp;</r>" },
         { "a declaration before the root", "<!DOCTYPE r [<!ENTITY e \"<a><a>\">]><r>&e;</r>" },
         { "a declaration inside an element", "<r><!ELEMENT x></r>" },
         { "an unknown entity whose name is markup", "<r>&<a><a>;</r>" },
@@ -199,4 +202,19 @@ TEST (BoundedXmlReader, ReadsOnlyRegularFilesUpToTheLimit)
     EXPECT_FALSE (BoundedXmlReader::readRegularFile (sized, 99, content, why));
     EXPECT_TRUE (why.contains ("larger")) << why;
     EXPECT_EQ (content.getSize(), 0u);
+}
+
+TEST (BoundedXmlReader, ReadsEveryPastFuzzFindingWithoutHarm)
+{
+    // Inputs that once crashed, over-read or hung a reader. Each must come
+    // back, read or refused; the sanitizer builds also see any stray access.
+    const auto findings = juce::File (KORV_FUZZ_FINDINGS_DIR).findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (findings.isEmpty());
+
+    for (const auto& finding : findings)
+    {
+        juce::String why;
+        auto root = BoundedXmlReader::read (finding, &why);
+        EXPECT_TRUE (root != nullptr || why.isNotEmpty()) << finding.getFileName();
+    }
 }
