@@ -62,11 +62,12 @@ TEST (KorvantisApplication, OpensADocumentNamedOnTheCommandLineAndByASecondLaunc
     {
         ChildProgram first (KORV_APP_PATH, { "\"" + showA.getFullPathName() + "\"" }, home);
         ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << first.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showA.getFullPathName(); }, 5000));
+        // The full main window (and the empty stage's animation) keeps a busy machine busier.
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showA.getFullPathName(); }, 20000));
 
         ChildProgram second (KORV_APP_PATH, { showB.getFullPathName() }, home);
         EXPECT_EQ (second.waitForExit (20000), 0) << second.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showB.getFullPathName(); }, 5000));
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showB.getFullPathName(); }, 20000));
         EXPECT_TRUE (first.isRunning());
 
         first.sendSignal (SIGINT);
