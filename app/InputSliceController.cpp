@@ -2,6 +2,7 @@
 #include "app/ArenaSlice.h"
 #include "app/ProgramFolder.h"
 #include "app/SafeFileWriter.h"
+#include "platform/BoundedXmlReader.h"
 #include "resolume/ArenaSetupReader.h"
 
 InputSliceController::InputSliceController()
@@ -82,12 +83,10 @@ void InputSliceController::reloadPresets()
         if (! file.getFileExtension().equalsIgnoreCase (".xml"))
             continue;
 
-        // The parser accepts some truncated files; a file with any parse
-        // error counts as unreadable.
-        juce::XmlDocument document (file);
-        auto root = document.getDocumentElement();
+        // Damaged, hostile and non-regular files count as unreadable.
+        auto root = platform::BoundedXmlReader::read (file);
 
-        if (root == nullptr || document.getLastParseError().isNotEmpty() || ! root->hasTagName ("input"))
+        if (root == nullptr || ! root->hasTagName ("input"))
             continue;
 
         presets.add (new InputPreset { file.getFileNameWithoutExtension(), juce::ValueTree::fromXml (*root) });

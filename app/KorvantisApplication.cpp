@@ -15,7 +15,7 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     if (instanceChannel == nullptr)
     {
         // Another instance runs: it opens our document, and we end here.
-        platform::InstanceChannel::sendToRunningInstance (commandLine);
+        platform::InstanceChannel::sendToRunningInstance (StartupCommandLine::forHandOver (commandLine));
         quit();
         return;
     }

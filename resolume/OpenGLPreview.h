@@ -36,8 +36,14 @@ public:
     static juce::Rectangle<int> closeButtonBounds (int width, int height);
 
 private:
+    void onDisplayFrame();
+
     std::unique_ptr<PreviewRenderer> renderer;
     SvgButton closeButton;
+
+    // The context draws only when asked: at most once per frame of the
+    // display the preview is on, and only when the picture may have changed.
+    juce::VBlankAttachment frameClock { this, [this] { onDisplayFrame(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLPreview)
 };

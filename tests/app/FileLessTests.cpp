@@ -2,6 +2,7 @@
 
 #include "app/FileLess.h"
 #include "app/ProgramFolder.h"
+#include "support/HostileFiles.h"
 #include "support/ScopedFileSizeLimit.h"
 
 #include <sys/stat.h>
@@ -203,6 +204,97 @@ TEST_F (FileLessTest, LoadChecksRootAndVersion)
 
     EXPECT_EQ (holder.document["version"].toString(), "1.1.0");
     EXPECT_FALSE (FileLess::getUndoManager().canUndo());
+}
+
+namespace
+{
+    // Documents the parser alone reads in part, crashes on, or blocks on.
+    struct BadDocument { const char* name; juce::String xml; bool fifo = false, device = false; };
+
+    std::vector<BadDocument> badDocuments()
+    {
+        return { { "cut after the root's attributes", "<Korvantis version=\"1.5.3\"" },
+                 { "cut inside the closing tag", "<Korvantis version=\"1.5.3\"><looks><look name=\"L\"/></looks></Korvan" },
+                 { "cut inside an inner closing tag", "<Korvantis version=\"1.5.3\"><looks><look name=\"L\"/></lo" },
+                 { "a stray character the parser stops at", "<Korvantis version=\"1.5.3\"><looks x=1/><state/></Korvantis>" },
+                 { "an unknown entity", "<Korvantis version=\"1.5.3\"><looks name=\"&nbsp;\"/></Korvantis>" },
+                 { "deeply nested", HostileFiles::deeplyNested ("<Korvantis version=\"1.5.3\">") },
+                 { "deeply nested behind a stray quote", HostileFiles::nestedBehindAStrayQuote ("Korvantis version=\"1.5.3\"") },
+                 { "a FIFO", {}, true },
+                 { "a device", {}, false, true } };
+    }
+
+    juce::File place (const BadDocument& bad, const juce::String& fileName)
+    {
+        auto file = getDocumentsFolder().getChildFile (fileName);
+
+        if (bad.fifo)
+            EXPECT_TRUE (HostileFiles::makeFifo (file));
+        else if (bad.device)
+            EXPECT_TRUE (HostileFiles::linkToDevZero (file));
+        else
+            file.replaceWithText (bad.xml);
+
+        return file;
+    }
+
+    juce::String contentOf (const BadDocument& bad, const juce::File& file)
+    {
+        return bad.fifo || bad.device ? juce::String() : file.loadFileAsString();
+    }
+}
+
+TEST_F (FileLessTest, DamagedHostileAndNonRegularFilesAreLoadErrorsAndAreNeverWritten)
+{
+    RecordingFileLess holder;
+    holder.setChild (juce::ValueTree ("looks").setProperty ("marker", 7, nullptr));
+    auto current = holder.getDocumentFile();
+
+    for (const auto& bad : badDocuments())
+    {
+        auto file = place (bad, "bad.korv");
+        holder.messages.clear();
+        int loaded = 0;
+
+        EXPECT_FALSE (holder.loadDocument (file, [&] { ++loaded; })) << bad.name;
+
+        EXPECT_EQ (holder.messages.joinIntoString ("|"), FileLess::loadErrorTitle) << bad.name;
+        EXPECT_EQ (loaded, 0) << bad.name;
+        EXPECT_EQ (holder.getDocumentFile(), current) << bad.name;
+        EXPECT_EQ (holder.getLastUsedFile(), current) << bad.name;
+        EXPECT_EQ ((int) holder.document.getChildWithName ("looks")["marker"], 7) << bad.name;
+
+        // The next autosave goes to the document that stayed open.
+        auto before = contentOf (bad, file);
+        holder.markChanged();
+        pump (1300);
+        EXPECT_EQ (contentOf (bad, file), before) << bad.name;
+        EXPECT_TRUE (current.loadFileAsString().contains ("marker=\"7\"")) << bad.name;
+        file.deleteFile();
+    }
+}
+
+TEST_F (FileLessTest, ADamagedOrHostileLastUsedFileStartsAnUntitledDocumentAndStaysUntouched)
+{
+    for (const auto& bad : badDocuments())
+    {
+        auto file = place (bad, "last.korv");
+        auto before = contentOf (bad, file);
+        PreferencesHandler().setLastUsedFile (file.getFullPathName());
+        {
+            RecordingFileLess holder;
+            EXPECT_EQ (holder.getDocumentFile().getFileName(), untitled().getFileName()) << bad.name;
+            EXPECT_EQ (holder.document.getNumChildren(), 0) << bad.name;
+            EXPECT_TRUE (holder.messages.isEmpty()) << bad.name;
+
+            holder.setChild (juce::ValueTree ("looks"));
+            holder.markChanged();
+        }
+        EXPECT_EQ (contentOf (bad, file), before) << bad.name;
+        EXPECT_TRUE (untitled().loadFileAsString().contains ("<looks/>")) << bad.name;
+        file.deleteFile();
+        untitled().deleteFile();
+    }
 }
 
 TEST_F (FileLessTest, LoadAndNewWriteAPendingChangeIntoThePreviousFileFirst)

@@ -1,5 +1,7 @@
 #include "app/InputSliceController.h"
 
+#include "support/HostileFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -198,6 +200,20 @@ TEST_F (InputSliceControllerTest, ReloadFindsEveryInputRootBelowTheFolderInPathO
     inputs.getChildFile ("a.xml").deleteFile();
     controller.reloadPresets();
     EXPECT_EQ (controller.getPresetNames().joinIntoString ("|"), "b|c");
+}
+
+TEST_F (InputSliceControllerTest, HostileFilesAreSkippedWithoutCrashingOrBlocking)
+{
+    writePreset ("good.xml", "<input resolution=\"100, 50\"><slice name=\"S\" uid=\"1\"/></input>");
+    writePreset ("cut.xml", "<input resolution=\"1, 1\"");
+    writePreset ("deep.xml", HostileFiles::deeplyNested ("<input resolution=\"1, 1\">"));
+    writePreset ("quote.xml", HostileFiles::nestedBehindAStrayQuote ("input"));
+    writePreset ("entity.xml", HostileFiles::nestedInAnEntityName ("input"));
+    ASSERT_TRUE (HostileFiles::makeFifo (inputs.getChildFile ("fifo.xml")));
+    ASSERT_TRUE (HostileFiles::linkToDevZero (inputs.getChildFile ("zero.xml")));
+
+    controller.reloadPresets();
+    EXPECT_EQ (controller.getPresetNames().joinIntoString ("|"), "good");
 }
 
 TEST_F (InputSliceControllerTest, PresetsSharingANameAnswerTogether)
