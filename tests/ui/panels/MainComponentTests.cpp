@@ -144,6 +144,21 @@ TEST_F (MainComponentTest, TheHandToolAndTheViewportsPanningAgree)
     EXPECT_TRUE (listener.log.contains ("tools"));
 }
 
+TEST_F (MainComponentTest, TheInfoToggleShowsAndHidesTheInspector)
+{
+    auto& info = main->getToolBar().getInfoButton();
+    EXPECT_TRUE (main->getInspector().isVisible());
+
+    info.triggerClick();
+    ToolkitTest::pump (20);
+    EXPECT_FALSE (main->getInspector().isVisible());
+
+    info.triggerClick();
+    ToolkitTest::pump (20);
+    EXPECT_TRUE (main->getInspector().isVisible());
+    EXPECT_EQ (main->getInspector().getBounds(), juce::Rectangle<int> (650, 50, 350, 110));
+}
+
 TEST_F (MainComponentTest, FAddsAFocalAroundTheStageSelectionAndAltFOnePerItem)
 {
     auto* look = controller->getCurrentLook();
