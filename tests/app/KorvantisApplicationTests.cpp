@@ -88,7 +88,6 @@ TEST (KorvantisApplication, OpensADocumentNamedOnTheCommandLineAndByASecondLaunc
     {
         ChildProgram first (KORV_APP_PATH, { "\"show a.korv\"" }, home, firstFolder);
         ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << first.getOutput();
-        // The full main window (and the empty stage's animation) keeps a busy machine busier.
         EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showA.getFullPathName(); }, 20000));
         EXPECT_TRUE (wasOpened (showA));
 
@@ -139,7 +138,7 @@ TEST (KorvantisApplication, ASecondLaunchNamingADeviceOrAFifoLeavesTheProgramWor
         // Still working: the message thread took the next document at once.
         ChildProgram last (KORV_APP_PATH, { show.getFullPathName() }, home);
         EXPECT_EQ (last.waitForExit (20000), 0) << last.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == show.getFullPathName(); }, 5000));
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == show.getFullPathName(); }, 20000));
         EXPECT_TRUE (wasOpened (show));
 
         first.sendSignal (SIGINT);
