@@ -43,7 +43,8 @@ namespace ListTest
     // Presses the row's name, drags in three steps to a point of the panel
     // and releases there; keys may change just before the release.
     inline void dragName (ToolkitTest::Mouse& mouse, SliceButtonComponent& row, juce::Component& panel, Point target,
-                          Keys keys = {}, std::optional<Keys> keysAtDrop = {})
+                          Keys keys = {}, std::optional<Keys> keysAtDrop = {},
+                          std::function<void()> beforeRelease = {})
     {
         HeldKeys held (keys);
         const auto start = nameCentre (row);
@@ -53,6 +54,9 @@ namespace ListTest
 
         for (auto step : { 0.3f, 0.6f, 1.0f })
             mouse.dragTo (panel, from + (target - from) * step);
+
+        if (beforeRelease)
+            beforeRelease();
 
         Keys::currentModifiers = keysAtDrop.value_or (keys);
         mouse.release (panel, target);
