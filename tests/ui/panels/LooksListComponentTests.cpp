@@ -409,3 +409,240 @@ TEST_F (LooksListTest, ChoosingAScreenEmptiesTheLookAndDeselectsItsFocals)
     EXPECT_TRUE (recorder.log.contains ("selection")) << "the panels that follow the selection hear of it";
     EXPECT_EQ (list.getFocalRows().size(), 1);
 }
+
+//==============================================================================
+TEST_F (LooksListTest, FocalRowsListEachLooksFocalsInOrder)
+{
+    useFocals();
+
+    juce::StringArray names;
+
+    for (auto* row : list.getFocalRows())
+    {
+        auto& header = row->getHeader();
+        names.add (header.getName());
+        EXPECT_EQ (row->getComponentID(), itemIdToText (focalId (header.getName())));
+        EXPECT_EQ (header.getHeight(), 40);
+
+        for (auto* icon : { &header.getLockButton(), &header.getVisibilityButton(), &header.getRemoveButton(),
+                            &header.getFoldButton() })
+            EXPECT_TRUE (icon->isVisible());
+    }
+
+    EXPECT_EQ (names.joinIntoString (","), "F1,F2,F3,G1,G2,H1");
+    EXPECT_EQ (list.getLookRows()[0]->getHeight(), 50 + 3 * 40);
+    EXPECT_EQ (list.getLookRows()[3]->getHeight(), 50) << "folded";
+}
+
+TEST_F (LooksListTest, ClicksSelectFocalsAndShiftAddsARange)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray before;
+        Ids slices;
+        const char* clicked;
+        Keys keys;
+        const char* after;
+        const char* primary;
+        bool changes;
+    };
+
+    const Case cases[] = {
+        { "plain selects it alone",                { "F1" },       {},          "F2", none,  "F2",          "F2", true },
+        { "plain on a selected one keeps it alone", { "F1", "F2" }, {},          "F2", none,  "F2",          "F2", true },
+        { "ctrl adds",                             { "F1" },       {},          "F3", ctrl,  "F1,F3",       "F3", true },
+        { "ctrl on a selected one keeps it",       { "F1", "F3" }, {},          "F1", ctrl,  "F1,F3",       "F1", false },
+        { "shift on nothing acts plainly",         {},             {},          "G1", shift, "G1",          "G1", true },
+        { "shift adds the range across Looks",     { "F2" },       { sliceA1 }, "G1", shift, "A1,F2,F3,G1", "F2", true },
+        { "shift over a selected range",           { "F2", "F1" }, {},          "F2", shift, "F2,F1",       "F1", false },
+    };
+
+    useFocals();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        select (c.before, c.slices);
+        recorder.log.clear();
+
+        clickName (mouse, focalRow (c.clicked).getHeader(), c.keys);
+
+        EXPECT_EQ (selectedNames(), c.after);
+        EXPECT_EQ (controller->getItemName (controller->getPrimarySelectedId()), c.primary);
+        EXPECT_EQ (recorder.log.contains ("dirty"), c.changes) << "only a change is committed";
+        EXPECT_TRUE (focalRowsShowTheModel());
+    }
+}
+
+TEST_F (LooksListTest, LockEyeAndFoldActOnTheSelectedFocalsAndRemoveTakesThemAway)
+{
+    useFocals();
+
+    select ({ "F2", "G1" });
+    mouse.click (focalRow ("F1").getHeader().getLockButton());
+    EXPECT_TRUE (controller->isLocked (focalId ("F1")));
+    EXPECT_TRUE (controller->isLocked (focalId ("F2")));
+    EXPECT_TRUE (controller->isLocked (focalId ("G1")));
+    EXPECT_FALSE (controller->isLocked (focalId ("F3")));
+
+    select ({ "G1" });
+    mouse.click (focalRow ("F3").getHeader().getVisibilityButton());
+    EXPECT_TRUE (controller->isHidden (focalId ("F3")));
+    EXPECT_FALSE (controller->isHidden (focalId ("G1")));
+    EXPECT_TRUE (focalRowsShowTheModel());
+
+    // The clicked row folds at once.
+    select ({ "G1" });
+    mouse.click (focalRow ("G2").getHeader().getFoldButton());
+    EXPECT_TRUE (controller->isFolded (focalId ("G2")));
+    EXPECT_FALSE (controller->isFolded (focalId ("G1")));
+    EXPECT_TRUE (focalRow ("G2").isFolded());
+
+    select ({ "F3", "G2" });
+    const auto steps = countSteps ("Remove Focal(s)");
+    juce::Component::SafePointer<SelectableFoldableComponent> clicked (&focalRow ("F1"));
+    mouse.click (clicked->getHeader().getRemoveButton());
+
+    EXPECT_EQ (clicked, nullptr);
+    EXPECT_EQ (contents(), "F2|G1||H1");
+    EXPECT_TRUE (controller->getSelectedIds().isEmpty());
+    EXPECT_EQ (countSteps ("Remove Focal(s)"), steps + 1);
+    EXPECT_EQ (list.getFocalRows().size(), 3);
+}
+
+TEST_F (LooksListTest, DraggingFocalsMovesOrCopiesThem)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray selected;
+        const char* dragged;
+        std::function<Point()> target;
+        Keys keys;
+        std::optional<Keys> keysAtDrop;
+        const char* contents;
+        bool indicator;
+    };
+
+    auto onto = [this] (const char* name, float dy = 0.0f)
+    {
+        return [this, name, dy] { return headerCentre (focalRow (name).getHeader(), dy); };
+    };
+
+    const Case cases[] = {
+        { "onto its own row",              {},             "F2", onto ("F2", 8), none, {},       "F1,F2,F3|G1,G2||H1",         false },
+        { "onto the row before it",        {},             "F2", onto ("F1"),    none, {},       "F1,F2,F3|G1,G2||H1",         false },
+        { "onto its own row with alt",     {},             "F2", onto ("F2", 8), alt,  {},       "F1,F2,F2 Copy,F3|G1,G2||H1", true },
+        { "an unselected focal goes alone", { "F1", "F3" }, "F2", onto ("G1"),    none, {},       "F1,F3|G1,F2,G2||H1",         true },
+        { "selected focals go together",   { "F3", "F1" }, "F1", onto ("G2"),    none, {},       "F2|G1,G2,F1,F3||H1",         true },
+        { "onto a folded Look",            {},             "F1", [this] { return headerCentre (lookHeader (3)); },
+                                                                                 none, {},       "F2,F3|G1,G2||F1,H1",         true },
+        { "below the last Look",           {},             "F1", [this] { return belowTheLastLook(); },
+                                                                                 none, {},       "F2,F3|G1,G2||H1,F1",         true },
+        { "alt copies",                    {},             "F1", onto ("G1"),    alt,  {},       "F1,F2,F3|G1,F1 Copy,G2||H1", true },
+        { "alt with shift at the drop moves", {},          "F1", onto ("G1"),    alt,  altShift, "F2,F3|G1,F1,G2||H1",         true },
+        { "shift while dragging does nothing", {},         "F1", onto ("G1"),    shift, {},      "F1,F2,F3|G1,G2||H1",         false },
+    };
+
+    useFocals();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restore ({ false, false, true, true });
+        select (c.selected);
+
+        bool indicatorShown = false;
+        dragName (mouse, focalRow (c.dragged).getHeader(), list, c.target(), c.keys, c.keysAtDrop,
+                  [&] { indicatorShown = list.getDropIndicator() != nullptr; });
+
+        EXPECT_EQ (contents(), c.contents);
+        EXPECT_EQ (indicatorShown, c.indicator);
+        EXPECT_EQ (list.getDropIndicator(), nullptr);
+    }
+}
+
+TEST_F (LooksListTest, TheIndicatorOfADropOnAFoldedLookLiesUnderItsRow)
+{
+    useFocals();
+    bool underTheRow = false;
+
+    dragName (mouse, focalRow ("F1").getHeader(), list, headerCentre (lookHeader (2)), none, {}, [&]
+    {
+        auto* indicator = list.getDropIndicator();
+        ASSERT_NE (indicator, nullptr);
+        auto* content = list.getContent();
+        const auto index = content->getIndexOfChildComponent (indicator);
+        underTheRow = index > 0 && content->getChildComponent (index - 1) == list.getLookRows()[2]
+                      && content->getChildComponent (index + 1) == list.getLookRows()[3];
+        EXPECT_EQ (indicator->getBounds().getHeight(), 10);
+        EXPECT_EQ (indicator->getBounds().getWidth(), 300);
+    });
+
+    EXPECT_TRUE (underTheRow);
+    EXPECT_EQ (contents(), "F2,F3|G1,G2|F1|H1");
+}
+
+TEST_F (LooksListTest, CoverageTogglesExcludeAndIncludeSlices)
+{
+    useFocals();
+    auto* f = focal ("F1");
+    f->coveredIds = { sliceA1, sliceB1 };
+    f->excludedIds = {};
+    controller->changeFocalCoverage ({ f }, false);
+
+    auto toggles = [this]
+    {
+        juce::Array<juce::TextButton*> buttons;
+
+        for (auto* child : focalRow ("F1").getContent()->getChildren())
+            buttons.add (dynamic_cast<juce::TextButton*> (child));
+
+        return buttons;
+    };
+
+    auto shown = toggles();
+    ASSERT_EQ (shown.size(), 2);
+    EXPECT_EQ (shown[0]->getButtonText(), "A1");
+    EXPECT_EQ (shown[1]->getButtonText(), "B1");
+    EXPECT_EQ (shown[1]->getBounds(), juce::Rectangle<int> (50, 30, 250, 30));
+    EXPECT_TRUE (shown[0]->getToggleState());
+    EXPECT_TRUE (shown[1]->getToggleState());
+
+    const auto steps = countSteps ("Change Focal Coverage");
+    mouse.click (*shown[1]);
+
+    EXPECT_EQ (text (f->excludedIds), text ({ sliceB1 }));
+    EXPECT_EQ (countSteps ("Change Focal Coverage"), steps + 1);
+    EXPECT_FALSE (toggles()[1]->getToggleState()) << "the new list shows the exclusion";
+
+    // Switching a slice back on drops every occurrence of it.
+    f->excludedIds = { sliceA1, sliceB1, sliceA1 };
+    controller->changeFocalCoverage ({ f }, false);
+    ASSERT_FALSE (toggles()[0]->getToggleState());
+    mouse.click (*toggles()[0]);
+
+    EXPECT_EQ (text (f->excludedIds), text ({ sliceB1 }));
+    EXPECT_EQ (countSteps ("Change Focal Coverage"), steps + 2);
+    EXPECT_TRUE (toggles()[0]->getToggleState());
+}
+
+TEST_F (LooksListTest, ShiftRangesFollowTheScreenAfterOneLookWasRebuilt)
+{
+    useFocals();
+    auto* look = controller->getLook (0);
+    addFocalTo (*look, "F4");
+    controller->broadcast ([look] (KorvController::Listener& l) { l.focalsChanged (look, false); });
+
+    juce::StringArray names;
+
+    for (auto* row : list.getFocalRows())
+        names.add (row->getHeader().getName());
+
+    EXPECT_EQ (names.joinIntoString (","), "F1,F2,F3,F4,G1,G2,H1");
+
+    select ({ "F3" });
+    clickName (mouse, focalRow ("G1").getHeader(), shift);
+    EXPECT_EQ (selectedNames(), "F3,F4,G1");
+}
