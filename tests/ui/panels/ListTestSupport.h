@@ -44,16 +44,16 @@ namespace ListTest
     // and releases there; keys may change just before the release.
     inline void dragName (ToolkitTest::Mouse& mouse, SliceButtonComponent& row, juce::Component& panel, Point target,
                           Keys keys = {}, std::optional<Keys> keysAtDrop = {},
-                          std::function<void()> beforeRelease = {})
+                          std::function<void()> beforeRelease = {}, Keys button = Keys::leftButtonModifier)
     {
         HeldKeys held (keys);
         const auto start = nameCentre (row);
         const auto from = panel.getLocalPoint (&row, start);
         mouse.moveTo (row, start);
-        mouse.press (row, start);
+        mouse.press (row, start, button);
 
         for (auto step : { 0.3f, 0.6f, 1.0f })
-            mouse.dragTo (panel, from + (target - from) * step);
+            mouse.dragTo (panel, from + (target - from) * step, button);
 
         if (beforeRelease)
             beforeRelease();

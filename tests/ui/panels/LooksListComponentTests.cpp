@@ -646,3 +646,72 @@ TEST_F (LooksListTest, ShiftRangesFollowTheScreenAfterOneLookWasRebuilt)
     clickName (mouse, focalRow ("G1").getHeader(), shift);
     EXPECT_EQ (selectedNames(), "F3,F4,G1");
 }
+
+TEST_F (LooksListTest, RowsDeletedByTheirOwnCallbacksAreNeverTouchedAgain)
+{
+    // Every gesture below ends in a rebuild that deletes the row, the button
+    // or the list whose callback is running.
+    controller->advancedMode = true;
+    useFocals();
+    const auto right = Keys (Keys::rightButtonModifier);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        restore ({ false, false, true, true });
+
+        // Coverage toggles replace their own list.
+        auto* f = focal ("F1");
+        f->coveredIds = { sliceA1, sliceB1 };
+        controller->changeFocalCoverage ({ f }, false);
+
+        for (int i = 0; i < 4; ++i)
+            mouse.click (*dynamic_cast<juce::Button*> (focalRow ("F1").getContent()->getChildComponent (i % 2)));
+
+        // A Look list rebuilt in the middle of a focal drag takes the
+        // indicator with it; the drop then does nothing.
+        const auto before = contents();
+        dragName (mouse, focalRow ("F1").getHeader(), list, headerCentre (focalRow ("G1").getHeader()), none, {}, [this]
+        {
+            ASSERT_NE (list.getDropIndicator(), nullptr);
+            auto* look = controller->getLook (1);
+            controller->broadcast ([look] (KorvController::Listener& l) { l.focalsChanged (look, false); });
+        });
+        EXPECT_EQ (list.getDropIndicator(), nullptr);
+        EXPECT_EQ (contents(), before);
+
+        // The same with the whole list rebuilt, as after a change of Arena's setup.
+        dragName (mouse, lookHeader (0), list, Point (150, 400), none, {}, [this]
+        {
+            ASSERT_NE (list.getDropIndicator(), nullptr);
+            rebuild();
+        });
+        EXPECT_EQ (list.getDropIndicator(), nullptr);
+        EXPECT_EQ (order(), "L1,L2,L3,L4");
+
+        // Right-button drags: the drop rebuilds the list before the row would
+        // report its right click.
+        dragName (mouse, focalRow ("G2").getHeader(), list, headerCentre (focalRow ("F1").getHeader()), none, {}, {}, right);
+        dragName (mouse, lookHeader (3), list, Point (150, -5), none, {}, {}, right);
+        EXPECT_EQ (order(), "L4,L1,L2,L3");
+        EXPECT_TRUE (list.menus.empty());
+
+        // Remove icons, each deleting its own row.
+        setFolds ({ false, false, false, false });
+        select ({ "F2" });
+
+        for (int i = 0; i < 10 && ! list.getFocalRows().isEmpty(); ++i)
+            mouse.click (list.getFocalRows().getFirst()->getHeader().getRemoveButton());
+
+        EXPECT_EQ (contents(), "|||");
+
+        // "+ Look", each click deleting the row whose button was clicked.
+        for (int i = 0; i < 10 && controller->getNumLooks() < 8; ++i)
+            mouse.click (list.getAddItems()->getAddLookButton());
+
+        for (int i = 0; i < 10 && controller->getNumLooks() > 1; ++i)
+            mouse.click (lookHeader (0).getRemoveButton());
+
+        EXPECT_EQ (list.getLookRows().size(), 1);
+    }
+}
