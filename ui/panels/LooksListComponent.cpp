@@ -43,9 +43,9 @@ void LooksListComponent::modelChanged()
 
     // The old content goes now, with every row and list in it.
     deleteDropIndicator();
+    focalRows.clear();
     auto* content = new ListComponent();
     setContent (content);
-    focalRows.clear();
 
     if (controller == nullptr)
         return;
