@@ -715,3 +715,16 @@ TEST_F (LooksListTest, RowsDeletedByTheirOwnCallbacksAreNeverTouchedAgain)
         EXPECT_EQ (list.getLookRows().size(), 1);
     }
 }
+
+TEST_F (LooksListTest, DragsAimAtTheRowsWhereTheyShowInAScrolledList)
+{
+    list.setMaximumHeight (120);
+    list.getViewport().setViewPosition (0, 100);
+    ASSERT_EQ (list.getHeight(), 120);
+
+    // L3 shows at the top of the panel and L4 below it.
+    ASSERT_EQ (list.getLocalPoint (&lookHeader (2), juce::Point<int>()).y, 0);
+    dragName (mouse, lookHeader (2), list, Point (150, 80));
+
+    EXPECT_EQ (order(), "L1,L2,L4,L3");
+}
