@@ -2,7 +2,9 @@
 
 #include "app/KorvController.h"
 #include "ui/panels/FileMenuComponent.h"
+#include "ui/panels/LooksListComponent.h"
 #include "ui/panels/PanelPlaceholder.h"
+#include "ui/panels/StageListComponent.h"
 #include "ui/toolkit/BoldItalicLabelLookAndFeel.h"
 #include "ui/toolkit/SvgButton.h"
 #include "update/Updater.h"
@@ -37,8 +39,8 @@ public:
     juce::TextButton* getTab (int index) const          { return tabs[index]; }
     juce::Component& getPanelHolder() noexcept          { return panelHolder; }
     FileMenuComponent& getFileMenu() noexcept           { return fileMenu; }
-    PanelPlaceholder& getStageList() noexcept           { return stageList; }
-    PanelPlaceholder& getLooksList() noexcept           { return looksList; }
+    StageListComponent& getStageList() noexcept         { return stageList; }
+    LooksListComponent& getLooksList() noexcept         { return looksList; }
     SvgButton& getHeartButton() noexcept                { return heartButton; }
 
     static const juce::String versionText;
@@ -55,8 +57,8 @@ private:
     juce::Component panelHolder;
     FileMenuComponent fileMenu;
     PanelPlaceholder backgroundGuide { "Guide", 240, 30 };
-    PanelPlaceholder stageList { "Stage", 240, 60 };
-    PanelPlaceholder looksList { "Looks", 300, 60 };
+    StageListComponent stageList;
+    LooksListComponent looksList;
     PanelPlaceholder previewMenu { "Preview", 135, 150 };
     Updater updater;
     SvgButton heartButton;

@@ -179,18 +179,20 @@ TEST_F (SideBarTest, TheHeartShowsTheCredits)
 
 TEST_F (SideBarTest, RegistersItsPanelsOnceAndTheyLeaveWithIt)
 {
-    // This fixture's side bar, its five panels and the preview listener.
-    EXPECT_EQ (controller.getNumListeners(), 7);
+    // This fixture's side bar, its five panels, the Looks list's add-items
+    // row and the preview listener.
+    EXPECT_EQ (controller.getNumListeners(), 8);
     EXPECT_EQ (sideBar.getFileMenu().controller, &controller);
 
+    // A rebuild of the Looks list replaces its add-items row.
     controller.selectFirstLook();
-    EXPECT_EQ (controller.getNumListeners(), 7);
+    EXPECT_EQ (controller.getNumListeners(), 8);
 
     {
         SideBarComponent another;
         controller.addListener (&another);
-        EXPECT_EQ (controller.getNumListeners(), 13);
+        EXPECT_EQ (controller.getNumListeners(), 15);
     }
 
-    EXPECT_EQ (controller.getNumListeners(), 7);
+    EXPECT_EQ (controller.getNumListeners(), 8);
 }

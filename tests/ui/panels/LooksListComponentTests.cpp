@@ -1,0 +1,730 @@
+#include "tests/ui/panels/ListTestSupport.h"
+#include "ui/panels/LooksListComponent.h"
+
+using namespace PanelTest;
+using namespace ListTest;
+
+namespace
+{
+    constexpr juce::int64 sliceA1 = 11, sliceB1 = 21;
+    constexpr juce::int64 screenFront = 10, screenMiddle = 20;
+
+    // Records the menus it would show.
+    struct LooksList : LooksListComponent
+    {
+        void showMenu (juce::PopupMenu menu) override   { menus.push_back (menu); }
+        std::vector<juce::PopupMenu> menus;
+    };
+
+    struct MenuEntry
+    {
+        juce::String text;
+        bool ticked;
+        std::function<void()> action;
+    };
+
+    std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
+    {
+        std::vector<MenuEntry> entries;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            entries.push_back ({ it.getItem().text, it.getItem().isTicked, it.getItem().action });
+
+        return entries;
+    }
+
+    // The Looks list of a controller with four Looks "L1" to "L4" on a stage
+    // of three screens, open in a window as the side bar shows it.
+    class LooksListTest : public PanelTestBase
+    {
+    protected:
+        LooksListTest()
+        {
+            Keys::currentModifiers = {};
+            writeArenaSetup ("three-screens.xml");
+            controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip);
+
+            while (controller->getNumLooks() < 4)
+                controller->LookController::addLook();
+
+            for (int i = 0; i < 4; ++i)
+                controller->getLook (i)->setName ("L" + juce::String (i + 1));
+
+            window.addAndMakeVisible (list);
+            list.setTopLeftPosition (20, 60);
+            list.setMaximumHeight (620);
+            controller->addListener (&list);
+            controller->addListener (&recorder);
+            setFolds ({ true, true, true, true });
+            saved = controller->storeLooks();
+        }
+
+        ~LooksListTest() override
+        {
+            Keys::currentModifiers = {};
+        }
+
+        void rebuild()
+        {
+            controller->broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+        }
+
+        void setFolds (std::initializer_list<bool> folds)
+        {
+            int i = 0;
+
+            for (auto fold : folds)
+                controller->ItemStateController::setFolded (controller->getLook (i++)->getUid(), fold);
+
+            rebuild();
+        }
+
+        // Puts the Looks back as they were saved, with these folds and nothing selected.
+        void restore (std::initializer_list<bool> folds)
+        {
+            controller->restoreLooks (saved);
+            controller->ItemStateController::setSelection ({}, false, true);
+            setFolds (folds);
+        }
+
+        juce::String order() const
+        {
+            juce::StringArray names;
+
+            for (auto* look : controller->getLooks())
+                names.add (look->getName());
+
+            return names.joinIntoString (",");
+        }
+
+        // Each Look's focals by name, Looks separated by "|".
+        juce::String contents() const
+        {
+            juce::StringArray looks;
+
+            for (auto* look : controller->getLooks())
+            {
+                juce::StringArray names;
+
+                for (auto* focal : look->getFocals())
+                    names.add (focal->getName());
+
+                looks.add (names.joinIntoString (","));
+            }
+
+            return looks.joinIntoString ("|");
+        }
+
+        SliceButtonComponent& lookHeader (int index)
+        {
+            return list.getLookRows()[index]->getHeader();
+        }
+
+        SelectableFoldableComponent& focalRow (const juce::String& name)
+        {
+            for (auto* row : list.getFocalRows())
+                if (row->getHeader().getName() == name)
+                    return *row;
+
+            ADD_FAILURE() << "no row " << name;
+            return *list.getFocalRows().getFirst();
+        }
+
+        FocalSlice* focal (const juce::String& name) const
+        {
+            for (auto* look : controller->getLooks())
+                for (auto* f : look->getFocals())
+                    if (f->getName() == name)
+                        return f;
+
+            return nullptr;
+        }
+
+        juce::int64 focalId (const juce::String& name) const
+        {
+            auto* f = focal (name);
+            return f != nullptr ? f->getUid() : -1;
+        }
+
+        // A point of a component, in the panel's coordinates.
+        Point pointIn (juce::Component& component, float x, float y)
+        {
+            return list.getLocalPoint (&component, Point (x, y));
+        }
+
+        Point headerCentre (SliceButtonComponent& header, float dy = 0.0f)
+        {
+            return pointIn (header, (float) header.getWidth() / 2.0f, (float) header.getHeight() / 2.0f + dy);
+        }
+
+        Point belowTheLastLook()
+        {
+            auto& last = *list.getLookRows().getLast();
+            return pointIn (last, 150.0f, (float) last.getHeight() + 20.0f);
+        }
+
+        // F1, F2, F3 in L1 and G1, G2 in L2, both unfolded; L3 empty and L4
+        // with H1, both folded.
+        void useFocals()
+        {
+            for (auto* name : { "F1", "F2", "F3" })
+                addFocalTo (*controller->getLook (0), name);
+
+            for (auto* name : { "G1", "G2" })
+                addFocalTo (*controller->getLook (1), name);
+
+            addFocalTo (*controller->getLook (3), "H1");
+            saved = controller->storeLooks();
+            restore ({ false, false, true, true });
+        }
+
+        // Sets the selection quietly; the last one named is the primary id.
+        void select (juce::StringArray names, juce::Array<juce::int64> slices = {})
+        {
+            controller->ItemStateController::setSelection ({}, false, true);
+
+            for (auto id : slices)
+                controller->ItemStateController::setSelection (Ids { id }, true, false);
+
+            for (auto& name : names)
+                controller->ItemStateController::setSelection (Ids { focalId (name) }, true, false);
+
+            controller->notifySelectionChanged();
+        }
+
+        juce::String selectedNames() const
+        {
+            juce::StringArray names;
+
+            for (auto id : controller->getSelectedIds())
+                names.add (controller->getItemName (id));
+
+            return names.joinIntoString (",");
+        }
+
+        bool focalRowsShowTheModel() const
+        {
+            for (auto* row : list.getFocalRows())
+            {
+                auto& header = row->getHeader();
+                const auto id = row->getComponentID();
+
+                if (header.isSelected() != controller->isSelected (id) || header.isLocked() != controller->isLocked (id)
+                    || header.isShown() == controller->isHidden (id))
+                    return false;
+            }
+
+            return true;
+        }
+
+        std::unique_ptr<KorvController> controller;
+        ToolkitTest::Window window { { 0, 0, 400, 700 } };
+        LooksList list;
+        RecordingListener recorder;
+        ToolkitTest::Mouse mouse;
+        juce::ValueTree saved;
+    };
+}
+
+//==============================================================================
+TEST_F (LooksListTest, ListsTheLooksInOrderWithTheAddItemsRowLast)
+{
+    EXPECT_EQ (list.getWidth(), 300);
+    ASSERT_EQ (list.getLookRows().size(), 4);
+
+    auto* content = list.getContent();
+    ASSERT_EQ (content->getNumChildComponents(), 5);
+    EXPECT_EQ (content->getChildComponent (4), list.getAddItems());
+    EXPECT_EQ (list.getAddItems()->getBounds(), juce::Rectangle<int> (0, 200, 300, 40));
+    EXPECT_EQ (list.getHeight(), 4 * 50 + 40);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& row = *list.getLookRows()[i];
+        auto& header = row.getHeader();
+        EXPECT_EQ (header.getName(), "L" + juce::String (i + 1));
+        EXPECT_EQ (row.getComponentID(), itemIdToText (controller->getLook (i)->getUid()));
+        EXPECT_EQ (header.getHeight(), 50);
+        EXPECT_TRUE (header.getRemoveButton().isVisible());
+        EXPECT_TRUE (header.getFoldButton().isVisible());
+        EXPECT_FALSE (header.getLockButton().isVisible());
+        EXPECT_FALSE (header.getVisibilityButton().isVisible());
+        EXPECT_EQ (header.isSelected(), controller->getLook (i) == controller->getCurrentLook());
+    }
+}
+
+TEST_F (LooksListTest, ClickingALookMakesItCurrentAndTheRemoveIconRemovesIt)
+{
+    clickName (mouse, lookHeader (2));
+    EXPECT_EQ (controller->getCurrentLook(), controller->getLook (2));
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (lookHeader (i).isSelected(), i == 2) << i;
+
+    // Clicking the current Look again keeps it current and shown as such.
+    clickName (mouse, lookHeader (2));
+    EXPECT_TRUE (lookHeader (2).isSelected());
+
+    // The row whose icon was clicked is gone with the rebuild.
+    juce::Component::SafePointer<SelectableFoldableComponent> removed (list.getLookRows()[1]);
+    mouse.click (lookHeader (1).getRemoveButton());
+    EXPECT_EQ (removed, nullptr);
+    EXPECT_EQ (order(), "L1,L3,L4");
+    EXPECT_EQ (FileLess::getUndoManager().getUndoDescription(), "Removed Look");
+    EXPECT_EQ (list.getLookRows().size(), 3);
+}
+
+TEST_F (LooksListTest, TheFoldIconFoldsTheLookThroughTheController)
+{
+    useFocals();
+    auto& row = *list.getLookRows()[0];
+    ASSERT_FALSE (row.isFolded());
+    const auto unfoldedHeight = list.getHeight();
+
+    mouse.click (row.getHeader().getFoldButton());
+
+    EXPECT_TRUE (controller->isFolded (controller->getLook (0)->getUid()));
+    EXPECT_TRUE (row.isFolded());
+    EXPECT_EQ (list.getHeight(), unfoldedHeight - 3 * 40);
+    EXPECT_EQ (FileLess::getUndoManager().getUndoDescription(), "Update Fold State");
+}
+
+TEST_F (LooksListTest, DraggingALookMovesOrCopiesIt)
+{
+    struct Case
+    {
+        const char* name;
+        int dragged;
+        std::function<Point()> target;
+        Keys keys;
+        const char* order;
+        bool indicatorBeforeDrop;
+    };
+
+    // Four folded Looks, 50 high each, from y = 0.
+    const Case cases[] = {
+        { "1st onto the 3rd",            0, [] { return Point (150, 125); }, none, "L2,L3,L1,L4",     true },
+        { "4th onto the 2nd",            3, [] { return Point (150, 75); },  none, "L1,L4,L2,L3",     true },
+        { "below the last row",          0, [this] { return belowTheLastLook(); }, none, "L2,L3,L4,L1", true },
+        { "above the first row",         2, [] { return Point (150, -5); },  none, "L3,L1,L2,L4",     true },
+        { "within its own row",          1, [] { return Point (150, 90); },  none, "L1,L2,L3,L4",     false },
+        { "alt on its own lower half",   1, [] { return Point (150, 92); },  alt,  "L1,L2,new,L3,L4", true },
+        { "alt on its own upper half",   1, [] { return Point (150, 55); },  alt,  "L1,new,L2,L3,L4", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restore ({ true, true, true, true });
+
+        bool indicatorShown = false;
+        dragName (mouse, lookHeader (c.dragged), list, c.target(), c.keys, {},
+                  [&] { indicatorShown = list.getDropIndicator() != nullptr; });
+
+        // A copy gets a fresh name.
+        juce::StringArray names;
+
+        for (auto* look : controller->getLooks())
+            names.add (look->getName().matchesWildcard ("L?", false) ? look->getName() : "new");
+
+        EXPECT_EQ (names.joinIntoString (","), c.order);
+
+        EXPECT_EQ (indicatorShown, c.indicatorBeforeDrop);
+        EXPECT_EQ (list.getDropIndicator(), nullptr) << "the drop removes the indicator";
+        EXPECT_EQ (list.getLookRows().size(), controller->getNumLooks());
+    }
+}
+
+TEST_F (LooksListTest, AnAltDropWithSixteenLooksAddsNone)
+{
+    while (controller->getNumLooks() < LookController::maxLooks)
+        controller->LookController::addLook();
+
+    for (auto* look : controller->getLooks())
+        controller->ItemStateController::setFolded (look->getUid(), true);
+
+    rebuild();
+    ASSERT_EQ (list.getLookRows().size(), 16);
+
+    dragName (mouse, lookHeader (1), list, Point (150, 92), alt);
+
+    EXPECT_EQ (controller->getNumLooks(), 16);
+    EXPECT_TRUE (order().startsWith ("L1,L2,L3,L4,"));
+}
+
+TEST_F (LooksListTest, TheRightClickMenuOffersTheScreensOnlyInAdvancedMode)
+{
+    controller->advancedMode = false;
+    clickName (mouse, lookHeader (2), none, Keys (Keys::rightButtonModifier));
+
+    EXPECT_EQ (controller->getCurrentLook(), controller->getLook (2));
+    EXPECT_TRUE (list.menus.empty());
+
+    controller->advancedMode = true;
+    controller->getLook (1)->setScaler (screenMiddle);
+    clickName (mouse, lookHeader (1), none, Keys (Keys::rightButtonModifier));
+
+    EXPECT_EQ (controller->getCurrentLook(), controller->getLook (1));
+    ASSERT_EQ (list.menus.size(), 1u);
+
+    auto entries = entriesOf (list.menus.front());
+    ASSERT_EQ (entries.size(), 3u);
+    EXPECT_EQ (entries[0].text, "Front");
+    EXPECT_EQ (entries[1].text, "Middle");
+    EXPECT_EQ (entries[2].text, "Back");
+    EXPECT_FALSE (entries[0].ticked);
+    EXPECT_TRUE (entries[1].ticked);
+    EXPECT_FALSE (entries[2].ticked);
+}
+
+TEST_F (LooksListTest, ChoosingAScreenEmptiesTheLookAndDeselectsItsFocals)
+{
+    controller->advancedMode = true;
+    auto* look = controller->getLook (1);
+    auto* kept = addFocalTo (*controller->getLook (0), "Kept");
+    auto* first = addFocalTo (*look, "G1");
+    auto* second = addFocalTo (*look, "G2");
+    const auto keptId = kept->getUid(), firstId = first->getUid(), secondId = second->getUid();
+    rebuild();
+    select ({ "Kept", "G1", "G2" }, { sliceA1 });
+
+    clickName (mouse, lookHeader (1), none, Keys (Keys::rightButtonModifier));
+    ASSERT_EQ (list.menus.size(), 1u);
+    auto entries = entriesOf (list.menus.front());
+    ASSERT_EQ (entries.size(), 3u);
+
+    const auto steps = countSteps ("Changed Look To Scaler");
+    recorder.log.clear();
+    entries[0].action();
+
+    EXPECT_EQ (look->getScaler(), screenFront);
+    EXPECT_TRUE (look->getFocals().isEmpty());
+    EXPECT_EQ (countSteps ("Changed Look To Scaler"), steps + 1);
+    EXPECT_EQ (FileLess::getUndoManager().getUndoDescription(), "Changed Look To Scaler");
+
+    EXPECT_FALSE (controller->isSelected (firstId));
+    EXPECT_FALSE (controller->isSelected (secondId));
+    EXPECT_TRUE (controller->isSelected (keptId));
+    EXPECT_TRUE (controller->isSelected (sliceA1));
+    EXPECT_TRUE (recorder.log.contains ("selection")) << "the panels that follow the selection hear of it";
+    EXPECT_EQ (list.getFocalRows().size(), 1);
+}
+
+//==============================================================================
+TEST_F (LooksListTest, FocalRowsListEachLooksFocalsInOrder)
+{
+    useFocals();
+
+    juce::StringArray names;
+
+    for (auto* row : list.getFocalRows())
+    {
+        auto& header = row->getHeader();
+        names.add (header.getName());
+        EXPECT_EQ (row->getComponentID(), itemIdToText (focalId (header.getName())));
+        EXPECT_EQ (header.getHeight(), 40);
+
+        for (auto* icon : { &header.getLockButton(), &header.getVisibilityButton(), &header.getRemoveButton(),
+                            &header.getFoldButton() })
+            EXPECT_TRUE (icon->isVisible());
+    }
+
+    EXPECT_EQ (names.joinIntoString (","), "F1,F2,F3,G1,G2,H1");
+    EXPECT_EQ (list.getLookRows()[0]->getHeight(), 50 + 3 * 40);
+    EXPECT_EQ (list.getLookRows()[3]->getHeight(), 50) << "folded";
+}
+
+TEST_F (LooksListTest, ClicksSelectFocalsAndShiftAddsARange)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray before;
+        Ids slices;
+        const char* clicked;
+        Keys keys;
+        const char* after;
+        const char* primary;
+        bool changes;
+    };
+
+    const Case cases[] = {
+        { "plain selects it alone",                { "F1" },       {},          "F2", none,  "F2",          "F2", true },
+        { "plain on a selected one keeps it alone", { "F1", "F2" }, {},          "F2", none,  "F2",          "F2", true },
+        { "ctrl adds",                             { "F1" },       {},          "F3", ctrl,  "F1,F3",       "F3", true },
+        { "ctrl on a selected one keeps it",       { "F1", "F3" }, {},          "F1", ctrl,  "F1,F3",       "F1", false },
+        { "shift on nothing acts plainly",         {},             {},          "G1", shift, "G1",          "G1", true },
+        { "shift adds the range across Looks",     { "F2" },       { sliceA1 }, "G1", shift, "A1,F2,F3,G1", "F2", true },
+        { "shift over a selected range",           { "F2", "F1" }, {},          "F2", shift, "F2,F1",       "F1", false },
+    };
+
+    useFocals();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        select (c.before, c.slices);
+        recorder.log.clear();
+
+        clickName (mouse, focalRow (c.clicked).getHeader(), c.keys);
+
+        EXPECT_EQ (selectedNames(), c.after);
+        EXPECT_EQ (controller->getItemName (controller->getPrimarySelectedId()), c.primary);
+        EXPECT_EQ (recorder.log.contains ("dirty"), c.changes) << "only a change is committed";
+        EXPECT_TRUE (focalRowsShowTheModel());
+    }
+}
+
+TEST_F (LooksListTest, LockEyeAndFoldActOnTheSelectedFocalsAndRemoveTakesThemAway)
+{
+    useFocals();
+
+    select ({ "F2", "G1" });
+    mouse.click (focalRow ("F1").getHeader().getLockButton());
+    EXPECT_TRUE (controller->isLocked (focalId ("F1")));
+    EXPECT_TRUE (controller->isLocked (focalId ("F2")));
+    EXPECT_TRUE (controller->isLocked (focalId ("G1")));
+    EXPECT_FALSE (controller->isLocked (focalId ("F3")));
+
+    select ({ "G1" });
+    mouse.click (focalRow ("F3").getHeader().getVisibilityButton());
+    EXPECT_TRUE (controller->isHidden (focalId ("F3")));
+    EXPECT_FALSE (controller->isHidden (focalId ("G1")));
+    EXPECT_TRUE (focalRowsShowTheModel());
+
+    // The clicked row folds at once.
+    select ({ "G1" });
+    mouse.click (focalRow ("G2").getHeader().getFoldButton());
+    EXPECT_TRUE (controller->isFolded (focalId ("G2")));
+    EXPECT_FALSE (controller->isFolded (focalId ("G1")));
+    EXPECT_TRUE (focalRow ("G2").isFolded());
+
+    select ({ "F3", "G2" });
+    const auto steps = countSteps ("Remove Focal(s)");
+    juce::Component::SafePointer<SelectableFoldableComponent> clicked (&focalRow ("F1"));
+    mouse.click (clicked->getHeader().getRemoveButton());
+
+    EXPECT_EQ (clicked, nullptr);
+    EXPECT_EQ (contents(), "F2|G1||H1");
+    EXPECT_TRUE (controller->getSelectedIds().isEmpty());
+    EXPECT_EQ (countSteps ("Remove Focal(s)"), steps + 1);
+    EXPECT_EQ (list.getFocalRows().size(), 3);
+}
+
+TEST_F (LooksListTest, DraggingFocalsMovesOrCopiesThem)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray selected;
+        const char* dragged;
+        std::function<Point()> target;
+        Keys keys;
+        std::optional<Keys> keysAtDrop;
+        const char* contents;
+        bool indicator;
+    };
+
+    auto onto = [this] (const char* name, float dy = 0.0f)
+    {
+        return [this, name, dy] { return headerCentre (focalRow (name).getHeader(), dy); };
+    };
+
+    const Case cases[] = {
+        { "onto its own row",              {},             "F2", onto ("F2", 8), none, {},       "F1,F2,F3|G1,G2||H1",         false },
+        { "onto the row before it",        {},             "F2", onto ("F1"),    none, {},       "F1,F2,F3|G1,G2||H1",         false },
+        { "onto its own row with alt",     {},             "F2", onto ("F2", 8), alt,  {},       "F1,F2,F2 Copy,F3|G1,G2||H1", true },
+        { "an unselected focal goes alone", { "F1", "F3" }, "F2", onto ("G1"),    none, {},       "F1,F3|G1,F2,G2||H1",         true },
+        { "selected focals go together",   { "F3", "F1" }, "F1", onto ("G2"),    none, {},       "F2|G1,G2,F1,F3||H1",         true },
+        { "onto a folded Look",            {},             "F1", [this] { return headerCentre (lookHeader (3)); },
+                                                                                 none, {},       "F2,F3|G1,G2||F1,H1",         true },
+        { "below the last Look",           {},             "F1", [this] { return belowTheLastLook(); },
+                                                                                 none, {},       "F2,F3|G1,G2||H1,F1",         true },
+        { "alt copies",                    {},             "F1", onto ("G1"),    alt,  {},       "F1,F2,F3|G1,F1 Copy,G2||H1", true },
+        { "alt with shift at the drop moves", {},          "F1", onto ("G1"),    alt,  altShift, "F2,F3|G1,F1,G2||H1",         true },
+        { "shift while dragging does nothing", {},         "F1", onto ("G1"),    shift, {},      "F1,F2,F3|G1,G2||H1",         false },
+    };
+
+    useFocals();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restore ({ false, false, true, true });
+        select (c.selected);
+
+        bool indicatorShown = false;
+        dragName (mouse, focalRow (c.dragged).getHeader(), list, c.target(), c.keys, c.keysAtDrop,
+                  [&] { indicatorShown = list.getDropIndicator() != nullptr; });
+
+        EXPECT_EQ (contents(), c.contents);
+        EXPECT_EQ (indicatorShown, c.indicator);
+        EXPECT_EQ (list.getDropIndicator(), nullptr);
+    }
+}
+
+TEST_F (LooksListTest, TheIndicatorOfADropOnAFoldedLookLiesUnderItsRow)
+{
+    useFocals();
+    bool underTheRow = false;
+
+    dragName (mouse, focalRow ("F1").getHeader(), list, headerCentre (lookHeader (2)), none, {}, [&]
+    {
+        auto* indicator = list.getDropIndicator();
+        ASSERT_NE (indicator, nullptr);
+        auto* content = list.getContent();
+        const auto index = content->getIndexOfChildComponent (indicator);
+        underTheRow = index > 0 && content->getChildComponent (index - 1) == list.getLookRows()[2]
+                      && content->getChildComponent (index + 1) == list.getLookRows()[3];
+        EXPECT_EQ (indicator->getBounds().getHeight(), 10);
+        EXPECT_EQ (indicator->getBounds().getWidth(), 300);
+    });
+
+    EXPECT_TRUE (underTheRow);
+    EXPECT_EQ (contents(), "F2,F3|G1,G2|F1|H1");
+}
+
+TEST_F (LooksListTest, CoverageTogglesExcludeAndIncludeSlices)
+{
+    useFocals();
+    auto* f = focal ("F1");
+    f->coveredIds = { sliceA1, sliceB1 };
+    f->excludedIds = {};
+    controller->changeFocalCoverage ({ f }, false);
+
+    auto toggles = [this]
+    {
+        juce::Array<juce::TextButton*> buttons;
+
+        for (auto* child : focalRow ("F1").getContent()->getChildren())
+            buttons.add (dynamic_cast<juce::TextButton*> (child));
+
+        return buttons;
+    };
+
+    auto shown = toggles();
+    ASSERT_EQ (shown.size(), 2);
+    EXPECT_EQ (shown[0]->getButtonText(), "A1");
+    EXPECT_EQ (shown[1]->getButtonText(), "B1");
+    EXPECT_EQ (shown[1]->getBounds(), juce::Rectangle<int> (50, 30, 250, 30));
+    EXPECT_TRUE (shown[0]->getToggleState());
+    EXPECT_TRUE (shown[1]->getToggleState());
+
+    const auto steps = countSteps ("Change Focal Coverage");
+    mouse.click (*shown[1]);
+
+    EXPECT_EQ (text (f->excludedIds), text ({ sliceB1 }));
+    EXPECT_EQ (countSteps ("Change Focal Coverage"), steps + 1);
+    EXPECT_FALSE (toggles()[1]->getToggleState()) << "the new list shows the exclusion";
+
+    // Switching a slice back on drops every occurrence of it.
+    f->excludedIds = { sliceA1, sliceB1, sliceA1 };
+    controller->changeFocalCoverage ({ f }, false);
+    ASSERT_FALSE (toggles()[0]->getToggleState());
+    mouse.click (*toggles()[0]);
+
+    EXPECT_EQ (text (f->excludedIds), text ({ sliceB1 }));
+    EXPECT_EQ (countSteps ("Change Focal Coverage"), steps + 2);
+    EXPECT_TRUE (toggles()[0]->getToggleState());
+}
+
+TEST_F (LooksListTest, ShiftRangesFollowTheScreenAfterOneLookWasRebuilt)
+{
+    useFocals();
+    auto* look = controller->getLook (0);
+    addFocalTo (*look, "F4");
+    controller->broadcast ([look] (KorvController::Listener& l) { l.focalsChanged (look, false); });
+
+    juce::StringArray names;
+
+    for (auto* row : list.getFocalRows())
+        names.add (row->getHeader().getName());
+
+    EXPECT_EQ (names.joinIntoString (","), "F1,F2,F3,F4,G1,G2,H1");
+
+    select ({ "F3" });
+    clickName (mouse, focalRow ("G1").getHeader(), shift);
+    EXPECT_EQ (selectedNames(), "F3,F4,G1");
+}
+
+TEST_F (LooksListTest, RowsDeletedByTheirOwnCallbacksAreNeverTouchedAgain)
+{
+    // Every gesture below ends in a rebuild that deletes the row, the button
+    // or the list whose callback is running.
+    controller->advancedMode = true;
+    useFocals();
+    const auto right = Keys (Keys::rightButtonModifier);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        restore ({ false, false, true, true });
+
+        // Coverage toggles replace their own list.
+        auto* f = focal ("F1");
+        f->coveredIds = { sliceA1, sliceB1 };
+        controller->changeFocalCoverage ({ f }, false);
+
+        for (int i = 0; i < 4; ++i)
+            mouse.click (*dynamic_cast<juce::Button*> (focalRow ("F1").getContent()->getChildComponent (i % 2)));
+
+        // A Look list rebuilt in the middle of a focal drag takes the
+        // indicator with it; the drop then does nothing.
+        const auto before = contents();
+        dragName (mouse, focalRow ("F1").getHeader(), list, headerCentre (focalRow ("G1").getHeader()), none, {}, [this]
+        {
+            ASSERT_NE (list.getDropIndicator(), nullptr);
+            auto* look = controller->getLook (1);
+            controller->broadcast ([look] (KorvController::Listener& l) { l.focalsChanged (look, false); });
+        });
+        EXPECT_EQ (list.getDropIndicator(), nullptr);
+        EXPECT_EQ (contents(), before);
+
+        // The same with the whole list rebuilt, as after a change of Arena's setup.
+        dragName (mouse, lookHeader (0), list, Point (150, 400), none, {}, [this]
+        {
+            ASSERT_NE (list.getDropIndicator(), nullptr);
+            rebuild();
+        });
+        EXPECT_EQ (list.getDropIndicator(), nullptr);
+        EXPECT_EQ (order(), "L1,L2,L3,L4");
+
+        // Right-button drags: the drop rebuilds the list before the row would
+        // report its right click.
+        dragName (mouse, focalRow ("G2").getHeader(), list, headerCentre (focalRow ("F1").getHeader()), none, {}, {}, right);
+        dragName (mouse, lookHeader (3), list, Point (150, -5), none, {}, {}, right);
+        EXPECT_EQ (order(), "L4,L1,L2,L3");
+        EXPECT_TRUE (list.menus.empty());
+
+        // Remove icons, each deleting its own row.
+        setFolds ({ false, false, false, false });
+        select ({ "F2" });
+
+        for (int i = 0; i < 10 && ! list.getFocalRows().isEmpty(); ++i)
+            mouse.click (list.getFocalRows().getFirst()->getHeader().getRemoveButton());
+
+        EXPECT_EQ (contents(), "|||");
+
+        // "+ Look", each click deleting the row whose button was clicked.
+        for (int i = 0; i < 10 && controller->getNumLooks() < 8; ++i)
+            mouse.click (list.getAddItems()->getAddLookButton());
+
+        for (int i = 0; i < 10 && controller->getNumLooks() > 1; ++i)
+            mouse.click (lookHeader (0).getRemoveButton());
+
+        EXPECT_EQ (list.getLookRows().size(), 1);
+    }
+}
+
+TEST_F (LooksListTest, DragsAimAtTheRowsWhereTheyShowInAScrolledList)
+{
+    list.setMaximumHeight (120);
+    list.getViewport().setViewPosition (0, 100);
+    ASSERT_EQ (list.getHeight(), 120);
+
+    // L3 shows at the top of the panel and L4 below it.
+    ASSERT_EQ (list.getLocalPoint (&lookHeader (2), juce::Point<int>()).y, 0);
+    dragName (mouse, lookHeader (2), list, Point (150, 80));
+
+    EXPECT_EQ (order(), "L1,L2,L4,L3");
+}

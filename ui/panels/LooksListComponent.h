@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/KorvController.h"
+#include "ui/panels/AddItemsComponent.h"
+#include "ui/toolkit/FoldableComponent.h"
+#include "ui/toolkit/ListComponent.h"
+#include "ui/toolkit/SelectableFoldableComponent.h"
+
+// The side bar's "Looks" panel: one foldable row per Look holding a row per
+// focal, each focal row holding a toggle per covered slice, and a last row
+// with "+ Look" and "+ Focal". Looks are made current, removed, folded,
+// reordered and copied by dragging, and in advanced mode scaled to a screen;
+// focals are selected, locked, hidden, folded, removed, moved between Looks
+// and copied by dragging. A 10-pixel accent bar shows where a drag would drop.
+//
+// Every row callback gets the id of what its row stands for, never a model
+// pointer, and touches its row again only while it still exists: most of
+// them end in a rebuild that deletes the row.
+class LooksListComponent : public FoldableComponent,
+                           public KorvController::Listener
+{
+public:
+    LooksListComponent();
+    ~LooksListComponent() override;
+
+    void paint (juce::Graphics& g) override;
+
+    void selectionChanged() override;
+    void currentLookChanged() override;
+    void focalsChanged (Look* look, bool refreshOutlines) override;
+    void focalPropertiesChanged (FocalSlice* focal) override;
+    void focalRemoved (FocalSlice* focal) override;
+    void modelChanged() override;
+
+    // The right-click menu of a Look row in advanced mode: one item per screen,
+    // the one the current Look is scaled to ticked.
+    void showScalerMenu();
+    juce::PopupMenu buildScalerMenu (juce::int64 lookId);
+
+    // Scales the Look to the screen, which deletes its focals: they also leave
+    // the selection.
+    void assignScaler (juce::int64 lookId, juce::int64 screenId);
+
+    const juce::Array<SelectableFoldableComponent*>& getLookRows() const noexcept    { return lookRows; }
+    const juce::Array<SelectableFoldableComponent*>& getFocalRows() const noexcept   { return focalRows; }
+    juce::TextButton* getDropIndicator() const noexcept                              { return dropIndicator.get(); }
+    AddItemsComponent* getAddItems() const noexcept                                  { return addItems; }
+    int getDropLookIndex() const noexcept                                            { return dropLookIndex; }
+    int getDropIndex() const noexcept                                                { return dropIndex; }
+
+    static constexpr int width = 300, lookHeaderHeight = 50, focalHeaderHeight = 40;
+    static constexpr int coverageIndent = 50, coverageRowHeight = 30;
+    static constexpr int indicatorWidth = 240, indicatorHeight = 10;
+
+protected:
+    // Shows the menu beside the mouse without waiting for it.
+    virtual void showMenu (juce::PopupMenu menu);
+
+private:
+    using RowPointer = juce::Component::SafePointer<SelectableFoldableComponent>;
+
+    void addLookRow (ListComponent& content, const Look& look);
+    void wireLookRow (SelectableFoldableComponent& row, juce::int64 lookId);
+    ListComponent* buildFocalRows (const Look& look);
+    ListComponent* buildCoverageList (const FocalSlice& focal);
+    void wireFocalRow (SelectableFoldableComponent& row, juce::int64 focalId);
+    void showFocalStates (SelectableFoldableComponent& row) const;
+    void putFocalRowsInDisplayOrder();
+
+    // Look row callbacks.
+    void removeLookRow (juce::int64 lookId);
+    void foldLook (RowPointer row, juce::int64 lookId);
+    void dragLook (RowPointer row, const juce::MouseEvent& e);
+    void dropLook (RowPointer row, juce::int64 lookId);
+
+    // Focal row callbacks.
+    void selectFocal (RowPointer row, juce::int64 focalId);
+    void lockFocals (RowPointer row, juce::int64 focalId);
+    void hideFocals (RowPointer row, juce::int64 focalId);
+    void foldFocals (RowPointer row, juce::int64 focalId);
+    void removeFocals (juce::int64 focalId);
+    void dragFocal (RowPointer row, juce::int64 focalId, const juce::MouseEvent& e);
+    void dropFocals (juce::int64 focalId);
+    void changeCoverage (juce::int64 focalId, juce::int64 sliceId, bool used);
+
+    // The clicked focal and, while more than one item is selected, every
+    // listed focal that is selected.
+    juce::Array<juce::int64> focalIdsActedOn (juce::int64 focalId) const;
+
+    // The focal, then every selected focal of every Look in order, each once.
+    juce::Array<FocalSlice*> focalsWithSelection (juce::int64 focalId) const;
+
+    FocalSlice* findFocal (juce::int64 focalId) const;
+    Look* lookOfRow (int rowIndex) const;
+    SelectableFoldableComponent* findLookRow (juce::int64 lookId) const;
+    static juce::Array<juce::Component*> rowsOf (juce::Component* list, const juce::Component* indicator);
+
+    // A component's bounds in this panel's coordinates, scrolling included.
+    juce::Rectangle<int> boundsInPanel (const juce::Component& component) const;
+
+    void placeDropIndicator (juce::Component& list, juce::Component* nextRow);
+    void deleteDropIndicator();
+
+    // A list about to be deleted deletes its children: the indicator must not
+    // be among them, as this panel owns it.
+    void releaseDropIndicatorFrom (juce::Component& goingAway);
+
+    juce::Array<SelectableFoldableComponent*> lookRows;
+    juce::Array<SelectableFoldableComponent*> focalRows;
+    std::unique_ptr<juce::TextButton> dropIndicator;
+    AddItemsComponent* addItems = nullptr;
+    int dropLookIndex = -1;
+    int dropIndex = -1;
+    juce::Point<int> dragPosition;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LooksListComponent)
+};
