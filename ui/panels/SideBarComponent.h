@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/KorvController.h"
+#include "ui/panels/BackgroundGuideComponent.h"
 #include "ui/panels/FileMenuComponent.h"
 #include "ui/panels/PanelPlaceholder.h"
+#include "ui/panels/PreviewMenuComponent.h"
 #include "ui/toolkit/BoldItalicLabelLookAndFeel.h"
 #include "ui/toolkit/SvgButton.h"
 #include "update/Updater.h"
@@ -39,6 +41,8 @@ public:
     FileMenuComponent& getFileMenu() noexcept           { return fileMenu; }
     PanelPlaceholder& getStageList() noexcept           { return stageList; }
     PanelPlaceholder& getLooksList() noexcept           { return looksList; }
+    BackgroundGuideComponent& getGuidePanel() noexcept  { return backgroundGuide; }
+    PreviewMenuComponent& getPreviewMenu() noexcept     { return previewMenu; }
     SvgButton& getHeartButton() noexcept                { return heartButton; }
 
     static const juce::String versionText;
@@ -54,10 +58,10 @@ private:
     juce::OwnedArray<juce::TextButton> tabs;
     juce::Component panelHolder;
     FileMenuComponent fileMenu;
-    PanelPlaceholder backgroundGuide { "Guide", 240, 30 };
+    BackgroundGuideComponent backgroundGuide;
     PanelPlaceholder stageList { "Stage", 240, 60 };
     PanelPlaceholder looksList { "Looks", 300, 60 };
-    PanelPlaceholder previewMenu { "Preview", 135, 150 };
+    PreviewMenuComponent previewMenu;
     Updater updater;
     SvgButton heartButton;
     std::unique_ptr<BoldItalicLabelLookAndFeel> lookAndFeel;
