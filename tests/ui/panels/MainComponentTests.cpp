@@ -283,9 +283,9 @@ TEST_F (MainComponentTest, KeysReachItThroughItsWindow)
 TEST_F (MainComponentTest, RegistersTheInterfaceAndHostsTheHiddenPreviewInTheSideBar)
 {
     // The main component, the stage canvas, the tool bar with its zoom
-    // control, the side bar with its five panels, the inspector and this
-    // fixture's listener.
-    EXPECT_EQ (controller->getNumListeners(), 12);
+    // control, the side bar with its five panels, the inspector with its
+    // Look and position panels and this fixture's listener.
+    EXPECT_EQ (controller->getNumListeners(), 14);
     EXPECT_EQ (main->getToolBar().getZoomControl().controller, controller.get());
     EXPECT_EQ (main->getStage()->controller, controller.get());
     EXPECT_EQ (main->getSideBar().controller, controller.get());
