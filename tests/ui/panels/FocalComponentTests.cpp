@@ -122,6 +122,23 @@ TEST_F (FocalPanelTest, AChoiceAfterUndoWritesTheRebuiltFocals)
     EXPECT_EQ (shownIndex (FocalComponent::mirrorRow), 1);
 }
 
+TEST_F (FocalPanelTest, AChoiceAfterItsFocalWasUndoneWritesNothing)
+{
+    select ({ sliceA });
+    controller.addFocal();
+    auto id = controller.getSelectedIds().getFirst();
+    ASSERT_NE (findFocal (id), nullptr);
+    ASSERT_TRUE (panel().isVisible());
+
+    // Undoing "Add Focal" deletes the focal; the choice finds nothing to write.
+    ASSERT_TRUE (controller.undo());
+    ASSERT_EQ (findFocal (id), nullptr);
+    auto steps = countUndoSteps ("Change Focal Options");
+
+    choose (row (FocalComponent::flipRow), 2);
+    EXPECT_EQ (countUndoSteps ("Change Focal Options"), steps);
+}
+
 TEST_F (FocalPanelTest, InputAreaForOneFocalOfAPresetLook)
 {
     auto presetName = makePreset ("focal-stage.xml", "Wall.xml");
