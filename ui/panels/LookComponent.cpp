@@ -176,6 +176,8 @@ void LookComponent::onContentSizeChanged (juce::int64 lookId)
         return;
     }
 
+    // The field shows the whole pixels the Look took, not the fraction typed.
+    contentSize.setPoint ({ (float) look->getWidth(), (float) look->getHeight() });
     controller->lookResolutionChanged();
 }
 

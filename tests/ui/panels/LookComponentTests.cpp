@@ -98,6 +98,7 @@ TEST_F (LookPanelTest, TheContentSizeTakesWholePixelsAndRefusesUnusableSizes)
     type (size.getXComponent(), "1280.7");
     EXPECT_EQ (look->getWidth(), 1280);
     EXPECT_EQ (look->getHeight(), 1080) << "the height is not linked";
+    EXPECT_EQ (size.getPoint(), juce::Point<float> (1280, 1080));
     EXPECT_EQ (lastUndoStep(), "Look Resolution Changed");
 
     for (auto* typed : { "0", "-5", "0.5" })
