@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/KorvController.h"
+#include "ui/panels/BackgroundGuideComponent.h"
 #include "ui/panels/FileMenuComponent.h"
 #include "ui/panels/LooksListComponent.h"
 #include "ui/panels/PanelPlaceholder.h"
+#include "ui/panels/PreviewMenuComponent.h"
 #include "ui/panels/StageListComponent.h"
 #include "ui/toolkit/BoldItalicLabelLookAndFeel.h"
 #include "ui/toolkit/SvgButton.h"
@@ -41,6 +43,8 @@ public:
     FileMenuComponent& getFileMenu() noexcept           { return fileMenu; }
     StageListComponent& getStageList() noexcept         { return stageList; }
     LooksListComponent& getLooksList() noexcept         { return looksList; }
+    BackgroundGuideComponent& getGuidePanel() noexcept  { return backgroundGuide; }
+    PreviewMenuComponent& getPreviewMenu() noexcept     { return previewMenu; }
     SvgButton& getHeartButton() noexcept                { return heartButton; }
 
     static const juce::String versionText;
@@ -56,10 +60,10 @@ private:
     juce::OwnedArray<juce::TextButton> tabs;
     juce::Component panelHolder;
     FileMenuComponent fileMenu;
-    PanelPlaceholder backgroundGuide { "Guide", 240, 30 };
+    BackgroundGuideComponent backgroundGuide;
     StageListComponent stageList;
     LooksListComponent looksList;
-    PanelPlaceholder previewMenu { "Preview", 135, 150 };
+    PreviewMenuComponent previewMenu;
     Updater updater;
     SvgButton heartButton;
     std::unique_ptr<BoldItalicLabelLookAndFeel> lookAndFeel;

@@ -284,8 +284,9 @@ TEST_F (MainComponentTest, RegistersTheInterfaceAndHostsTheHiddenPreviewInTheSid
 {
     // The main component, the stage canvas, the tool bar with its zoom
     // control, the side bar with its five panels and the Looks list's
-    // add-items row, the inspector and this fixture's listener.
-    EXPECT_EQ (controller->getNumListeners(), 13);
+    // add-items row, the inspector with its Look and position panels and
+    // this fixture's listener.
+    EXPECT_EQ (controller->getNumListeners(), 15);
     EXPECT_EQ (main->getToolBar().getZoomControl().controller, controller.get());
     EXPECT_EQ (main->getStage()->controller, controller.get());
     EXPECT_EQ (main->getSideBar().controller, controller.get());

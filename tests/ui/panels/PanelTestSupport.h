@@ -61,6 +61,24 @@ namespace PanelTest
         return false;
     }
 
+    // A plain picture file of that size, in a folder of its own under the test's home.
+    inline juce::File writePicture (const juce::String& name, int width = 40, int height = 20)
+    {
+        auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("pictures").getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::Image picture (juce::Image::RGB, width, height, true);
+        picture.clear (picture.getBounds(), juce::Colours::orange);
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+        return file;
+    }
+
+    inline juce::String lastUndoStep()
+    {
+        return FileLess::getUndoManager().getUndoDescription();
+    }
+
     // Closes any message a test left open.
     struct PanelTestBase : ::testing::Test
     {

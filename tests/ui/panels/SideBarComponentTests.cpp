@@ -105,7 +105,8 @@ TEST_F (SideBarTest, OpeningATabClosesTheOpenOneAndClickingItAgainClosesIt)
     clickTab (SideBarComponent::guideTab);
     EXPECT_EQ (tabsOn(), juce::Array<int> (SideBarComponent::guideTab));
     ASSERT_EQ (holder.getNumChildComponents(), 1);
-    EXPECT_EQ (holder.getChildComponent (0)->getName(), "Guide");
+    EXPECT_EQ (holder.getChildComponent (0), &sideBar.getGuidePanel());
+    EXPECT_EQ (holder.getBounds(), juce::Rectangle<int> (120, 50, 240, 30));
     EXPECT_EQ (sideBar.getStageList().getParentComponent(), nullptr);
 
     clickTab (SideBarComponent::guideTab);

@@ -1,0 +1,199 @@
+#include "tests/ui/panels/InspectorTestSupport.h"
+
+using namespace InspectorTest;
+
+namespace
+{
+    class LookPanelTest : public InspectorTestBase
+    {
+    protected:
+        LookPanelTest()
+        {
+            panel().browseForOutputSetup = [this] (const juce::File& folder) { askedIn.add (folder.getFullPathName()); };
+        }
+
+        LookComponent& panel()          { return inspector.getLookPanel(); }
+        juce::ComboBox& inputBox()      { return panel().getInputSelection().getComboBox(); }
+
+        juce::StringArray inputItems()
+        {
+            juce::StringArray items;
+
+            for (int i = 0; i < inputBox().getNumItems(); ++i)
+                items.add (inputBox().getItemText (i));
+
+            return items;
+        }
+
+        void chooseInput (const juce::String& text)
+        {
+            auto items = inputItems();
+            ASSERT_TRUE (items.contains (text)) << text;
+            choose (panel().getInputSelection(), items.indexOf (text));
+        }
+
+        juce::File copySetup (const juce::String& fixture, const juce::String& path)
+        {
+            auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (path);
+            file.getParentDirectory().createDirectory();
+            juce::File (KORV_TEST_FIXTURES_DIR).getChildFile ("arena").getChildFile (fixture).copyFileTo (file);
+            return file;
+        }
+
+        juce::StringArray askedIn;
+    };
+}
+
+TEST_F (LookPanelTest, WithoutPresetsOnlyTheNameAndTheContentSizeShow)
+{
+    EXPECT_EQ (panel().getBounds(), juce::Rectangle<int> (0, 0, 350, 110));
+    EXPECT_FALSE (panel().getInputSelection().isVisible());
+    EXPECT_TRUE (panel().getContentSize().isVisible());
+    EXPECT_EQ (panel().getNameLabel().getText(), "Look 1");
+    EXPECT_EQ (panel().getContentSize().getPoint(), juce::Point<float> (1920, 1080));
+
+    EXPECT_EQ (panel().getNextButton().getBounds(), juce::Rectangle<int> (312, 10, 26, 60));
+    EXPECT_EQ (panel().getPreviousButton().getBounds(), juce::Rectangle<int> (282, 10, 26, 60));
+    EXPECT_EQ (panel().getAddFocalButton().getBounds(), juce::Rectangle<int> (252, 10, 26, 60));
+    EXPECT_EQ (panel().getNameLabel().getBounds(), juce::Rectangle<int> (10, 10, 240, 60));
+    EXPECT_EQ (panel().getContentSize().getBounds(), juce::Rectangle<int> (10, 70, 330, 30));
+
+    // The add-focal button shows while something is selected, and adds one.
+    EXPECT_FALSE (panel().getAddFocalButton().isVisible());
+    select ({ sliceA });
+    ASSERT_TRUE (panel().getAddFocalButton().isVisible());
+    mouse.click (panel().getAddFocalButton());
+    EXPECT_EQ (controller.getCurrentLook()->getFocals().size(), 1);
+    EXPECT_EQ (lastUndoStep(), "Add Focal");
+}
+
+TEST_F (LookPanelTest, NextAndPreviousWrapAndAltNextAddsALook)
+{
+    controller.addLook();
+    controller.addLook();
+    ASSERT_EQ (controller.getNumLooks(), 3);
+    controller.setCurrentLook (controller.getLook (2)->getUid());
+    ASSERT_EQ (panel().getNameLabel().getText(), "Look 3");
+
+    mouse.click (panel().getNextButton());
+    EXPECT_EQ (controller.getCurrentLook(), controller.getLook (0));
+    EXPECT_EQ (panel().getNameLabel().getText(), "Look 1");
+
+    mouse.click (panel().getPreviousButton());
+    EXPECT_EQ (controller.getCurrentLook(), controller.getLook (2));
+
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    mouse.click (panel().getNextButton());
+    juce::ModifierKeys::currentModifiers = {};
+    EXPECT_EQ (controller.getNumLooks(), 4);
+    EXPECT_EQ (controller.getCurrentLook(), controller.getLook (3));
+    EXPECT_EQ (lastUndoStep(), "Added New Look");
+}
+
+TEST_F (LookPanelTest, TheContentSizeTakesWholePixelsAndRefusesUnusableSizes)
+{
+    auto* look = controller.getCurrentLook();
+    auto& size = panel().getContentSize();
+
+    type (size.getXComponent(), "1280.7");
+    EXPECT_EQ (look->getWidth(), 1280);
+    EXPECT_EQ (look->getHeight(), 1080) << "the height is not linked";
+    EXPECT_EQ (size.getPoint(), juce::Point<float> (1280, 1080));
+    EXPECT_EQ (lastUndoStep(), "Look Resolution Changed");
+
+    for (auto* typed : { "0", "-5", "0.5" })
+    {
+        type (size.getXComponent(), typed);
+        EXPECT_EQ (look->getWidth(), 1280) << typed;
+        EXPECT_EQ (size.getPoint(), juce::Point<float> (1280, 1080)) << typed;
+    }
+
+    // Typed after the Look was replaced: the old Look is not touched.
+    controller.addLook();
+    EXPECT_EQ (size.getPoint(), juce::Point<float> (1280, 1080));
+    type (size.getYComponent(), "1000");
+    EXPECT_EQ (controller.getCurrentLook()->getHeight(), 1000);
+    EXPECT_EQ (look->getHeight(), 1080);
+}
+
+TEST_F (LookPanelTest, TheNameIsEditedWithASingleClick)
+{
+    mouse.click (panel().getNameLabel());
+    auto* editor = panel().getNameLabel().getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("Chorus", false);
+    keyboard.pressReturn();
+    ToolkitTest::pump (50);
+
+    EXPECT_EQ (controller.getCurrentLook()->getName(), "Chorus");
+    EXPECT_EQ (lastUndoStep(), "Changed Look Name");
+}
+
+TEST_F (LookPanelTest, ManualAndPresetChoicesBindTheLook)
+{
+    auto presetName = makePreset ("focal-stage.xml", "Wall.xml");
+    controller.broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+    ASSERT_TRUE (panel().getInputSelection().isVisible());
+    EXPECT_EQ (inputItems(), juce::StringArray ("Manual", presetName, "Create..."));
+    EXPECT_EQ (inputBox().getText(), "Manual");
+    EXPECT_EQ (panel().getInputSelection().getBounds(), juce::Rectangle<int> (10, 70, 330, 30));
+    EXPECT_EQ (panel().getContentSize().getBounds(), juce::Rectangle<int> (10, 100, 330, 30));
+
+    addPlacedFocal (centre, centre);
+    chooseInput (presetName);
+    auto* look = controller.getCurrentLook();
+    EXPECT_EQ (look->getRoiFile(), presetName);
+    EXPECT_TRUE (look->getFocals().isEmpty());
+    EXPECT_FALSE (panel().getContentSize().isVisible());
+    EXPECT_EQ (lastUndoStep(), "Changed Look Region Of Interest");
+
+    // Back to manual: the preset's focals go and the content size shows again.
+    controller.getCurrentLook()->addFocal (FocalSlice::fromLookSize (1920, 1080, { centre, centre, 200, 100 }, 0));
+    auto steps = countUndoSteps ("Changed Look Region Of Interest");
+    chooseInput ("Manual");
+    EXPECT_TRUE (look->getRoiFile().isEmpty());
+    EXPECT_TRUE (look->getFocals().isEmpty());
+    EXPECT_TRUE (panel().getContentSize().isVisible());
+    EXPECT_EQ (countUndoSteps ("Changed Look Region Of Interest"), steps + 1);
+}
+
+TEST_F (LookPanelTest, CreateMakesAPresetNamedAfterTheFileAndSelectsIt)
+{
+    makePreset ("focal-stage.xml", "Wall.xml");
+    controller.broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+
+    chooseInput ("Create...");
+    ASSERT_EQ (askedIn.size(), 1);
+    EXPECT_TRUE (askedIn[0].endsWith ("Documents/Resolume Arena/Presets/Advanced Output")) << askedIn[0];
+
+    // Cancelled: nothing changes.
+    panel().onOutputSetupChosen ({});
+    EXPECT_TRUE (controller.getCurrentLook()->getRoiFile().isEmpty());
+
+    auto setup = copySetup ("focal-stage.xml", "x/Main Stage.final.xml");
+    panel().onOutputSetupChosen (setup);
+
+    EXPECT_EQ (controller.getCurrentLook()->getRoiFile(), "Main Stage.final ROI");
+    EXPECT_EQ (inputBox().getText(), "Main Stage.final ROI");
+    EXPECT_TRUE (controller.getPresetNames().contains ("Main Stage.final ROI"));
+    EXPECT_EQ (lastUndoStep(), "Changed Look Region Of Interest");
+}
+
+TEST_F (LookPanelTest, APresetThatCouldNotBeMadeLeavesTheLookAsItWas)
+{
+    auto presetName = makePreset ("focal-stage.xml", "Wall.xml");
+    controller.broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+    auto* focal = addPlacedFocal (centre, centre);
+    auto* look = controller.getCurrentLook();
+
+    // A setup without any slice gives no preset.
+    auto empty = copySetup ("no-screen-setup.xml", "x/Empty.xml");
+    panel().onOutputSetupChosen (empty);
+
+    EXPECT_TRUE (look->getRoiFile().isEmpty());
+    EXPECT_TRUE (look->getFocals().contains (focal));
+    EXPECT_EQ (inputBox().getText(), "Manual");
+    EXPECT_TRUE (panel().getContentSize().isVisible());
+    EXPECT_NE (DialogManager::getInstance()->getCurrentDialog(), nullptr) << "the user is told";
+    EXPECT_FALSE (controller.getPresetNames().contains ("Empty ROI"));
+}

@@ -1,0 +1,230 @@
+#include "tests/ui/panels/InspectorTestSupport.h"
+
+using namespace InspectorTest;
+
+namespace
+{
+    class PositionPanelTest : public InspectorTestBase
+    {
+    protected:
+        PositionComponent& panel()      { return inspector.getPositionPanel(); }
+
+        void expectShown (PointComponent& point, juce::Point<float> expected)
+        {
+            EXPECT_NEAR (point.getPoint().x, expected.x, 0.01f) << point.getTitleLabel().getText();
+            EXPECT_NEAR (point.getPoint().y, expected.y, 0.01f) << point.getTitleLabel().getText();
+        }
+
+        float shownRotation()           { return panel().getRotationField().editor->getValue(); }
+    };
+}
+
+TEST_F (PositionPanelTest, ShowsTheFrameRelativeToTheStageCentre)
+{
+    auto* focal = addPlacedFocal (centre, centre);
+    select ({ focal->getUid() });
+
+    ASSERT_TRUE (panel().isVisible());
+    expectShown (panel().getCentreField(), { 100, 50 });
+    expectShown (panel().getTopLeftField(), { 0, 0 });
+    expectShown (panel().getSizeField(), { 200, 100 });
+    expectShown (panel().getScaleField(), { 100, 100 });
+    EXPECT_FLOAT_EQ (shownRotation(), 0.0f);
+
+    // Typed values are stage coordinates too.
+    typePoint (panel().getTopLeftField(), "10", "20");
+    EXPECT_EQ (frameBounds().getTopLeft(), juce::Point<float> (centre + 10, centre + 20));
+    expectShown (panel().getCentreField(), { 110, 70 });
+
+    typePoint (panel().getCentreField(), "0", "0");
+    EXPECT_EQ (frameBounds().getCentre(), juce::Point<float> (centre, centre));
+    expectShown (panel().getTopLeftField(), { -100, -50 });
+
+    // A scale of 0 is refused by the stage: nothing moves.
+    auto before = frameBounds();
+    type (panel().getScaleField().getXComponent(), "0");
+    EXPECT_EQ (frameBounds(), before);
+    expectShown (panel().getScaleField(), { 100, 100 });
+}
+
+TEST_F (PositionPanelTest, SizeAndScaleScaleTheOutlineBeforeItsPlacement)
+{
+    auto* focal = addPlacedFocal (centre, centre);
+    select ({ focal->getUid() });
+
+    // Linked: the height follows the width.
+    type (panel().getSizeField().getXComponent(), "400");
+    expectShown (panel().getSizeField(), { 400, 200 });
+    expectShown (panel().getScaleField(), { 200, 200 });
+    EXPECT_NEAR (frameBounds().getWidth(), 400.0f, 0.01f);
+
+    // Unlinked, the scale changes one axis.
+    mouse.click (panel().getProportionsToggle());
+    EXPECT_FALSE (controller.keepProportions);
+    type (panel().getScaleField().getYComponent(), "50");
+    expectShown (panel().getScaleField(), { 200, 50 });
+    expectShown (panel().getSizeField(), { 400, 50 });
+    EXPECT_NEAR (frameBounds().getHeight(), 50.0f, 0.01f);
+}
+
+TEST_F (PositionPanelTest, RotationSetsOneItemAndTurnsSeveral)
+{
+    auto* first = addPlacedFocal (centre, centre);
+    auto* second = addPlacedFocal (centre + 400, centre);
+    auto* firstItem = canvas->findItem (first->getUid());
+    auto* secondItem = canvas->findItem (second->getUid());
+    ASSERT_NE (firstItem, nullptr);
+
+    select ({ first->getUid() });
+    type (panel().getRotationField(), "90");
+    EXPECT_NEAR (firstItem->getRotation(), juce::MathConstants<float>::halfPi, 1.0e-4f);
+    EXPECT_NEAR (shownRotation(), 90.0f, 1.0e-3f);
+
+    // For one item the value is its rotation, not an amount to add.
+    type (panel().getRotationField(), "45");
+    EXPECT_NEAR (firstItem->getRotation(), juce::MathConstants<float>::halfPi / 2.0f, 1.0e-4f);
+    type (panel().getRotationField(), "90");
+
+    select ({ first->getUid(), second->getUid() });
+    auto frameCentre = frameBounds().getCentre();
+    EXPECT_FLOAT_EQ (shownRotation(), 0.0f) << "the frame of several is not turned";
+
+    type (panel().getRotationField(), "90");
+    EXPECT_NEAR (firstItem->getRotation(), juce::MathConstants<float>::pi, 1.0e-4f);
+    EXPECT_NEAR (secondItem->getRotation(), juce::MathConstants<float>::halfPi, 1.0e-4f);
+    EXPECT_NEAR (frameBounds().getCentre().x, frameCentre.x, 1.0f);
+    EXPECT_NEAR (frameBounds().getCentre().y, frameCentre.y, 1.0f);
+    EXPECT_FLOAT_EQ (shownRotation(), 0.0f) << "the field goes back to the frame's rotation";
+}
+
+TEST_F (PositionPanelTest, ARefusedEntryShowsTheValuesInEffectAgain)
+{
+    auto* focal = addPlacedFocal (centre, centre);
+    select ({ focal->getUid() });
+    controller.setLocked (Ids { focal->getUid() }, true);
+    ASSERT_TRUE (manager().isSelectionLocked());
+
+    typePoint (panel().getTopLeftField(), "10", "20");
+    EXPECT_EQ (frameBounds().getTopLeft(), juce::Point<float> (centre, centre));
+    expectShown (panel().getTopLeftField(), { 0, 0 });
+
+    type (panel().getRotationField(), "45");
+    EXPECT_FLOAT_EQ (shownRotation(), 0.0f);
+
+    type (panel().getSizeField().getXComponent(), "300");
+    expectShown (panel().getSizeField(), { 200, 100 });
+}
+
+TEST_F (PositionPanelTest, NamesAndKindsFollowTheSelection)
+{
+    auto* first = addPlacedFocal (centre, centre);
+    auto* second = addPlacedFocal (centre + 400, centre);
+    controller.setGuideImage (writePicture ("guide.png"));
+    auto guideId = controller.getGuide()->getUid();
+
+    struct Case { const char* what; Ids ids; const char* name; bool kindShown; const char* kind; bool editable; };
+
+    const Case cases[] = {
+        { "two focals", { first->getUid(), second->getUid() }, "Multiple Items", false, "", false },
+        { "one focal",  { first->getUid() }, "Focal 1", true, "focal", true },
+        { "one slice",  { sliceB }, "B", true, "slice", false },
+        { "the guide",  { guideId }, "Guide", false, "", false },
+        { "a slice and the guide", { sliceA, guideId }, "Multiple Items", false, "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        select (c.ids);
+        EXPECT_EQ (panel().getNameLabel().getText(), c.name) << c.what;
+        EXPECT_EQ (panel().getKindLabel().isVisible(), c.kindShown) << c.what;
+
+        if (c.kindShown)
+        {
+            EXPECT_EQ (panel().getKindLabel().getText(), c.kind) << c.what;
+        }
+
+        EXPECT_EQ (panel().getNameLabel().isEditableOnSingleClick(), c.editable) << c.what;
+        EXPECT_FALSE (panel().getNameLabel().isEditableOnDoubleClick()) << c.what;
+    }
+}
+
+TEST_F (PositionPanelTest, ASingleClickRenamesTheFocal)
+{
+    auto* focal = addPlacedFocal (centre, centre);
+    select ({ focal->getUid() });
+
+    mouse.click (panel().getNameLabel());
+    auto* editor = panel().getNameLabel().getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("Drum Riser", false);
+    keyboard.pressReturn();
+    ToolkitTest::pump (50);
+
+    EXPECT_EQ (focal->getName(), "Drum Riser");
+    EXPECT_EQ (lastUndoStep(), "Focal Name Changed");
+
+    // Leaving the field keeps the edit as well.
+    mouse.click (panel().getNameLabel());
+    ASSERT_NE (panel().getNameLabel().getCurrentTextEditor(), nullptr);
+    panel().getNameLabel().getCurrentTextEditor()->setText ("Catwalk", false);
+    juce::Component::unfocusAllComponents();
+    ToolkitTest::pump (50);
+    EXPECT_EQ (focal->getName(), "Catwalk");
+}
+
+TEST_F (PositionPanelTest, TheToggleLinksSizeAndScaleAndShiftOnlyInvertsItsLook)
+{
+    auto* focal = addPlacedFocal (centre, centre);
+    select ({ focal->getUid() });
+    auto& toggle = panel().getProportionsToggle();
+    ASSERT_TRUE (toggle.getToggleState());
+
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    controller.fireToolsChanged();
+    EXPECT_FALSE (toggle.getToggleState());
+    EXPECT_TRUE (panel().getSizeField().linked);
+    EXPECT_TRUE (controller.keepProportions);
+
+    juce::ModifierKeys::currentModifiers = {};
+    controller.fireToolsChanged();
+    EXPECT_TRUE (toggle.getToggleState());
+
+    mouse.click (toggle);
+    EXPECT_FALSE (toggle.getToggleState());
+    EXPECT_FALSE (controller.keepProportions);
+    EXPECT_FALSE (panel().getSizeField().linked);
+    EXPECT_FALSE (panel().getScaleField().linked);
+}
+
+TEST_F (PositionPanelTest, ResetPutsTheSelectedSlicesBackWhereArenaHasThem)
+{
+    select ({ sliceB });
+    auto before = frameBounds();
+    typePoint (panel().getTopLeftField(), "0", "0");
+    ASSERT_NE (frameBounds(), before);
+
+    ASSERT_TRUE (panel().getResetButton().isVisible());
+    mouse.click (panel().getResetButton());
+
+    EXPECT_EQ (lastUndoStep(), "Reset Slices");
+    EXPECT_NEAR (frameBounds().getX(), before.getX(), 0.01f);
+    EXPECT_NEAR (frameBounds().getY(), before.getY(), 0.01f);
+}
+
+TEST_F (PositionPanelTest, LayoutAtTheInspectorsWidth)
+{
+    select ({ sliceA });
+    ASSERT_EQ (panel().getBounds().getWidth(), 350);
+    ASSERT_EQ (panel().getHeight(), 260);
+
+    EXPECT_EQ (panel().getKindLabel().getBounds(), juce::Rectangle<int> (280, 25, 60, 30));
+    EXPECT_EQ (panel().getNameLabel().getBounds(), juce::Rectangle<int> (10, 10, 270, 60));
+    EXPECT_EQ (panel().getTitleLabel().getBounds(), juce::Rectangle<int> (10, 70, 100, 30));
+    EXPECT_EQ (panel().getResetButton().getBounds(), juce::Rectangle<int> (320, 70, 20, 20));
+    EXPECT_EQ (panel().getCentreField().getBounds(), juce::Rectangle<int> (10, 100, 330, 30));
+    EXPECT_EQ (panel().getScaleField().getBounds(), juce::Rectangle<int> (10, 190, 330, 30));
+    EXPECT_EQ (panel().getProportionsToggle().getBounds(), juce::Rectangle<int> (115, 175, 15, 30));
+    EXPECT_EQ (panel().getRotationLabel().getBounds(), juce::Rectangle<int> (10, 220, 125, 30));
+    EXPECT_EQ (panel().getRotationField().getBounds(), juce::Rectangle<int> (135, 220, 89, 30));
+    EXPECT_EQ (panel().getTitleLabel().getText(), "Transform");
+}
