@@ -1,8 +1,12 @@
 // Reading a large Arena setup: 64 screens of 32 slices each, every slice with
 // input and output rectangles and a bezier mask, as a busy show might have.
+// And 2048 slices read as an import reads them (size and screens from one
+// file), spread over 64 screens and all on one screen.
 
 #include "app/StageController.h"
 #include "resolume/ArenaSetupReader.h"
+
+#include "BenchSetups.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,7 +75,42 @@ namespace
         static const juce::File file = makeLargeSetup();
         return file;
     }
+
+    juce::File writeSetup (const juce::String& name, int screens, int slicesPerScreen)
+    {
+        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+        file.replaceWithText (benchSetups::makeSetup (screens, slicesPerScreen));
+        return file;
+    }
+
+    void readSetupOf2048 (benchmark::State& state, const juce::File& file, int screens)
+    {
+        state.counters["bytes"] = (double) file.getSize();
+
+        for (auto _ : state)
+        {
+            auto setup = readArenaSetup (file);
+            benchmark::DoNotOptimize (setup);
+
+            if (setup.screens.size() != screens || setup.screens.getReference (screens - 1).slices.size() != 2048 / screens)
+                state.SkipWithError ("setup not read whole");
+        }
+    }
 }
+
+static void readArenaSetup2048Over64Screens (benchmark::State& state)
+{
+    static const auto file = writeSetup ("korvantis-bench-setup-64.xml", 64, 32);
+    readSetupOf2048 (state, file, 64);
+}
+BENCHMARK (readArenaSetup2048Over64Screens)->Unit (benchmark::kMillisecond);
+
+static void readArenaSetup2048OnOneScreen (benchmark::State& state)
+{
+    static const auto file = writeSetup ("korvantis-bench-setup-1.xml", 1, 2048);
+    readSetupOf2048 (state, file, 1);
+}
+BENCHMARK (readArenaSetup2048OnOneScreen)->Unit (benchmark::kMillisecond);
 
 static void readArenaScreens64x32 (benchmark::State& state)
 {
