@@ -7,6 +7,7 @@
 #include "resolume/ArenaSetupReader.h"
 #include "resolume/MappingDataBuilder.h"
 #include "resolume/PathGeometry.h"
+#include "resolume/PreparedOutline.h"
 #include "resolume/PluginInstaller.h"
 #include "platform/StoredPaths.h"
 #include "ui/stage/TransformerManager.h"
@@ -447,8 +448,7 @@ void KorvController::aboutToWriteDocument()
 
 void KorvController::storeMappingData()
 {
-    auto data = buildMappingData ({ getStageWidth(), getStageHeight(), getScreens(), getLooks(), hiddenIds,
-                                    [this] (const juce::String& name) { return getPresetResolution (name); } });
+    auto data = buildMappingData (takeMappingSnapshot());
 
     // The mapping data follows from the rest of the document, so it is kept
     // out of the undo history (it is large, and the history would hold a copy
@@ -461,6 +461,12 @@ void KorvController::storeMappingData()
 
     document.addChild (data, index, nullptr);
     mappingDataOutOfDate = false;
+}
+
+MappingSnapshot KorvController::takeMappingSnapshot() const
+{
+    return MappingSnapshot::of ({ getStageWidth(), getStageHeight(), getScreens(), getLooks(), hiddenIds,
+                                  [this] (const juce::String& name) { return getPresetResolution (name); } });
 }
 
 void KorvController::storeStage()
@@ -677,26 +683,55 @@ namespace
         return lines;
     }
 
-    // A slice that can be covered: its outline on the stage (Arena pixels)
-    // and the corners a partial cover tests.
+    // A slice that can be covered: its outline on the stage (Arena pixels),
+    // ready for the containment tests, and the corners a partial cover tests.
     struct CoverableSlice
     {
         juce::int64 id = 0;
         bool selected = false;
-        juce::Path outline;
+        PreparedOutline outline;
         juce::Array<juce::Point<float>> corners;
+        juce::Rectangle<float> cornerBounds;
     };
 
-    bool coversSlice (const FocalSlice& focal, const juce::Path& focalOutline, const CoverableSlice& slice)
+    CoverableSlice makeCoverable (const ArenaSlice& slice, bool selected)
     {
-        if (focal.cover == 0)
-            return pathContainsPath (focalOutline, slice.outline);
+        auto outline = slice.getShape();
+        outline.applyTransform (slice.getTransform().transform);
 
-        if (pathContainsPath (focalOutline, slice.outline) || pathContainsPath (slice.outline, focalOutline))
+        CoverableSlice coverable { slice.getUid(), selected, PreparedOutline (outline), {}, {} };
+
+        for (juce::PathFlatteningIterator i (outline, {}, partialCoverageTolerance); i.next();)
+            coverable.corners.add ({ i.x1, i.y1 });
+
+        coverable.cornerBounds = juce::Rectangle<float>::findAreaContainingPoints (coverable.corners.begin(),
+                                                                                  coverable.corners.size());
+        return coverable;
+    }
+
+    // Whether any corner may lie within the bounds (a little slack keeps
+    // the answer on the safe side for the exact test that follows).
+    bool mayOverlap (juce::Rectangle<float> corners, juce::Rectangle<float> focalBounds)
+    {
+        return corners.expanded (1.0f).intersects (focalBounds.expanded (1.0f));
+    }
+
+    bool coversSlice (const FocalSlice& focal, const PreparedOutline& focalOutline, const CoverableSlice& slice)
+    {
+        if (focalOutline.contains (slice.outline))
             return true;
 
+        if (focal.cover == 0)
+            return false;
+
+        if (slice.outline.contains (focalOutline))
+            return true;
+
+        if (! mayOverlap (slice.cornerBounds, focalOutline.getBounds()))
+            return false;
+
         for (auto corner : slice.corners)
-            if (focalOutline.contains (corner, 0.0f))
+            if (focalOutline.getPath().contains (corner, 0.0f))
                 return true;
 
         return false;
@@ -829,7 +864,7 @@ void KorvController::updateFocalCoverage()
     auto toStage = juce::AffineTransform::translation ((float) (getStageWidth() / 2) - canvasCentre,
                                                        (float) (getStageHeight() / 2) - canvasCentre);
 
-    juce::Array<CoverableSlice> slices;
+    std::vector<CoverableSlice> slices;
 
     for (auto* screen : screens)
     {
@@ -837,21 +872,8 @@ void KorvController::updateFocalCoverage()
             continue;
 
         for (auto* slice : screen->slices)
-        {
-            if (isHidden (slice->getUid()))
-                continue;
-
-            CoverableSlice coverable;
-            coverable.id = slice->getUid();
-            coverable.selected = isSelected (slice->getUid());
-            coverable.outline = slice->getShape();
-            coverable.outline.applyTransform (slice->getTransform().transform);
-
-            for (juce::PathFlatteningIterator i (coverable.outline, {}, partialCoverageTolerance); i.next();)
-                coverable.corners.add ({ i.x1, i.y1 });
-
-            slices.add (std::move (coverable));
-        }
+            if (! isHidden (slice->getUid()))
+                slices.push_back (makeCoverable (*slice, isSelected (slice->getUid())));
     }
 
     juce::Array<FocalSlice*> reported;
@@ -863,9 +885,9 @@ void KorvController::updateFocalCoverage()
             auto before = focal->coveredIds;
             focal->coveredIds.clearQuick();
 
-            auto outline = focal->getShape();
-            outline.applyTransform (focal->getTransform().transform.followedBy (toStage));
-            outline = flattened (outline, focalOutlineTolerance);
+            auto placed = focal->getShape();
+            placed.applyTransform (focal->getTransform().transform.followedBy (toStage));
+            PreparedOutline outline (flattened (placed, focalOutlineTolerance));
 
             auto coversSelection = false;
 

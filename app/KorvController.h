@@ -8,6 +8,7 @@
 #include "app/InputSliceController.h"
 #include "app/PreviewController.h"
 #include "app/FileLess.h"
+#include "resolume/MappingSnapshot.h"
 #include "resolume/OutputSetupWatcher.h"
 #include "update/Updater.h"
 
@@ -108,6 +109,9 @@ public:
     // Builds the mapping data into the document's "data" child. Commits only
     // mark it out of date; it is built once before the next save.
     void storeMappingData();
+
+    // A copy of what the mapping data is made from, as the model is now.
+    MappingSnapshot takeMappingSnapshot() const;
     bool isMappingDataOutOfDate() const noexcept  { return mappingDataOutOfDate; }
     void storeStage();
     void storeItemStates();
