@@ -60,3 +60,33 @@ std::unique_ptr<ArenaSlice> ArenaSlice::fromValueTree (const juce::ValueTree& tr
     slice->outputPath.restoreFromString (output.getProperty ("path").toString());
     return slice;
 }
+
+//==============================================================================
+namespace
+{
+    bool samePlacement (const Transform& a, const Transform& b)
+    {
+        return a.transform == b.transform && juce::exactlyEqual (a.rotation, b.rotation);
+    }
+}
+
+ArenaSlice::StoredValues ArenaSlice::currentValues() const
+{
+    return { {}, name, uid, flip, shape, inputPath, outputPath, transform, arenaTransform };
+}
+
+bool ArenaSlice::isStoredIn (const juce::ValueTree& tree) const
+{
+    return stored != nullptr
+        && tree.isValid() && stored->tree == tree
+        && stored->name == name && stored->uid == uid && stored->flip == flip
+        && stored->shape == shape && stored->inputPath == inputPath && stored->outputPath == outputPath
+        && samePlacement (stored->transform, transform) && samePlacement (stored->arenaTransform, arenaTransform);
+}
+
+void ArenaSlice::rememberStoredIn (const juce::ValueTree& tree)
+{
+    auto values = currentValues();
+    values.tree = tree;
+    stored = std::make_shared<const StoredValues> (std::move (values));
+}

@@ -409,7 +409,7 @@ void KorvController::importStageFromArena()
     setStageSize (size.width, size.height);
     setScreens (readArenaScreens (setup));
 
-    setChild (storeScreens());
+    storeScreensInto (getOrCreateChild (Ids::arenaScreens), &getUndoManager());
     setChild (storeSetupFile());
 
     // The first import is where the document starts: it cannot be undone.
@@ -471,7 +471,7 @@ MappingSnapshot KorvController::takeMappingSnapshot() const
 
 void KorvController::storeStage()
 {
-    setChild (storeScreens());
+    storeScreensInto (getOrCreateChild (Ids::arenaScreens), &getUndoManager());
     setChild (storeSetupFile());
     commit();
     updatePreview();
@@ -584,7 +584,7 @@ void KorvController::relink()
 
     getUndoManager().beginNewTransaction ("Relink");
     setChild (storeSetupFile());
-    setChild (storeScreens());
+    storeScreensInto (getOrCreateChild (Ids::arenaScreens), &getUndoManager());
     broadcast ([] (Listener& l) { l.modelChanged(); });
     commit();
 }
