@@ -47,6 +47,13 @@ public:
     void setMeshes (const PreviewMesh& sliceMesh, const PreviewBackground& guide, int width, int height);
     void setOutputEnabled (int output, bool enabled);
 
+    // A picture (premultiplied, as juce::Image holds it) drawn over the window
+    // output only, never sent to Spout or NDI, over an area given in
+    // fractions of the window's width and height (top-left origin): the
+    // window's own controls, since its context paints no components. An
+    // invalid picture or an empty area draws nothing.
+    void setWindowOverlay (const juce::Image& picture, juce::Rectangle<float> areaOfWindow, float opacity);
+
     //==============================================================================
     // What the renderer holds now, for its owners and tests.
     bool isOutputEnabled (int output) const;
@@ -55,6 +62,8 @@ public:
     juce::Image getGuideImage() const;
     int getNumSliceIndices() const;
     juce::String getMessageText() const;
+    juce::Image getWindowOverlayImage() const;
+    juce::Rectangle<float> getWindowOverlayArea() const;
 
     //==============================================================================
     // The message shown while no composition can be drawn (empty when it can).
@@ -80,6 +89,7 @@ private:
     void sendToSpout();
     void drawToWindow (const GLint* viewport);
     void drawQuad (PreviewMesh& quad, std::uint32_t texture, float opacity);
+    void drawWindowOverlay();
     void releaseGLObjects();
 
     PreviewMesh slices, windowQuad, ndiQuad, messageQuad;
@@ -96,6 +106,12 @@ private:
     NDIlib_send_instance_type* ndiSender = nullptr;
     juce::Image messageImage;
     juce::String messageText;
+
+    PreviewMesh overlayQuad;
+    juce::Image overlayImage;
+    juce::Rectangle<float> overlayArea;
+    float overlayOpacity = 1.0f;
+    bool overlayDirty = false;
 
     GLuint vertexArray = 0;
     GLint maxTextureSize = 0;
