@@ -36,8 +36,8 @@ public:
     void rememberStoredIn (const juce::ValueTree& tree);
 
     int getFlip() const noexcept                        { return flip; }
-    juce::Path getInputPath() const                     { return inputPath; }
-    juce::Path getOutputPath() const                    { return outputPath; }
+    const juce::Path& getInputPath() const noexcept     { return inputPath; }
+    const juce::Path& getOutputPath() const noexcept    { return outputPath; }
     Transform getArenaTransform() const noexcept        { return arenaTransform; }
 
 private:

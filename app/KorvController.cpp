@@ -2,12 +2,12 @@
 #include "app/Identifiers.h"
 #include "app/ProgramFolder.h"
 #include "app/ItemId.h"
+#include "app/FocalCoverage.h"
 #include "app/PluginCheckUi.h"
 #include "app/SetupMerger.h"
 #include "resolume/ArenaSetupReader.h"
 #include "resolume/MappingDataBuilder.h"
 #include "resolume/PathGeometry.h"
-#include "resolume/PreparedOutline.h"
 #include "resolume/PluginInstaller.h"
 #include "platform/StoredPaths.h"
 #include "ui/stage/TransformerManager.h"
@@ -31,7 +31,8 @@ private:
 };
 
 KorvController::KorvController (StartupJobs jobs)
-    : FileLess ("1.1.0")
+    : FileLess ("1.1.0"),
+      coverage (std::make_unique<FocalCoverage>())
 {
     setItemStates (this);
     setLookPartners (this, this);
@@ -654,89 +655,6 @@ namespace
     // twins mirror about the vertical line through it.
     constexpr float canvasCentre = 46340.0f;
 
-    // Partial coverage looks at the corners of a slice's outline, flattened a
-    // little finer than the geometry elsewhere.
-    constexpr float partialCoverageTolerance = 0.36f;
-
-    // A focal outline with curves (a preset slice's bezier mask) is turned into
-    // lines once per coverage run: an exact point-in-path test on the curves
-    // themselves would subdivide them endlessly.
-    constexpr float focalOutlineTolerance = 0.05f;
-
-    juce::Path flattened (const juce::Path& path, float tolerance)
-    {
-        juce::Path lines;
-        juce::PathFlatteningIterator i (path, {}, tolerance);
-
-        while (i.next())
-        {
-            if (i.subPathIndex == 0)
-                lines.startNewSubPath (i.x1, i.y1);
-
-            lines.lineTo (i.x2, i.y2);
-
-            if (i.closesSubPath)
-                lines.closeSubPath();
-        }
-
-        lines.setUsingNonZeroWinding (path.isUsingNonZeroWinding());
-        return lines;
-    }
-
-    // A slice that can be covered: its outline on the stage (Arena pixels),
-    // ready for the containment tests, and the corners a partial cover tests.
-    struct CoverableSlice
-    {
-        juce::int64 id = 0;
-        bool selected = false;
-        PreparedOutline outline;
-        juce::Array<juce::Point<float>> corners;
-        juce::Rectangle<float> cornerBounds;
-    };
-
-    CoverableSlice makeCoverable (const ArenaSlice& slice, bool selected)
-    {
-        auto outline = slice.getShape();
-        outline.applyTransform (slice.getTransform().transform);
-
-        CoverableSlice coverable { slice.getUid(), selected, PreparedOutline (outline), {}, {} };
-
-        for (juce::PathFlatteningIterator i (outline, {}, partialCoverageTolerance); i.next();)
-            coverable.corners.add ({ i.x1, i.y1 });
-
-        coverable.cornerBounds = juce::Rectangle<float>::findAreaContainingPoints (coverable.corners.begin(),
-                                                                                  coverable.corners.size());
-        return coverable;
-    }
-
-    // Whether any corner may lie within the bounds (a little slack keeps
-    // the answer on the safe side for the exact test that follows).
-    bool mayOverlap (juce::Rectangle<float> corners, juce::Rectangle<float> focalBounds)
-    {
-        return corners.expanded (1.0f).intersects (focalBounds.expanded (1.0f));
-    }
-
-    bool coversSlice (const FocalSlice& focal, const PreparedOutline& focalOutline, const CoverableSlice& slice)
-    {
-        if (focalOutline.contains (slice.outline))
-            return true;
-
-        if (focal.cover == 0)
-            return false;
-
-        if (slice.outline.contains (focalOutline))
-            return true;
-
-        if (! mayOverlap (slice.cornerBounds, focalOutline.getBounds()))
-            return false;
-
-        for (auto corner : slice.corners)
-            if (focalOutline.getPath().contains (corner, 0.0f))
-                return true;
-
-        return false;
-    }
-
     // One region a new focal is made around: the whole selection, or one
     // selected item (with its id) while Alt is held.
     struct FocalFrame
@@ -864,19 +782,18 @@ void KorvController::updateFocalCoverage()
     auto toStage = juce::AffineTransform::translation ((float) (getStageWidth() / 2) - canvasCentre,
                                                        (float) (getStageHeight() / 2) - canvasCentre);
 
-    std::vector<CoverableSlice> slices;
+    juce::Array<const ArenaSlice*> coverable;
 
     for (auto* screen : screens)
-    {
-        if (isFolded (screen->getId()))
-            continue;
+        if (! isFolded (screen->getId()))
+            for (auto* slice : screen->slices)
+                if (! isHidden (slice->getUid()))
+                    coverable.add (slice);
 
-        for (auto* slice : screen->slices)
-            if (! isHidden (slice->getUid()))
-                slices.push_back (makeCoverable (*slice, isSelected (slice->getUid())));
-    }
+    coverage->setSlices (coverable);
 
     juce::Array<FocalSlice*> reported;
+    std::vector<int> covered;
 
     for (auto* look : looks)
     {
@@ -885,19 +802,16 @@ void KorvController::updateFocalCoverage()
             auto before = focal->coveredIds;
             focal->coveredIds.clearQuick();
 
-            auto placed = focal->getShape();
-            placed.applyTransform (focal->getTransform().transform.followedBy (toStage));
-            PreparedOutline outline (flattened (placed, focalOutlineTolerance));
+            coverage->findCovered (focal->getUid(), focal->getShape(), focal->getTransform().transform.followedBy (toStage),
+                                   focal->cover, covered);
 
             auto coversSelection = false;
 
-            for (auto& slice : slices)
+            for (auto position : covered)
             {
-                if (coversSlice (*focal, outline, slice))
-                {
-                    focal->coveredIds.addIfNotAlreadyThere (slice.id);
-                    coversSelection = coversSelection || slice.selected;
-                }
+                auto id = coverable.getUnchecked (position)->getUid();
+                focal->coveredIds.addIfNotAlreadyThere (id);
+                coversSelection = coversSelection || isSelected (id);
             }
 
             if (focal->coveredIds != before || isSelected (focal->getUid()) || coversSelection)

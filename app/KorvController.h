@@ -13,6 +13,7 @@
 #include "update/Updater.h"
 
 class FocalSlice;
+class FocalCoverage;
 
 // The one owner of the model. Its controller parts are its bases; the
 // interface follows every change through KorvController::Listener.
@@ -200,6 +201,7 @@ private:
     void aboutToWriteDocument() override;
 
     bool mappingDataOutOfDate = false;
+    std::unique_ptr<FocalCoverage> coverage;
     juce::ListenerList<Listener> listeners;
     OutputSetupWatcher setupWatcher;
     Updater updater;

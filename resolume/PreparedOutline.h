@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <vector>
 
 // An outline made ready for many containment tests, on either side: its
@@ -18,10 +19,34 @@ public:
 
     bool contains (const PreparedOutline& other) const;
 
+    // Exactly what getPath().contains (point, 0.0f) answers.
+    bool containsPoint (juce::Point<float> point) const;
+
     const juce::Path& getPath() const noexcept              { return path; }
     juce::Rectangle<float> getBounds() const noexcept       { return bounds; }
 
+    // Whether flattening the outline gives any point at all.
+    bool hasPoints() const noexcept                         { return ! startPoints.empty(); }
+
+    // A rectangle holding the outline's bounds and those of its grown copy,
+    // with room to spare: two outlines whose reaches do not meet can neither
+    // contain one another nor have bounds equal to the nearest unit. Empty
+    // when the bounds are not finite.
+    juce::Rectangle<float> getReach() const;
+
 private:
+    // An outline flattened once for many point tests, with its bounds as
+    // juce::Path keeps them, so a test answers what Path::contains answers.
+    struct Edges
+    {
+        std::vector<std::array<float, 4>> lines;
+        float xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+        bool nonZeroWinding = true;
+
+        static Edges of (const juce::Path& path, float tolerance);
+        bool contains (float x, float y) const;
+    };
+
     void prepareGrown() const;
 
     juce::Path path;
@@ -32,7 +57,7 @@ private:
     std::vector<juce::Point<float>> startPoints;
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
 
-    mutable bool grownReady = false;
-    mutable juce::Path grown;
+    mutable bool grownReady = false, edgesReady = false;
     mutable juce::Rectangle<float> grownBounds;
+    mutable Edges grownEdges, edges;
 };

@@ -86,6 +86,20 @@ TEST (PreparedOutline, AnswersAsPathContainsPathForManyOutlines)
         }
 
         expectSameAnswers (a, b, "case " + juce::String (i));
+
+        // Points in and around the outline, on its corners and edges too.
+        PreparedOutline prepared (a);
+        auto box = a.getBounds().expanded (2.0f);
+
+        for (int k = 0; k < 10; ++k)
+        {
+            juce::Point<float> p (number (box.getX(), box.getRight()), number (box.getY(), box.getBottom()));
+
+            if (k == 0)
+                p = a.getBounds().getTopLeft();
+
+            ASSERT_EQ (prepared.containsPoint (p), a.contains (p, 0.0f)) << "case " << i << ", point " << k;
+        }
     }
 }
 
