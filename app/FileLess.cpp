@@ -1,6 +1,7 @@
 #include "app/FileLess.h"
 #include "app/ProgramFolder.h"
 #include "app/SafeFileWriter.h"
+#include "platform/BoundedXmlReader.h"
 #include "ui/toolkit/DialogManager.h"
 
 namespace
@@ -35,7 +36,7 @@ FileLess::FileLess (const juce::String& minimumVersionToRead)
 
     if (lastUsed != juce::File())
     {
-        auto root = juce::parseXML (lastUsed);
+        auto root = platform::BoundedXmlReader::read (lastUsed);
 
         if (isReadableDocument (root.get()))
         {
@@ -242,7 +243,14 @@ bool FileLess::loadDocument (const juce::File& file, std::function<void()> onLoa
     if (file == juce::File())
         return false;
 
-    auto root = juce::parseXML (file);
+    // A change still waiting for its autosave goes into the current file
+    // before anything is read: reopening that same file must read the edit,
+    // not the content of a second ago.
+    flushPendingSave (true);
+
+    // A file the bounded reader refuses (damaged, cut short, nested too
+    // deeply, too large, or not a regular file at all) is unreadable too.
+    auto root = platform::BoundedXmlReader::read (file);
 
     if (root == nullptr || ! root->hasTagName (productName))
     {
@@ -255,8 +263,6 @@ bool FileLess::loadDocument (const juce::File& file, std::function<void()> onLoa
         showMessage (olderVersionTitle, olderVersionMessage);
         return false;
     }
-
-    flushPendingSave (true);
 
     document.removeListener (this);
     document = juce::ValueTree::fromXml (*root);

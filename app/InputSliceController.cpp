@@ -2,6 +2,7 @@
 #include "app/ArenaSlice.h"
 #include "app/ProgramFolder.h"
 #include "app/SafeFileWriter.h"
+#include "platform/BoundedXmlReader.h"
 #include "resolume/ArenaSetupReader.h"
 
 InputSliceController::InputSliceController()
@@ -19,8 +20,15 @@ InputSliceController::~InputSliceController() = default;
 
 juce::File InputSliceController::getPresetFileFor (const juce::File& setupFile) const
 {
-    auto stem = setupFile.getFileNameWithoutExtension();
-    return folder.getChildFile (juce::File::createLegalFileName (stem + " ROI.xml"));
+    // The preset is found again by its file name, so the setup's name is kept
+    // exactly as it is; only a name that could not be one file directly in
+    // the folder is refused.
+    auto name = setupFile.getFileNameWithoutExtension() + " ROI.xml";
+
+    if (name.containsChar ('/') || name.containsChar (0) || name == "." || name == "..")
+        return {};
+
+    return folder.getChildFile (name);
 }
 
 juce::Result InputSliceController::savePreset (const juce::File& setupFile)
@@ -44,6 +52,10 @@ juce::Result InputSliceController::savePreset (const juce::File& setupFile)
 
     auto text = input.createXml()->toString (format);
     auto target = getPresetFileFor (setupFile);
+
+    if (target == juce::File())
+        return juce::Result::fail ("No preset file can be named after " + setupFile.getFileName());
+
     target.getParentDirectory().createDirectory();
 
     if (! replaceFileContentSafely (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
@@ -71,12 +83,10 @@ void InputSliceController::reloadPresets()
         if (! file.getFileExtension().equalsIgnoreCase (".xml"))
             continue;
 
-        // The parser accepts some truncated files; a file with any parse
-        // error counts as unreadable.
-        juce::XmlDocument document (file);
-        auto root = document.getDocumentElement();
+        // Damaged, hostile and non-regular files count as unreadable.
+        auto root = platform::BoundedXmlReader::read (file);
 
-        if (root == nullptr || document.getLastParseError().isNotEmpty() || ! root->hasTagName ("input"))
+        if (root == nullptr || ! root->hasTagName ("input"))
             continue;
 
         presets.add (new InputPreset { file.getFileNameWithoutExtension(), juce::ValueTree::fromXml (*root) });

@@ -51,7 +51,9 @@ public:
     juce::File getInputsFolder() const                  { return folder; }
     const juce::OwnedArray<InputPreset>& getPresets() const noexcept  { return presets; }
 
-    // The file a preset made from this setup file is written to.
+    // The file a preset made from this setup file is written to: the setup's
+    // name as it is, with " ROI.xml"; an empty File for a name that cannot be
+    // a file name here.
     juce::File getPresetFileFor (const juce::File& setupFile) const;
 
 protected:

@@ -63,6 +63,14 @@ KorvController::~KorvController()
     // data can still be built from this controller's model.
     flushPendingSave (false);
     masterReference.clear();
+
+    listeners.call ([] (Listener& l) { l.controller = nullptr; });
+}
+
+KorvController::Listener::~Listener()
+{
+    if (controller != nullptr)
+        controller->removeListener (this);
 }
 
 void KorvController::wireCallbacks()
@@ -104,7 +112,14 @@ void KorvController::addListener (Listener* listener)
 
 void KorvController::removeListener (Listener* listener)
 {
+    if (listener == nullptr)
+        return;
+
     listeners.remove (listener);
+
+    // Its pointer would outlive this controller otherwise.
+    if (listener->controller == this)
+        listener->controller = nullptr;
 }
 
 bool KorvController::setSelection (juce::Array<juce::int64> ids, bool add, bool clearFirst)
@@ -411,10 +426,26 @@ void KorvController::importStageFromArena()
     setScreens (readArenaScreens (setup));
 
     storeScreensInto (getOrCreateChild (Ids::arenaScreens), &getUndoManager());
-    setChild (storeSetupFile());
+    setChild (storeStageReference());
 
     // The first import is where the document starts: it cannot be undone.
     getUndoManager().clearUndoHistory();
+}
+
+juce::ValueTree KorvController::storeStageReference() const
+{
+    auto reference = storeSetupFile();
+
+    if (reference.isValid())
+        return reference;
+
+    // No setup was found: the stage size is stored all the same, with an
+    // empty setup name. Without it the stage would read back as 0 x 0, and
+    // every reload (each undo and redo among them) would import again and
+    // clear the whole undo history.
+    return juce::ValueTree (Ids::assFile).setProperty ("name", juce::String(), nullptr)
+                                         .setProperty ("x", getStageWidth(), nullptr)
+                                         .setProperty ("y", getStageHeight(), nullptr);
 }
 
 void KorvController::documentLoaded()
@@ -518,8 +549,6 @@ int KorvController::onSetupFileChanged()
     if (! setup.wasRead)
         return 0;
 
-    setSetupFile (file);
-
     // Paths compare by this platform's rules, as the watcher's do.
     if (file != previousFile)
     {
@@ -531,13 +560,18 @@ int KorvController::onSetupFileChanged()
         auto sharesAScreen = std::any_of (setup.screens.begin(), setup.screens.end(),
                                           [&] (const ArenaScreen& s) { return knownIds.contains (s.uniqueId); });
 
-        // A setup of another show: the stage stays as it is.
+        // A setup of another show reaches only the preview. The stage keeps
+        // naming its own setup until the user relinks: were the other file
+        // taken on here, the next stage edit would store it, and its next
+        // change would then be merged into this stage as if it were ours.
         if (! sharesAScreen)
         {
             updatePreview();
             return 0;
         }
     }
+
+    setSetupFile (file);
 
     auto oldWidth = getStageWidth(), oldHeight = getStageHeight();
     setStageSize (setup.size.width, setup.size.height);
@@ -547,6 +581,12 @@ int KorvController::onSetupFileChanged()
         newDocument();
         ensureDocumentChildren();
         loadFromDocument();
+
+        // Written like after any edit, or the plug-ins would go on mapping
+        // the old show and the new file would stay empty. The new document
+        // starts here: nothing of this can be undone.
+        commit();
+        getUndoManager().clearUndoHistory();
         return 0;
     }
 
@@ -584,7 +624,7 @@ void KorvController::relink()
                                                { "OK" });
 
     getUndoManager().beginNewTransaction ("Relink");
-    setChild (storeSetupFile());
+    setChild (storeStageReference());
     storeScreensInto (getOrCreateChild (Ids::arenaScreens), &getUndoManager());
     broadcast ([] (Listener& l) { l.modelChanged(); });
     commit();
@@ -669,20 +709,28 @@ namespace
 
 void KorvController::addFocal()
 {
-    getUndoManager().beginNewTransaction ("Add Focal");
-
+    auto oneFocalPerItem = juce::ModifierKeys::currentModifiers.isAltDown();
     auto* look = getCurrentLook();
     auto* manager = getTransformerManager<TransformerManager>();
 
-    if (look == nullptr || manager == nullptr)
-        return;
+    juce::Array<TransformableComponent*> selectedItems;
 
-    auto selectedItems = manager->getSelectedItems();
+    if (manager != nullptr)
+        selectedItems = manager->getSelectedItems();
 
     // The frame of an empty selection is a leftover rectangle, not a region
-    // the user chose.
-    if (selectedItems.isEmpty())
+    // the user chose: no focal is made, and no step is named, or the next
+    // edit would be listed for undo as a focal that never existed. One focal
+    // per item of nothing is nothing, and that empties the selection.
+    if (look == nullptr || selectedItems.isEmpty())
+    {
+        if (oneFocalPerItem)
+            setSelection ({}, false, true);
+
         return;
+    }
+
+    getUndoManager().beginNewTransaction ("Add Focal");
 
     // A Look on an input preset shapes its focals like the preset's first slice.
     auto width = look->getWidth(), height = look->getHeight();
@@ -714,7 +762,7 @@ void KorvController::addFocal()
 
     juce::Array<FocalFrame> frames;
 
-    if (juce::ModifierKeys::currentModifiers.isAltDown())
+    if (oneFocalPerItem)
     {
         for (int i = 0; i < selectedItems.size(); ++i)
         {

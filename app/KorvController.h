@@ -33,10 +33,12 @@ public:
     explicit KorvController (StartupJobs jobs = StartupJobs::run);
     ~KorvController() override;
 
+    // A listener that is destroyed leaves the list it is on; a controller
+    // that is destroyed first clears the pointer of every listener it still has.
     class Listener
     {
     public:
-        virtual ~Listener() = default;
+        virtual ~Listener();
 
         virtual void selectionChanged() {}
         virtual void stageItemsChanged() {}
@@ -70,9 +72,10 @@ public:
     void selectionStateChanged();
     void notifySelectionChanged();
 
-    using ItemStateController::setLocked;
-    using ItemStateController::setFolded;
-    using ItemStateController::setHidden;
+    // These hide the item-state part's plain setters on purpose: a call such
+    // as setLocked ({ id }, true) must reach the edit (undo step, broadcast,
+    // commit), never silently change the flag alone. The controller's own code
+    // reaches the plain setters by naming ItemStateController.
     void setLocked (juce::Array<juce::int64> ids, bool lock);
     void setFolded (juce::Array<juce::int64> ids, bool fold);
     void setHidden (juce::Array<juce::int64> ids, bool hide);
@@ -159,7 +162,8 @@ public:
     // edit names its undo step and commits.
 
     // "Add Focal": one focal around the stage selection, or one per selected
-    // item while Alt is held. Nothing is made when nothing is selected.
+    // item while Alt is held. Nothing is made when nothing is selected; with
+    // Alt held that also empties the selection.
     void addFocal();
 
     // Recomputes which visible slices every focal of every Look covers and
@@ -197,6 +201,10 @@ private:
     void wireCallbacks();
     void ensureDocumentChildren();
     void importStageFromArena();
+
+    // "assFile" for the setup file and the stage size, also when no setup
+    // file exists (then with an empty name).
+    juce::ValueTree storeStageReference() const;
     bool reloadAfter (bool changed);
     void aboutToWriteDocument() override;
 

@@ -15,7 +15,7 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     if (instanceChannel == nullptr)
     {
         // Another instance runs: it opens our document, and we end here.
-        platform::InstanceChannel::sendToRunningInstance (commandLine);
+        platform::InstanceChannel::sendToRunningInstance (StartupCommandLine::forHandOver (commandLine));
         quit();
         return;
     }
@@ -82,6 +82,15 @@ KorvantisApplication::MainWindow::MainWindow (const juce::String& name, KorvCont
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
     setFullScreen (true);
+
+    // The window's keys reach the content only while it has the focus, and
+    // text fields give the focus back to the window's first child when they
+    // are done: that must be the content, not the (hidden) resizing border.
+    if (auto* content = getContentComponent())
+    {
+        content->toBack();
+        content->grabKeyboardFocus();
+    }
 }
 
 void KorvantisApplication::MainWindow::closeButtonPressed()
@@ -90,11 +99,16 @@ void KorvantisApplication::MainWindow::closeButtonPressed()
         app->systemRequestedQuit();
 }
 
+void KorvantisApplication::MainWindow::focusGained (FocusChangeType)
+{
+    // The window's keys are handled by its content, which sees only the keys
+    // pressed while it or one of its children has the focus.
+    if (auto* content = getContentComponent())
+        content->grabKeyboardFocus();
+}
+
 void KorvantisApplication::MainWindow::openDocument (const juce::File& file)
 {
-    if (getContentComponent() == nullptr || file == juce::File() || ! file.existsAsFile())
-        return;
-
-    auto* controller = &korv;
-    korv.loadDocument (file, [controller] { controller->documentLoaded(); });
+    if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+        content->openDocument (file);
 }

@@ -26,6 +26,7 @@ public:
         MainWindow (const juce::String& name, KorvController& controller);
 
         void closeButtonPressed() override;
+        void focusGained (FocusChangeType cause) override;
         void openDocument (const juce::File& file);
 
     private:

@@ -13,8 +13,7 @@ bool Look::setResolution (int newWidth, int newHeight)
     if (newWidth <= 0 || newHeight <= 0)
         return false;
 
-    auto fx = (float) width / (float) newWidth;
-    auto fy = (float) height / (float) newHeight;
+    const auto oldWidth = (float) width, oldHeight = (float) height;
 
     width = newWidth;
     height = newHeight;
@@ -26,10 +25,18 @@ bool Look::setResolution (int newWidth, int newHeight)
     rectangle.lineTo (0.0f, (float) newHeight);
     rectangle.closeSubPath();
 
-    auto rescale = juce::AffineTransform::scale (fx, fy, (float) newWidth / 2.0f, (float) newHeight / 2.0f);
-
     for (auto* focal : focals)
     {
+        // The new rectangle is scaled back to the size of the focal's own
+        // outline, which is the old content rectangle for most focals but
+        // the input slice's outline for a focal on one: either way the focal
+        // keeps its place, size and rotation on the stage.
+        auto oldBounds = focal->getShape().getBounds();
+        auto oldW = oldBounds.getWidth() > 0.0f ? oldBounds.getWidth() : oldWidth;
+        auto oldH = oldBounds.getHeight() > 0.0f ? oldBounds.getHeight() : oldHeight;
+        auto rescale = juce::AffineTransform::scale (oldW / (float) newWidth, oldH / (float) newHeight,
+                                                     (float) newWidth / 2.0f, (float) newHeight / 2.0f);
+
         focal->setShape (rectangle);
         auto placement = focal->getTransform();
         placement.transform = rescale.followedBy (placement.transform);

@@ -1,6 +1,7 @@
 #include "app/PreferencesHandler.h"
 #include "app/ProgramFolder.h"
 #include "app/SafeFileWriter.h"
+#include "platform/BoundedXmlReader.h"
 
 const char* const PreferencesHandler::currentVersion = "1.5.3";
 
@@ -41,8 +42,8 @@ juce::File PreferencesHandler::getPreferencesFile() const
 
 std::unique_ptr<juce::XmlElement> PreferencesHandler::loadElement() const
 {
-    // An empty, unreadable or malformed file counts as empty.
-    if (auto element = juce::XmlDocument::parse (getPreferencesFile()))
+    // An empty, unreadable, malformed or hostile file counts as empty.
+    if (auto element = platform::BoundedXmlReader::read (getPreferencesFile()))
         return element;
 
     return std::make_unique<juce::XmlElement> ("preferences");

@@ -1,8 +1,16 @@
 #include "app/SafeFileWriter.h"
+#include "platform/FilePermissions.h"
 
-bool replaceFileContentSafely (const juce::File& target, const void* data, size_t numBytes)
+bool replaceFileContentSafely (const juce::File& requestedTarget, const void* data, size_t numBytes)
 {
-    if (target == juce::File() || target.isDirectory())
+    if (requestedTarget == juce::File())
+        return false;
+
+    // The rename below would put a plain file in place of a link: the file
+    // the link names is the one to replace.
+    auto target = platform::followLinks (requestedTarget);
+
+    if (target == juce::File() || target.isDirectory() || ! platform::mayReplaceFile (target))
         return false;
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
@@ -11,6 +19,11 @@ bool replaceFileContentSafely (const juce::File& target, const void* data, size_
         juce::FileOutputStream out (temp.getFile());
 
         if (! out.openedOk())
+            return false;
+
+        // Narrowed before any content is written, so a private file's content
+        // is never readable under looser permissions, not even for a moment.
+        if (! platform::copyFilePermissions (target, temp.getFile()))
             return false;
 
         if (numBytes > 0 && ! out.write (data, numBytes))

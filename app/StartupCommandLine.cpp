@@ -1,5 +1,18 @@
 #include "app/StartupCommandLine.h"
 
+namespace
+{
+    juce::String pathIn (const juce::String& commandLine)
+    {
+        return commandLine.removeCharacters ("\"").trim();
+    }
+
+    juce::File existingFile (const juce::File& file)
+    {
+        return file.existsAsFile() ? file : juce::File();
+    }
+}
+
 StartupCommandLine StartupCommandLine::parse (const juce::String& commandLine)
 {
     StartupCommandLine result;
@@ -10,18 +23,30 @@ StartupCommandLine StartupCommandLine::parse (const juce::String& commandLine)
         return result;
     }
 
-    result.document = documentFrom (commandLine);
+    auto path = pathIn (commandLine);
+
+    if (path.isNotEmpty())
+        result.document = existingFile (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+
     return result;
+}
+
+juce::String StartupCommandLine::forHandOver (const juce::String& commandLine)
+{
+    auto path = pathIn (commandLine);
+
+    if (commandLine == "-preview" || path.isEmpty())
+        return commandLine;
+
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName();
 }
 
 juce::File StartupCommandLine::documentFrom (const juce::String& commandLine)
 {
-    auto path = commandLine.removeCharacters ("\"").trim();
+    auto path = pathIn (commandLine);
 
-    if (path.isEmpty())
+    if (! juce::File::isAbsolutePath (path))
         return {};
 
-    // Relative paths are taken from the folder the program was started in.
-    auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    return file.existsAsFile() ? file : juce::File();
+    return existingFile (juce::File (path));
 }

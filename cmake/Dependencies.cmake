@@ -16,6 +16,7 @@ find_path(EARCUT_INCLUDE_DIR mapbox/earcut.hpp
   PATHS ${KORV_DEPS_PREFIX}/include /usr/include NO_DEFAULT_PATH)
 find_path(CLIPPER_INCLUDE_DIR polyclipping/clipper.hpp)
 find_library(CLIPPER_LIBRARY polyclipping)
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 foreach(dep EXPRTK_INCLUDE_DIR EARCUT_INCLUDE_DIR CLIPPER_INCLUDE_DIR CLIPPER_LIBRARY)
   if(NOT ${dep})
     message(FATAL_ERROR "${dep} not found: run scripts/setup")

@@ -123,14 +123,26 @@ namespace platform
         if (senderName == nullptr)
             return false;
 
-        auto candidate = std::make_unique<SharedFramePublisher> (SharedFrame::Channel::spout);
+        const auto asked = juce::String::fromUTF8 (senderName);
 
-        if (! candidate->open (juce::String::fromUTF8 (senderName)))
-            return false;
+        for (int suffix = 0; suffix < 100; ++suffix)
+        {
+            const auto name = suffix == 0 ? asked : asked + "_" + juce::String (suffix);
+            auto candidate = std::make_unique<SharedFramePublisher> (SharedFrame::Channel::spout);
 
-        publisher = std::move (candidate);
-        registeredName = senderName;
-        return true;
+            if (candidate->open (name))
+            {
+                publisher = std::move (candidate);
+                registeredName = name.toStdString();
+                return true;
+            }
+
+            // Only a name held by another sender is worth another try.
+            if (! SharedFrameReader::isRegistered (SharedFrame::Channel::spout, name))
+                return false;
+        }
+
+        return false;
     }
 
     bool Spout::SendTexture (unsigned int textureId, unsigned int textureTarget, unsigned int width, unsigned int height,

@@ -40,7 +40,9 @@ namespace platform
 
         //==============================================================================
         // Sender
-        // Registers the name; when another sender holds it, nothing is registered.
+        // Registers the name. When another sender holds it, the name with
+        // "_1", "_2" and so on appended is registered instead, as Spout does,
+        // so a caller must compare GetSenderName with the name it asked for.
         bool SetSenderName (const char* senderName);
 
         // The name actually registered, empty when none is.

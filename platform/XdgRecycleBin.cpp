@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include <fcntl.h>
@@ -24,6 +25,76 @@ namespace
     {
         struct stat info {};
         return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+    }
+
+    // A folder that belongs to this user alone: made with mode 0700 when
+    // missing; an existing one must be a real folder (not a link) owned by
+    // this user, so nobody else can read or plant what is trashed there.
+    bool makeOwnPrivateFolder (const juce::File& folder)
+    {
+        const auto path = folder.getFullPathName().toRawUTF8();
+
+        if (::mkdir (path, 0700) != 0 && errno != EEXIST)
+            return false;
+
+        struct stat info {};
+        return ::lstat (path, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid();
+    }
+
+    bool deviceOf (const juce::File& file, dev_t& device)
+    {
+        struct stat info {};
+
+        if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return false;
+
+        device = info.st_dev;
+        return true;
+    }
+
+    // The device a path is on, or would be on once made: that of its nearest
+    // existing folder.
+    bool deviceOfNearestExisting (juce::File file, dev_t& device)
+    {
+        while (! deviceOf (file, device))
+        {
+            if (file.isRoot())
+                return false;
+
+            file = file.getParentDirectory();
+        }
+
+        return true;
+    }
+
+    // The folder the file is in, with every link in its path resolved, so the
+    // file system it belongs to and its top folder can be found.
+    juce::File realFolderOf (const juce::File& file)
+    {
+        char* resolved = ::realpath (file.getParentDirectory().getFullPathName().toRawUTF8(), nullptr);
+
+        if (resolved == nullptr)
+            return {};
+
+        juce::File folder (juce::String::fromUTF8 (resolved));
+        ::free (resolved);
+        return folder;
+    }
+
+    // The top folder of the file system holding `folder` (its mount point).
+    juce::File topDirectoryOf (juce::File folder, dev_t device)
+    {
+        while (! folder.isRoot())
+        {
+            dev_t parentDevice {};
+
+            if (! deviceOf (folder.getParentDirectory(), parentDevice) || parentDevice != device)
+                break;
+
+            folder = folder.getParentDirectory();
+        }
+
+        return folder;
     }
 
     // The trash info's Path is a URL-style escaped absolute path.
@@ -86,20 +157,72 @@ juce::File XdgRecycleBin::getTrashFolder() const
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash");
 }
 
-bool XdgRecycleBin::moveToRecycleBin (const juce::File& file)
+juce::File XdgRecycleBin::findVolumeTrash (const juce::File& topDirectory)
 {
-    if (file == juce::File() || ! existsOrIsLink (file))
+    const auto uid = juce::String ((juce::int64) ::getuid());
+
+    // An administrator's shared trash counts only as a real folder with the
+    // sticky bit, so users cannot remove or replace each other's folders in it.
+    const auto shared = topDirectory.getChildFile (".Trash");
+    struct stat info {};
+
+    if (::lstat (shared.getFullPathName().toRawUTF8(), &info) == 0
+        && S_ISDIR (info.st_mode) && (info.st_mode & S_ISVTX) != 0)
+    {
+        const auto own = shared.getChildFile (uid);
+
+        if (makeOwnPrivateFolder (own))
+            return own;
+    }
+
+    const auto personal = topDirectory.getChildFile (".Trash-" + uid);
+    return makeOwnPrivateFolder (personal) ? personal : juce::File();
+}
+
+bool XdgRecycleBin::moveToRecycleBin (const juce::File& given)
+{
+    if (given == juce::File() || ! existsOrIsLink (given))
         return false;
 
-    const auto trash = getTrashFolder();
+    const auto folder = realFolderOf (given);
+    const auto file = folder.getChildFile (given.getFileName());
+    dev_t fileDevice {}, homeTrashDevice {};
+
+    if (folder == juce::File() || ! deviceOf (file, fileDevice))
+        return false;
+
+    const auto homeTrash = getTrashFolder();
+
+    if (deviceOfNearestExisting (homeTrash, homeTrashDevice) && homeTrashDevice == fileDevice)
+    {
+        if (! homeTrash.getParentDirectory().createDirectory() || ! makePrivateFolder (homeTrash))
+            return false;
+
+        return moveInto (homeTrash, file, file.getFullPathName());
+    }
+
+    // Another file system: a rename into the home trash cannot work there, so
+    // the file goes to that file system's own trash, and the info records its
+    // path from the top of that file system.
+    const auto top = topDirectoryOf (folder, fileDevice);
+    const auto volumeTrash = findVolumeTrash (top);
+    dev_t volumeTrashDevice {};
+
+    if (volumeTrash == juce::File() || ! deviceOf (volumeTrash, volumeTrashDevice) || volumeTrashDevice != fileDevice)
+        return false;
+
+    return moveInto (volumeTrash, file, file.getRelativePathFrom (top));
+}
+
+bool XdgRecycleBin::moveInto (const juce::File& trash, const juce::File& file, const juce::String& pathInInfo)
+{
     const auto filesFolder = trash.getChildFile ("files");
     const auto infoFolder = trash.getChildFile ("info");
 
-    if (! trash.getParentDirectory().createDirectory() || ! makePrivateFolder (trash)
-        || ! makePrivateFolder (filesFolder) || ! makePrivateFolder (infoFolder))
+    if (! makePrivateFolder (filesFolder) || ! makePrivateFolder (infoFolder))
         return false;
 
-    const auto info = "[Trash Info]\nPath=" + escapePath (file.getFullPathName())
+    const auto info = "[Trash Info]\nPath=" + escapePath (pathInInfo)
                     + "\nDeletionDate=" + deletionDate() + "\n";
 
     for (int attempt = 1; attempt < 10000; ++attempt)

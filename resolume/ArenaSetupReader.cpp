@@ -1,100 +1,21 @@
 #include "resolume/ArenaSetupReader.h"
 
+#include "platform/BoundedXmlReader.h"
 #include "platform/SystemFolders.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace
 {
-    // Arena's setup files are a few megabytes at most; anything far larger is
-    // not a setup and is not worth reading into memory.
-    constexpr juce::int64 maxSetupFileBytes = 64 * 1024 * 1024;
-
-    // The XML parser recurses once per nesting level, so a hostile file could
-    // exhaust the stack. Arena's own files nest about ten levels deep.
-    constexpr int maxElementDepth = 256;
-
     constexpr int maxCompositionSide = 65536;
 
-    //==============================================================================
-    // Checks an XML text without building it: the nesting of its elements must
-    // stay shallow, and it may not hold declarations (<!DOCTYPE, <!ENTITY),
-    // which could define entities that expand without bound or pull in other
-    // files. Comments, CDATA, processing instructions and quoted attribute
-    // values are stepped over.
-    bool isSafeToParse (const char* text)
-    {
-        int depth = 0;
-
-        auto skipPast = [] (const char* p, const char* terminator) -> const char*
-        {
-            auto* found = std::strstr (p, terminator);
-            return found != nullptr ? found + std::strlen (terminator) : p + std::strlen (p);
-        };
-
-        for (auto* p = text; *p != 0;)
-        {
-            if (*p != '<')
-            {
-                ++p;
-                continue;
-            }
-
-            if (std::strncmp (p, "<!--", 4) == 0)         { p = skipPast (p + 4, "-->"); continue; }
-            if (std::strncmp (p, "<![CDATA[", 9) == 0)    { p = skipPast (p + 9, "]]>"); continue; }
-            if (p[1] == '?')                              { p = skipPast (p + 2, "?>");  continue; }
-            if (p[1] == '!')                              return false;
-            if (p[1] == '/')                              { --depth; p = skipPast (p + 2, ">"); continue; }
-
-            // An opening tag: find its end, stepping over quoted attribute values.
-            char quote = 0;
-            char previous = 0;
-            ++p;
-
-            for (; *p != 0; ++p)
-            {
-                if (quote != 0)
-                {
-                    if (*p == quote)
-                        quote = 0;
-                }
-                else if (*p == '"' || *p == '\'')
-                {
-                    quote = *p;
-                }
-                else if (*p == '>')
-                {
-                    break;
-                }
-
-                previous = *p;
-            }
-
-            if (*p == '>')
-                ++p;
-
-            if (previous != '/' && ++depth > maxElementDepth)
-                return false;
-        }
-
-        return true;
-    }
-
-    // Parses a file of Arena's, refusing what could harm the reader: files too
-    // large, nesting too deep, and declarations.
+    // Arena's files come through the program's bounded reader: a file that is
+    // too large, nested too deeply, damaged or not a regular file gives no
+    // element, and so no setup.
     std::unique_ptr<juce::XmlElement> parseArenaXml (const juce::File& file)
     {
-        if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxSetupFileBytes)
-            return {};
-
-        auto text = file.loadFileAsString();
-
-        if (! isSafeToParse (text.toRawUTF8()))
-            return {};
-
-        return juce::parseXML (text);
+        return platform::BoundedXmlReader::read (file);
     }
 
     //==============================================================================

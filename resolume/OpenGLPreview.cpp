@@ -21,6 +21,16 @@ OpenGLPreview::OpenGLPreview()
     // Before the component shows, while no context exists yet.
     openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL4_1);
     openGLContext.setComponentPaintingEnabled (false);
+
+    // Drawing without pause would keep a core busy for an unchanged picture
+    // (software OpenGL has no vertical sync to slow it down).
+    openGLContext.setContinuousRepainting (false);
+}
+
+void OpenGLPreview::onDisplayFrame()
+{
+    if (renderer->needsNewFrame())
+        openGLContext.triggerRepaint();
 }
 
 OpenGLPreview::~OpenGLPreview()
@@ -106,9 +116,11 @@ void OpenGLPreview::render()
 void OpenGLPreview::setOutputEnabled (int output, bool enabled)
 {
     renderer->setOutputEnabled (output, enabled);
+    openGLContext.triggerRepaint();
 }
 
 void OpenGLPreview::setMeshes (const PreviewMesh& sliceMesh, const PreviewBackground& guide, int width, int height)
 {
     renderer->setMeshes (sliceMesh, guide, width, height);
+    openGLContext.triggerRepaint();
 }

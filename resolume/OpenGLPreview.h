@@ -51,8 +51,14 @@ private:
     // Hands the close button's picture, as it looks now, to the renderer.
     void updateCloseButtonPicture();
 
+    void onDisplayFrame();
+
     std::unique_ptr<PreviewRenderer> renderer;
     SvgButton closeButton;
+
+    // The context draws only when asked: at most once per frame of the
+    // display the preview is on, and only when the picture may have changed.
+    juce::VBlankAttachment frameClock { this, [this] { onDisplayFrame(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLPreview)
 };

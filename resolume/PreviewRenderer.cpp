@@ -166,6 +166,7 @@ platform::Spout& PreviewRenderer::getSpoutSender()
 void PreviewRenderer::initialise()
 {
     const juce::ScopedLock sl (lock);
+    frameRequested = true;
 
     fillQuad (windowQuad, { -1, 1, 0, 1,   1, 1, 1, 1,   1, -1, 1, 0,   -1, -1, 0, 0 });
     fillQuad (ndiQuad,    { -1, -1, 0, 1,  1, -1, 1, 1,  1, 1, 1, 0,    -1, 1, 0, 0 });
@@ -220,6 +221,7 @@ void PreviewRenderer::setMeshes (const PreviewMesh& sliceMesh, const PreviewBack
     outputWidth = juce::jmax (0, width);
     outputHeight = juce::jmax (0, height);
     meshesDirty = true;
+    frameRequested = true;
 }
 
 void PreviewRenderer::setWindowOverlay (const juce::Image& picture, juce::Rectangle<float> area, float opacity)
@@ -235,6 +237,7 @@ void PreviewRenderer::setWindowOverlay (const juce::Image& picture, juce::Rectan
     auto top = 1.0f - area.getY() * 2.0f, bottom = 1.0f - area.getBottom() * 2.0f;
     fillQuad (overlayQuad, { left, top, 0, 0,   right, top, 1, 0,   right, bottom, 1, 1,   left, bottom, 0, 1 });
     overlayDirty = true;
+    frameRequested = true;
 }
 
 void PreviewRenderer::setOutputEnabled (int output, bool enabled)
@@ -244,8 +247,19 @@ void PreviewRenderer::setOutputEnabled (int output, bool enabled)
         case spoutOutput:   spoutOn = enabled; break;
         case windowOutput:  windowOn = enabled; break;
         case ndiOutput:     ndiOn = enabled; break;
-        default:            break;
+        default:            return;
     }
+
+    frameRequested = true;
+}
+
+bool PreviewRenderer::needsNewFrame()
+{
+    const bool compositionThere = platform::spoutSenderNames().FindSenderName (compositionSenderName);
+    const bool compositionCameOrWent = compositionThere != compositionWasThere.exchange (compositionThere);
+    const bool requested = frameRequested.exchange (false);
+
+    return spoutOn || ndiOn || compositionThere || compositionCameOrWent || requested;
 }
 
 bool PreviewRenderer::isOutputEnabled (int output) const
@@ -351,6 +365,7 @@ juce::Rectangle<int> PreviewRenderer::clampOutputSize (int width, int height, in
 void PreviewRenderer::render()
 {
     const juce::ScopedLock sl (lock);
+    ++framesDrawn;
 
     const bool spout = spoutOn, ndi = ndiOn, window = windowOn;
     releaseOutputsSwitchedOff (spout, ndi);
@@ -632,7 +647,8 @@ void PreviewRenderer::sendToSpout()
         return;
     }
 
-    // Another program holding the name means ours was never registered: send nothing.
+    // Another sender holding the name means ours was registered under a
+    // numbered one, which no receiver looks for: send nothing.
     if (juce::String::fromUTF8 (sender.GetSenderName()) == *spoutSenderName)
         sender.SendTexture (frameBuffer.getTextureID(), GL_TEXTURE_2D,
                             (unsigned int) frameBuffer.getWidth(), (unsigned int) frameBuffer.getHeight(), true, 0);

@@ -54,6 +54,14 @@ public:
     // invalid picture or an empty area draws nothing.
     void setWindowOverlay (const juce::Image& picture, juce::Rectangle<float> areaOfWindow, float opacity);
 
+    // Asked once per display frame on the message thread: whether a new frame
+    // could differ from the last one drawn. True while the Spout or NDI output
+    // is on (other programs read them as streams) or a composition sender is
+    // there (its frames keep coming), once when that sender comes or goes,
+    // and once after new meshes, a switched output or a new GL context. An
+    // idle preview (only the message in the window) thus draws nothing.
+    bool needsNewFrame();
+
     //==============================================================================
     // What the renderer holds now, for its owners and tests.
     bool isOutputEnabled (int output) const;
@@ -64,6 +72,8 @@ public:
     juce::String getMessageText() const;
     juce::Image getWindowOverlayImage() const;
     juce::Rectangle<float> getWindowOverlayArea() const;
+
+    int getNumFramesDrawn() const noexcept    { return framesDrawn; }
 
     //==============================================================================
     // The message shown while no composition can be drawn (empty when it can).
@@ -98,6 +108,8 @@ private:
     juce::CriticalSection lock;
     bool meshesDirty = false;
     std::atomic<bool> spoutOn { false }, windowOn { false }, ndiOn { false };
+    std::atomic<bool> frameRequested { true }, compositionWasThere { false };
+    std::atomic<int> framesDrawn { 0 };
     std::uint32_t program = 0;
     GLint texLocation = 0, opacityLocation = 0;
     juce::OpenGLFrameBuffer frameBuffer, ndiFrameBuffer;

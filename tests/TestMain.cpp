@@ -1,3 +1,5 @@
+#include "update/UpdateSettings.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,6 +39,10 @@ int main (int argc, char** argv)
         return RUN_ALL_TESTS();
 
     auto home = makePrivateHome();
+
+    // Tests never reach a real update service: those that need one start
+    // their own on this machine.
+    UpdateSettings::useLocalServiceForTesting ({});
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;

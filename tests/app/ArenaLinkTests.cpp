@@ -2,6 +2,7 @@
 
 #include "app/KorvController.h"
 #include "app/Identifiers.h"
+#include "app/ProgramFolder.h"
 #include "platform/SystemFolders.h"
 #include "ui/toolkit/DialogManager.h"
 #include "SliceTestHelpers.h"
@@ -168,7 +169,7 @@ TEST_F (ArenaLinkTest, SetupOfAnotherShowOnlyUpdatesThePreview)
     fireWatcher();
 
     EXPECT_EQ (recorder.log, juce::StringArray ("preview"));
-    EXPECT_EQ (controller->getSetupFile(), preset ("Other Show"));
+    EXPECT_EQ (controller->getSetupFile(), advancedOutput());
     EXPECT_EQ (controller->getSliceCount(), 7);
     EXPECT_EQ (controller->getStageWidth(), 1000);
     expectRectNear (placedBounds (11), leftBefore);
@@ -176,6 +177,24 @@ TEST_F (ArenaLinkTest, SetupOfAnotherShowOnlyUpdatesThePreview)
     EXPECT_EQ (controller->document.getChildWithName (Ids::assFile)["name"].toString(),
                advancedOutput().getFullPathName());
     EXPECT_TRUE (controller->saved);
+
+    // The stage keeps naming its own setup through later stage edits, so the
+    // other show's next save is never taken for this stage's setup.
+    arrangeStage();
+    EXPECT_EQ (controller->document.getChildWithName (Ids::assFile)["name"].toString(),
+               advancedOutput().getFullPathName());
+
+    writeFile (preset ("Other Show"), fixture ("screens.xml").loadFileAsString());
+    pointArenaAtPreset ("Other Show");
+    fireWatcher();
+    EXPECT_EQ (controller->getSliceCount(), 7);
+    EXPECT_EQ (recorder.log, juce::StringArray ("preview"));
+
+    // Relinking is how the stage moves to another show.
+    controller->relink();
+    EXPECT_EQ (controller->getSetupFile(), preset ("Other Show"));
+    EXPECT_EQ (controller->document.getChildWithName (Ids::assFile)["name"].toString(),
+               preset ("Other Show").getFullPathName());
 }
 
 TEST_F (ArenaLinkTest, PresetOfTheSameShowIsMergedAndBecomesTheSetupFile)
@@ -233,6 +252,24 @@ TEST_F (ArenaLinkTest, ParsedSetupWithoutScreensMakesANewUntitledDocument)
 
     // The arranged document itself was written out before it was left.
     EXPECT_TRUE (oldDocument.loadFileAsString().contains ("Left"));
+
+    // The new document and its mapping data are saved like after any edit,
+    // so the plug-ins stop mapping the old show.
+    EXPECT_FALSE (controller->saved);
+    ASSERT_TRUE (controller->isTimerRunning());
+    controller->timerCallback();
+    EXPECT_TRUE (controller->saved);
+
+    auto newText = controller->getDocumentFile().loadFileAsString();
+    EXPECT_TRUE (newText.contains ("<looks>"));
+    EXPECT_TRUE (newText.contains ("<assFile"));
+
+    juce::FileInputStream in (getDocumentsFolder().getChildFile ("preferences/verts.dat"));
+    ASSERT_TRUE (in.openedOk());
+    auto mapping = juce::ValueTree::readFromStream (in);
+    EXPECT_EQ (mapping["resolution"].toString(), "1920, 1080");
+    EXPECT_EQ (mapping.getNumChildren(), 1);
+    EXPECT_FALSE (controller->getUndoManager().canUndo());
 }
 
 TEST_F (ArenaLinkTest, SetupCaughtHalfWrittenLeavesTheDocumentAlone)
@@ -295,6 +332,30 @@ TEST_F (ArenaLinkTest, RelinkReportsTheMatchesAndIsOneUndoStep)
     EXPECT_EQ (controller->getStageWidth(), 1000);
     EXPECT_EQ (documentChild (Ids::arenaScreens), stageBefore);
     expectRectNear (placedBounds (11), leftBefore);
+}
+
+TEST_F (ArenaLinkTest, RelinkWithoutArenasSetupStoresTheEmptyStageAsTheModelHasIt)
+{
+    arrangeStage();
+    arenaFolder().deleteRecursively();
+
+    controller->relink();
+
+    EXPECT_EQ (DialogManager::getInstance()->getCurrentDialog()->getMessageText(), "Relinked 0 out of 7 slices.");
+    EXPECT_EQ (controller->getSliceCount(), 0);
+    auto assFile = controller->document.getChildWithName (Ids::assFile);
+    EXPECT_EQ (assFile["name"].toString(), "");
+    EXPECT_EQ ((int) assFile["x"], controller->getStageWidth());
+    EXPECT_EQ ((int) assFile["y"], controller->getStageHeight());
+
+    ASSERT_TRUE (controller->undo());
+    EXPECT_EQ (controller->getSliceCount(), 7);
+    EXPECT_EQ (controller->getStageWidth(), 1000);
+    EXPECT_EQ (controller->getSetupFile(), advancedOutput());
+
+    ASSERT_TRUE (controller->redo());
+    EXPECT_EQ (controller->getSliceCount(), 0);
+    EXPECT_EQ (controller->getSetupFile(), juce::File());
 }
 
 TEST_F (ArenaLinkTest, RelinkMessageNamesNewSlicesOnlyWhenThereAreAny)

@@ -61,6 +61,34 @@ namespace
             platform::getUserDocumentsFolder().deleteRecursively();
         }
 
+        // Starts the controller again on a machine where Arena's setup is
+        // as given: its own file, none at all, or a preset that is missing.
+        enum class ArenaSetup { present, absent, missingPreset };
+
+        void restartWith (ArenaSetup setup)
+        {
+            controller.reset();
+            auto arena = advancedOutput().getParentDirectory().getParentDirectory();
+            arena.deleteRecursively();
+            getDocumentsFolder().deleteRecursively();
+
+            if (setup != ArenaSetup::absent)
+            {
+                advancedOutput().getParentDirectory().createDirectory();
+                advancedOutput().replaceWithText (setup == ArenaSetup::present ? fixture ("screens.xml").loadFileAsString()
+                                                                              : "<XmlState presetFile=\"Gone\"/>");
+            }
+
+            controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip);
+            controller->addListener (&recorder);
+            recorder.log.clear();
+        }
+
+        static const char* describe (ArenaSetup setup)
+        {
+            return setup == ArenaSetup::present ? "Arena's setup" : setup == ArenaSetup::absent ? "no Arena" : "a missing preset";
+        }
+
         juce::StringArray childTypes() const
         {
             juce::StringArray types;
@@ -113,10 +141,54 @@ TEST_F (DocumentModelTest, StageSizeDecidesBetweenTheDocumentsScreensAndAFreshIm
 
 TEST_F (DocumentModelTest, ReloadingNeverAddsUndoSteps)
 {
-    undoManager().clearUndoHistory();
-    controller->loadFromDocument();
-    controller->loadFromDocument();
-    EXPECT_FALSE (undoManager().canUndo());
+    for (auto setup : { ArenaSetup::present, ArenaSetup::absent, ArenaSetup::missingPreset })
+    {
+        SCOPED_TRACE (describe (setup));
+        restartWith (setup);
+        undoManager().clearUndoHistory();
+        controller->addLook();
+
+        // A reload neither adds a step nor takes the existing one away.
+        undoManager().beginNewTransaction ("Reload");
+        controller->loadFromDocument();
+        controller->loadFromDocument();
+
+        EXPECT_EQ (undoManager().getUndoDescriptions(), juce::StringArray ("Added New Look"));
+        ASSERT_TRUE (controller->undo());
+        EXPECT_EQ (controller->getNumLooks(), 1);
+        EXPECT_FALSE (undoManager().canUndo());
+        EXPECT_TRUE (undoManager().canRedo());
+    }
+}
+
+TEST_F (DocumentModelTest, WithoutArenasSetupTheStageIsStillStoredSoUndoAndRedoKeepTheHistory)
+{
+    for (auto setup : { ArenaSetup::absent, ArenaSetup::missingPreset })
+    {
+        SCOPED_TRACE (describe (setup));
+        restartWith (setup);
+
+        auto assFile = controller->document.getChildWithName (Ids::assFile);
+        EXPECT_EQ (assFile["name"].toString(), "");
+        EXPECT_EQ ((int) assFile["x"], 1920);
+        EXPECT_EQ ((int) assFile["y"], 1080);
+        EXPECT_TRUE (controller->document.getChildWithName (Ids::arenaScreens).isValid());
+        EXPECT_EQ (controller->getScreens().size(), 0);
+
+        controller->addLook();
+        controller->addLook();
+        ASSERT_TRUE (controller->undo());
+        EXPECT_EQ (controller->getNumLooks(), 2);
+        EXPECT_TRUE (undoManager().canUndo());
+        EXPECT_TRUE (undoManager().canRedo());
+
+        ASSERT_TRUE (controller->undo());
+        EXPECT_EQ (controller->getNumLooks(), 1);
+        ASSERT_TRUE (controller->redo());
+        ASSERT_TRUE (controller->redo());
+        EXPECT_EQ (controller->getNumLooks(), 3);
+        EXPECT_EQ (controller->getStageWidth(), 1920);
+    }
 }
 
 TEST_F (DocumentModelTest, UndoAfterRemovingTheGuideIsNeverStuck)
@@ -172,20 +244,27 @@ TEST_F (DocumentModelTest, ItemStateEditsAreNamedCommittedAndUndone)
 {
     auto id = firstSliceId();
 
+    // Written the way the panels write them: a braced id list, or one id.
     struct Case { std::function<void()> edit; const char* name; std::function<bool()> applied; };
     const Case cases[] = {
-        { [&] { controller->setLocked (juce::Array<juce::int64> { id }, true); }, "Update Lock State", [&] { return controller->isLocked (id); } },
-        { [&] { controller->setFolded (juce::Array<juce::int64> { id }, true); }, "Update Fold State", [&] { return controller->isFolded (id); } },
-        { [&] { controller->setHidden (juce::Array<juce::int64> { id }, true); }, "Update Visibility", [&] { return controller->isHidden (id); } },
+        { [&] { controller->setLocked ({ id }, true); }, "Update Lock State", [&] { return controller->isLocked (id); } },
+        { [&] { controller->setFolded ({ id }, true); }, "Update Fold State", [&] { return controller->isFolded (id); } },
+        { [&] { controller->setHidden ({ id }, true); }, "Update Visibility", [&] { return controller->isHidden (id); } },
+        { [&] { controller->setLocked (id, true); },     "Update Lock State", [&] { return controller->isLocked (id); } },
+        { [&] { controller->setHidden (id, true); },     "Update Visibility", [&] { return controller->isHidden (id); } },
     };
 
     for (auto& c : cases)
     {
         undoManager().clearUndoHistory();
+        controller->saved = true;
+        recorder.log.clear();
+
         c.edit();
         EXPECT_TRUE (c.applied()) << c.name;
         EXPECT_EQ (undoManager().getUndoDescription(), c.name);
-        EXPECT_FALSE (controller->saved);
+        EXPECT_FALSE (controller->saved) << c.name;
+        EXPECT_EQ (recorder.count ("selection"), 1) << c.name;
 
         ASSERT_TRUE (controller->undo()) << c.name;
         EXPECT_FALSE (c.applied()) << c.name;
@@ -291,19 +370,30 @@ TEST_F (DocumentModelTest, StatesStoredWithoutLooksSurviveTheFirstLook)
 
 TEST_F (DocumentModelTest, LoadedDocumentReplacesTheModelAndTellsListeners)
 {
+    ASSERT_GT (controller->getScreens().size(), 0);
+    controller->addLook();
+
     auto file = platform::getUserDocumentsFolder().getChildFile ("show.korv");
     file.replaceWithText ("<Korvantis version=\"1.5.3\"><assFile name=\"/nowhere/setup.xml\" x=\"800\" y=\"600\"/>"
-                          "<arenaScreens/><looks><Look name=\"Intro\" uid=\"77\" width=\"1280\" height=\"720\"/>"
-                          "<Look name=\"Outro\" uid=\"78\" width=\"1280\" height=\"720\"/></looks></Korvantis>");
+                          "<arenaScreens/><looks><Look name=\"Intro\" uid=\"77\" x=\"1280\" y=\"720\"/>"
+                          "<Look name=\"Outro\" uid=\"78\" x=\"1024\" y=\"768\"/></looks>"
+                          "<state><locked><item id=\"5\"/></locked></state></Korvantis>");
 
     controller->openDocument (file);
 
     EXPECT_EQ (controller->getStageWidth(), 800);
+    EXPECT_EQ (controller->getStageHeight(), 600);
+    EXPECT_EQ (controller->getSetupFile(), juce::File ("/nowhere/setup.xml"));
     EXPECT_EQ (controller->getScreens().size(), 0);
     ASSERT_EQ (controller->getNumLooks(), 2);
     EXPECT_EQ (controller->getCurrentLook()->getName(), "Intro");
+    EXPECT_EQ (controller->getLook (0)->getWidth(), 1280);
+    EXPECT_EQ (controller->getLook (0)->getHeight(), 720);
+    EXPECT_EQ (controller->getLook (1)->getWidth(), 1024);
+    EXPECT_EQ (controller->getLook (1)->getHeight(), 768);
     EXPECT_TRUE (controller->isFolded (78));
-    EXPECT_TRUE (recorder.log.contains ("reloaded"));
+    EXPECT_TRUE (controller->isLocked (5));
+    EXPECT_EQ (recorder.log[recorder.log.size() - 1], "reloaded");
     EXPECT_EQ (controller->getSetupWatcher().getWatchedFiles().size(), 2);
 }
 

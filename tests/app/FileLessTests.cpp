@@ -2,7 +2,11 @@
 
 #include "app/FileLess.h"
 #include "app/ProgramFolder.h"
+#include "support/HostileFiles.h"
 #include "support/ScopedFileSizeLimit.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,9 +29,21 @@ namespace
 
     juce::File mappingFile()  { return getDocumentsFolder().getChildFile ("preferences/verts.dat"); }
 
+    mode_t modeOf (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 0;
+    }
+
+    bool setMode (const juce::File& file, mode_t mode)
+    {
+        return ::chmod (file.getFullPathName().toRawUTF8(), mode) == 0;
+    }
+
     juce::File writeDocument (const juce::String& name, const juce::String& xml)
     {
         auto file = getDocumentsFolder().getChildFile (name);
+        file.getParentDirectory().createDirectory();
         file.replaceWithText (xml);
         return file;
     }
@@ -190,6 +206,97 @@ TEST_F (FileLessTest, LoadChecksRootAndVersion)
     EXPECT_FALSE (FileLess::getUndoManager().canUndo());
 }
 
+namespace
+{
+    // Documents the parser alone reads in part, crashes on, or blocks on.
+    struct BadDocument { const char* name; juce::String xml; bool fifo = false, device = false; };
+
+    std::vector<BadDocument> badDocuments()
+    {
+        return { { "cut after the root's attributes", "<Korvantis version=\"1.5.3\"" },
+                 { "cut inside the closing tag", "<Korvantis version=\"1.5.3\"><looks><look name=\"L\"/></looks></Korvan" },
+                 { "cut inside an inner closing tag", "<Korvantis version=\"1.5.3\"><looks><look name=\"L\"/></lo" },
+                 { "a stray character the parser stops at", "<Korvantis version=\"1.5.3\"><looks x=1/><state/></Korvantis>" },
+                 { "an unknown entity", "<Korvantis version=\"1.5.3\"><looks name=\"&nbsp;\"/></Korvantis>" },
+                 { "deeply nested", HostileFiles::deeplyNested ("<Korvantis version=\"1.5.3\">") },
+                 { "deeply nested behind a stray quote", HostileFiles::nestedBehindAStrayQuote ("Korvantis version=\"1.5.3\"") },
+                 { "a FIFO", {}, true },
+                 { "a device", {}, false, true } };
+    }
+
+    juce::File place (const BadDocument& bad, const juce::String& fileName)
+    {
+        auto file = getDocumentsFolder().getChildFile (fileName);
+
+        if (bad.fifo)
+            EXPECT_TRUE (HostileFiles::makeFifo (file));
+        else if (bad.device)
+            EXPECT_TRUE (HostileFiles::linkToDevZero (file));
+        else
+            file.replaceWithText (bad.xml);
+
+        return file;
+    }
+
+    juce::String contentOf (const BadDocument& bad, const juce::File& file)
+    {
+        return bad.fifo || bad.device ? juce::String() : file.loadFileAsString();
+    }
+}
+
+TEST_F (FileLessTest, DamagedHostileAndNonRegularFilesAreLoadErrorsAndAreNeverWritten)
+{
+    RecordingFileLess holder;
+    holder.setChild (juce::ValueTree ("looks").setProperty ("marker", 7, nullptr));
+    auto current = holder.getDocumentFile();
+
+    for (const auto& bad : badDocuments())
+    {
+        auto file = place (bad, "bad.korv");
+        holder.messages.clear();
+        int loaded = 0;
+
+        EXPECT_FALSE (holder.loadDocument (file, [&] { ++loaded; })) << bad.name;
+
+        EXPECT_EQ (holder.messages.joinIntoString ("|"), FileLess::loadErrorTitle) << bad.name;
+        EXPECT_EQ (loaded, 0) << bad.name;
+        EXPECT_EQ (holder.getDocumentFile(), current) << bad.name;
+        EXPECT_EQ (holder.getLastUsedFile(), current) << bad.name;
+        EXPECT_EQ ((int) holder.document.getChildWithName ("looks")["marker"], 7) << bad.name;
+
+        // The next autosave goes to the document that stayed open.
+        auto before = contentOf (bad, file);
+        holder.markChanged();
+        pump (1300);
+        EXPECT_EQ (contentOf (bad, file), before) << bad.name;
+        EXPECT_TRUE (current.loadFileAsString().contains ("marker=\"7\"")) << bad.name;
+        file.deleteFile();
+    }
+}
+
+TEST_F (FileLessTest, ADamagedOrHostileLastUsedFileStartsAnUntitledDocumentAndStaysUntouched)
+{
+    for (const auto& bad : badDocuments())
+    {
+        auto file = place (bad, "last.korv");
+        auto before = contentOf (bad, file);
+        PreferencesHandler().setLastUsedFile (file.getFullPathName());
+        {
+            RecordingFileLess holder;
+            EXPECT_EQ (holder.getDocumentFile().getFileName(), untitled().getFileName()) << bad.name;
+            EXPECT_EQ (holder.document.getNumChildren(), 0) << bad.name;
+            EXPECT_TRUE (holder.messages.isEmpty()) << bad.name;
+
+            holder.setChild (juce::ValueTree ("looks"));
+            holder.markChanged();
+        }
+        EXPECT_EQ (contentOf (bad, file), before) << bad.name;
+        EXPECT_TRUE (untitled().loadFileAsString().contains ("<looks/>")) << bad.name;
+        file.deleteFile();
+        untitled().deleteFile();
+    }
+}
+
 TEST_F (FileLessTest, LoadAndNewWriteAPendingChangeIntoThePreviousFileFirst)
 {
     RecordingFileLess holder;
@@ -203,6 +310,38 @@ TEST_F (FileLessTest, LoadAndNewWriteAPendingChangeIntoThePreviousFileFirst)
     EXPECT_FALSE (FileLess::getUndoManager().canUndo());
     EXPECT_EQ (holder.getDocumentFile(), untitled (2));
     EXPECT_EQ (holder.document["version"].toString(), "1.5.3");
+
+    // Load of another file.
+    auto second = holder.getDocumentFile();
+    auto other = writeDocument ("other.korv", "<Korvantis version=\"1.5.3\"><state/></Korvantis>");
+    holder.setChild (juce::ValueTree ("bgImage"));
+    holder.markChanged();
+
+    ASSERT_TRUE (holder.loadDocument (other, {}));
+    EXPECT_TRUE (second.loadFileAsString().contains ("<bgImage/>"));
+    EXPECT_TRUE (holder.document.getChildWithName ("state").isValid());
+    EXPECT_FALSE (holder.isTimerRunning());
+}
+
+TEST_F (FileLessTest, ReopeningTheCurrentDocumentRightAfterAnEditKeepsTheEdit)
+{
+    RecordingFileLess holder;
+    auto file = holder.getDocumentFile();
+    holder.setChild (juce::ValueTree ("looks").setProperty ("n", 1, nullptr));
+    holder.markChanged();
+    holder.timerCallback();
+
+    holder.setChild (juce::ValueTree ("looks").setProperty ("n", 2, nullptr));
+    holder.markChanged();
+    ASSERT_TRUE (holder.loadDocument (file, {}));
+
+    EXPECT_EQ ((int) holder.document.getChildWithName ("looks")["n"], 2);
+    EXPECT_TRUE (file.loadFileAsString().contains ("n=\"2\""));
+    EXPECT_FALSE (holder.isTimerRunning());
+
+    // Nothing stale is waiting to be written back later either.
+    pump (1200);
+    EXPECT_TRUE (file.loadFileAsString().contains ("n=\"2\""));
 }
 
 TEST_F (FileLessTest, SaveAsMovesTheDocumentToTheChosenFile)
@@ -282,4 +421,60 @@ TEST_F (FileLessTest, AFailedMappingWriteIsReportedEvenWhenTheDocumentIsWritten)
     EXPECT_FALSE (holder.saved);
     EXPECT_TRUE (holder.getDocumentFile().loadFileAsString().startsWith ("<Korvantis"));
     EXPECT_FALSE (mappingFile().existsAsFile());
+}
+
+TEST_F (FileLessTest, AReadOnlyDocumentOrMappingFileIsNeverReplacedAndTheDocumentStaysUnsaved)
+{
+    auto file = writeDocument ("read only.korv", "<Korvantis version=\"1.5.3\"><looks n=\"1\"/></Korvantis>");
+    RecordingFileLess holder;
+    ASSERT_TRUE (holder.loadDocument (file, {}));
+    ASSERT_TRUE (setMode (file, 0444));
+
+    // Opening commits at once; neither that nor any later edit touches the file.
+    holder.setChild (juce::ValueTree ("looks").setProperty ("n", 2, nullptr));
+    holder.markChanged();
+    holder.timerCallback();
+
+    EXPECT_FALSE (holder.saved);
+    EXPECT_EQ (holder.savedLog.joinIntoString (""), "00");
+    EXPECT_TRUE (file.loadFileAsString().contains ("n=\"1\""));
+    EXPECT_EQ (modeOf (file), 0444u);
+
+    // The same for the mapping file the plug-ins read.
+    ASSERT_TRUE (setMode (file, 0644));
+    mappingFile().getParentDirectory().createDirectory();
+    mappingFile().replaceWithText ("previous");
+    ASSERT_TRUE (setMode (mappingFile(), 0444));
+    holder.setChild (juce::ValueTree ("data").setProperty ("v", 1, nullptr));
+    holder.markChanged();
+    holder.timerCallback();
+
+    EXPECT_FALSE (holder.saved);
+    EXPECT_EQ (mappingFile().loadFileAsString(), "previous");
+}
+
+TEST_F (FileLessTest, AutosaveKeepsPermissionsAndWritesThroughALinkedDocument)
+{
+    auto real = writeDocument ("shows/real.korv", "<Korvantis version=\"1.5.3\"/>");
+    ASSERT_TRUE (setMode (real, 0600));
+    auto link = getDocumentsFolder().getChildFile ("linked.korv");
+    ASSERT_EQ (::symlink ("shows/real.korv", link.getFullPathName().toRawUTF8()), 0);
+
+    RecordingFileLess holder;
+    ASSERT_TRUE (holder.loadDocument (link, {}));
+    mappingFile().getParentDirectory().createDirectory();
+    mappingFile().replaceWithText ("previous");
+    ASSERT_TRUE (setMode (mappingFile(), 0640));
+
+    holder.setChild (juce::ValueTree ("looks"));
+    holder.setChild (juce::ValueTree ("data").setProperty ("v", 1, nullptr));
+    holder.markChanged();
+    holder.timerCallback();
+
+    EXPECT_TRUE (holder.saved);
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (real.loadFileAsString().contains ("<looks/>"));
+    EXPECT_EQ (modeOf (real), 0600u);
+    EXPECT_EQ (modeOf (mappingFile()), 0640u);
+    EXPECT_NE (mappingFile().loadFileAsString(), "previous");
 }

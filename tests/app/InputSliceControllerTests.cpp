@@ -1,6 +1,10 @@
 #include "app/InputSliceController.h"
 
+#include "support/HostileFiles.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -102,6 +106,29 @@ TEST_F (InputSliceControllerTest, SavingTwiceKeepsOneFileAndOnlyTheLastExtension
     EXPECT_EQ (controller.getPresetSliceIds ("Show.2024 ROI"), (juce::Array<juce::int64> { 103, 102, 101, 301 }));
 }
 
+TEST_F (InputSliceControllerTest, APresetIsNamedAfterTheSetupExactlyAsItIsNamed)
+{
+    // Names a Windows user may well give a setup; "Stage #2" and "Stage 2"
+    // are different setups and must never share one preset.
+    const juce::StringArray names { "Stage #2", "Stage 2", "Show, Act 1", "tour@venue: 2024", "What?*<>|\"",
+                                    " spaced  out ", "Bühne \u00e9t\u00e9", "back\\slash", "..", "." };
+
+    for (auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        auto setup = writeSetup (name + ".xml", twoScreenSetup());
+        EXPECT_EQ (controller.getPresetFileFor (setup), inputs.getChildFile (name + " ROI.xml"));
+        EXPECT_TRUE (controller.savePreset (setup).wasOk());
+    }
+
+    controller.reloadPresets();
+    auto presetNames = controller.getPresetNames();
+    EXPECT_EQ (presetNames.size(), names.size());
+
+    for (auto& name : names)
+        EXPECT_TRUE (presetNames.contains (name + " ROI")) << name;
+}
+
 TEST_F (InputSliceControllerTest, ASetupWithoutSlicesNeverReplacesAGoodPreset)
 {
     ASSERT_TRUE (controller.savePreset (writeSetup ("Show.xml", twoScreenSetup())).wasOk());
@@ -145,6 +172,17 @@ TEST_F (InputSliceControllerTest, AFailedWriteIsReportedAndLeavesThePreviousPres
     EXPECT_TRUE (blocked.getPresetNames().isEmpty());
 }
 
+TEST_F (InputSliceControllerTest, AReadOnlyPresetIsNeverReplaced)
+{
+    auto setup = writeSetup ("Show.xml", twoScreenSetup());
+    auto preset = inputs.getChildFile ("Show ROI.xml");
+    writePreset ("Show ROI.xml", "<input resolution=\"1, 1\"/>");
+    ASSERT_EQ (::chmod (preset.getFullPathName().toRawUTF8(), 0444), 0);
+
+    EXPECT_TRUE (controller.savePreset (setup).failed());
+    EXPECT_EQ (preset.loadFileAsString(), "<input resolution=\"1, 1\"/>");
+}
+
 TEST_F (InputSliceControllerTest, ReloadFindsEveryInputRootBelowTheFolderInPathOrder)
 {
     writePreset ("b.xml", "<input resolution=\"100, 50\"><slice name=\"S\" uid=\"1\"/></input>");
@@ -162,6 +200,20 @@ TEST_F (InputSliceControllerTest, ReloadFindsEveryInputRootBelowTheFolderInPathO
     inputs.getChildFile ("a.xml").deleteFile();
     controller.reloadPresets();
     EXPECT_EQ (controller.getPresetNames().joinIntoString ("|"), "b|c");
+}
+
+TEST_F (InputSliceControllerTest, HostileFilesAreSkippedWithoutCrashingOrBlocking)
+{
+    writePreset ("good.xml", "<input resolution=\"100, 50\"><slice name=\"S\" uid=\"1\"/></input>");
+    writePreset ("cut.xml", "<input resolution=\"1, 1\"");
+    writePreset ("deep.xml", HostileFiles::deeplyNested ("<input resolution=\"1, 1\">"));
+    writePreset ("quote.xml", HostileFiles::nestedBehindAStrayQuote ("input"));
+    writePreset ("entity.xml", HostileFiles::nestedInAnEntityName ("input"));
+    ASSERT_TRUE (HostileFiles::makeFifo (inputs.getChildFile ("fifo.xml")));
+    ASSERT_TRUE (HostileFiles::linkToDevZero (inputs.getChildFile ("zero.xml")));
+
+    controller.reloadPresets();
+    EXPECT_EQ (controller.getPresetNames().joinIntoString ("|"), "good");
 }
 
 TEST_F (InputSliceControllerTest, PresetsSharingANameAnswerTogether)

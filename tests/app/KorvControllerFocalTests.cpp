@@ -272,6 +272,39 @@ TEST_F (FocalTest, NothingSelectedMakesNoFocalWithOrWithoutAlt)
     EXPECT_TRUE (listener.log.isEmpty());
 }
 
+TEST_F (FocalTest, NothingSelectedOpensNoAddFocalStepAndAltEmptiesTheSelection)
+{
+    auto& undo = controller.getUndoManager();
+
+    for (auto alt : { false, true })
+    {
+        SCOPED_TRACE (alt ? "with Alt" : "without Alt");
+        undo.clearUndoHistory();
+        undo.beginNewTransaction ("Earlier Edit");
+        controller.commit();
+
+        // A Look picked in the list is selected, but nothing is on the stage.
+        controller.setSelection ({ look->getUid() }, true, true);
+        listener.log.clear();
+
+        juce::ModifierKeys::currentModifiers = alt ? juce::ModifierKeys (juce::ModifierKeys::altModifier)
+                                                   : juce::ModifierKeys();
+        controller.addFocal();
+        juce::ModifierKeys::currentModifiers = {};
+
+        EXPECT_TRUE (look->getFocals().isEmpty());
+        EXPECT_EQ (controller.getSelectedIds(), alt ? Ids() : Ids ({ look->getUid() }));
+        EXPECT_EQ (listener.log.contains ("selection"), alt);
+
+        // An edit that names no step of its own joins the open one, which
+        // must not be a focal that was never made.
+        controller.ItemStateController::setLocked (sliceS, ! controller.isLocked (sliceS));
+        controller.commit();
+        EXPECT_EQ (undo.getUndoDescription(), "Earlier Edit");
+        EXPECT_EQ (undo.getUndoDescriptions().size(), 1);
+    }
+}
+
 TEST_F (FocalTest, AddingAFocalToALookScaledToAScreenKeepsItsFocalsAndDropsTheScreen)
 {
     Look scaled;

@@ -208,3 +208,30 @@ TEST_F (PluginCheckTest, CurrentVersionWithFilesPresentInstallsNothingButRecords
     EXPECT_EQ (pluginFolder().getChildFile ("FFGLKorvantis.dll").loadFileAsString(), "installed earlier");
     EXPECT_GT (preferences.getLastModificationTime().getYear(), 2001);
 }
+
+TEST (KorvControllerListeners, ADestroyedListenerLeavesAndAListenerOutlivingTheControllerForgetsIt)
+{
+    juce::StringArray log;
+    RecordingListener outliving ("O", log);
+    {
+        KorvController controller (KorvController::StartupJobs::skip);
+        controller.addListener (&outliving);
+        {
+            RecordingListener shortLived ("S", log);
+            controller.addListener (&shortLived);
+            EXPECT_EQ (controller.getNumListeners(), 2);
+        }
+
+        EXPECT_EQ (controller.getNumListeners(), 1);
+        log.clear();
+        controller.toolsCallback();
+        EXPECT_EQ (log, juce::StringArray ("O:tools"));
+
+        RecordingListener removed ("R", log);
+        controller.addListener (&removed);
+        controller.removeListener (&removed);
+        EXPECT_EQ (removed.controller, nullptr);
+    }
+
+    EXPECT_EQ (outliving.controller, nullptr);
+}

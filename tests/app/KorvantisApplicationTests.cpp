@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/BoundedXmlReader.h"
 #include "support/ChildProgram.h"
+#include "support/HostileFiles.h"
 #include "support/X11Probe.h"
 #include "tests/resolume/PreviewTestSupport.h"
 
@@ -21,7 +23,8 @@ namespace
 
     juce::String lastUsedIn (const juce::File& home)
     {
-        auto xml = juce::XmlDocument::parse (preferencesIn (home));
+        // Bounded: some tests leave a hostile preferences file for the program to replace.
+        auto xml = platform::BoundedXmlReader::read (preferencesIn (home));
 
         if (xml == nullptr)
             return {};
@@ -51,28 +54,192 @@ TEST (KorvantisApplication, StartsShowsItsFolderAndQuitsCleanly)
     home.deleteRecursively();
 }
 
+namespace
+{
+    const juce::String documentWithoutLooks ("<Korvantis version=\"1.5.3\"/>");
+
+    // Opening a document without Looks gives it its first Look, which the
+    // autosave writes into that file a second later: proof that the program
+    // opened this very file.
+    bool wasOpened (const juce::File& document)
+    {
+        return waitUntil ([&] { return document.loadFileAsString().contains ("<looks"); }, 10000);
+    }
+}
+
 TEST (KorvantisApplication, OpensADocumentNamedOnTheCommandLineAndByASecondLaunch)
 {
     auto home = makeHome();
-    auto showA = home.getChildFile ("shows/show a.korv");
-    auto showB = home.getChildFile ("shows/show b.korv");
-    showA.create();
-    showA.replaceWithText ("<Korvantis version=\"1.5.3\"/>");
-    showB.replaceWithText ("<Korvantis version=\"1.5.3\"/>");
-    {
-        ChildProgram first (KORV_APP_PATH, { "\"" + showA.getFullPathName() + "\"" }, home);
-        ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << first.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showA.getFullPathName(); }, 5000));
+    auto firstFolder = home.getChildFile ("first");
+    auto secondFolder = home.getChildFile ("second");
+    auto showA = firstFolder.getChildFile ("show a.korv");
+    auto showB = secondFolder.getChildFile ("show b.korv");
+    auto showC = secondFolder.getChildFile ("show c.korv");
 
-        ChildProgram second (KORV_APP_PATH, { showB.getFullPathName() }, home);
+    // Where the running instance would look if it took the second launch's
+    // relative path from its own working folder.
+    auto wrongB = firstFolder.getChildFile ("show b.korv");
+
+    for (auto& file : { showA, showB, showC, wrongB })
+    {
+        file.create();
+        file.replaceWithText (documentWithoutLooks);
+    }
+    {
+        ChildProgram first (KORV_APP_PATH, { "\"show a.korv\"" }, home, firstFolder);
+        ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << first.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showA.getFullPathName(); }, 20000));
+        EXPECT_TRUE (wasOpened (showA));
+
+        // A second launch from another folder, with a relative path, quoted or not.
+        ChildProgram second (KORV_APP_PATH, { "show b.korv" }, home, secondFolder);
         EXPECT_EQ (second.waitForExit (20000), 0) << second.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showB.getFullPathName(); }, 5000));
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showB.getFullPathName(); }, 20000));
+        EXPECT_TRUE (wasOpened (showB));
+
+        ChildProgram third (KORV_APP_PATH, { "\"./show c.korv\"" }, home, secondFolder);
+        EXPECT_EQ (third.waitForExit (20000), 0) << third.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showC.getFullPathName(); }, 20000));
+        EXPECT_TRUE (wasOpened (showC));
+
+        EXPECT_EQ (wrongB.loadFileAsString(), documentWithoutLooks);
         EXPECT_TRUE (first.isRunning());
 
         first.sendSignal (SIGINT);
         EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
     }
     home.deleteRecursively();
+}
+
+TEST (KorvantisApplication, ASecondLaunchNamingADeviceOrAFifoLeavesTheProgramWorking)
+{
+    auto home = makeHome();
+    auto fifo = home.getChildFile ("shows/fifo.korv");
+    ASSERT_TRUE (HostileFiles::makeFifo (fifo));
+    auto deep = home.getChildFile ("shows/deep.korv");
+    deep.replaceWithText (HostileFiles::deeplyNested ("<Korvantis version=\"1.5.3\">"));
+    auto show = home.getChildFile ("shows/show.korv");
+    show.replaceWithText (documentWithoutLooks);
+    {
+        ChildProgram first (KORV_APP_PATH, {}, home);
+        ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << first.getOutput();
+        ASSERT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, 20000));
+        auto untitled = lastUsedIn (home);
+
+        for (auto& path : { juce::String ("/dev/zero"), fifo.getFullPathName(), deep.getFullPathName() })
+        {
+            ChildProgram second (KORV_APP_PATH, { path }, home);
+            EXPECT_EQ (second.waitForExit (20000), 0) << path << second.getOutput();
+            juce::Thread::sleep (500);
+            EXPECT_TRUE (first.isRunning()) << path << first.getOutput();
+            EXPECT_EQ (lastUsedIn (home), untitled) << path;
+        }
+
+        // Still working: the message thread took the next document at once.
+        ChildProgram last (KORV_APP_PATH, { show.getFullPathName() }, home);
+        EXPECT_EQ (last.waitForExit (20000), 0) << last.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == show.getFullPathName(); }, 20000));
+        EXPECT_TRUE (wasOpened (show));
+
+        first.sendSignal (SIGINT);
+        EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
+    }
+    home.deleteRecursively();
+}
+
+TEST (KorvantisApplication, StartsAndShowsItsWindowWhateverDeeplyNestedFileItFinds)
+{
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+
+    // Nested behind a stray quote, which also got past the setup reader's old check.
+    const auto deep = [] (const std::string& rootTag) { return HostileFiles::deeplyNested ("<" + rootTag + "><b \""); };
+    const auto arenaPreferences = juce::String ("Documents/Resolume Arena/Preferences/AdvancedOutput.xml");
+
+    struct Case { const char* name; std::function<void (const juce::File& home)> place; };
+
+    const Case cases[] = {
+        { "the last used document", [&] (const juce::File& home)
+          {
+              auto document = home.getChildFile ("shows/deep.korv");
+              document.create();
+              document.replaceWithText (deep ("Korvantis version=\"1.5.3\""));
+              preferencesIn (home).create();
+              preferencesIn (home).replaceWithText ("<preferences><lastusedfile fullpathname=\""
+                                                    + document.getFullPathName() + "\"/></preferences>");
+          } },
+        { "the preferences", [&] (const juce::File& home)
+          {
+              preferencesIn (home).create();
+              preferencesIn (home).replaceWithText (deep ("preferences"));
+          } },
+        { "an input preset", [&] (const juce::File& home)
+          {
+              auto preset = home.getChildFile ("Documents/Korvantis/inputs/Deep ROI.xml");
+              preset.create();
+              preset.replaceWithText (deep ("input resolution=\"1920, 1080\""));
+          } },
+        { "Arena's setup", [&] (const juce::File& home)
+          {
+              home.getChildFile (arenaPreferences).create();
+              home.getChildFile (arenaPreferences).replaceWithText ("<XmlState name=\"AdvancedOutput\" presetFile=\"Deep\"/>");
+              auto setup = home.getChildFile ("Documents/Resolume Arena/Presets/Advanced Output/Deep.xml");
+              setup.create();
+              setup.replaceWithText (deep ("XmlState name=\"Deep\"><ScreenSetup name=\"ScreenSetup\"><screens><Screen name=\"S\"><layers"));
+          } },
+        { "Arena's own setup file", [&] (const juce::File& home)
+          {
+              home.getChildFile (arenaPreferences).create();
+              home.getChildFile (arenaPreferences).replaceWithText (deep ("XmlState name=\"AdvancedOutput\" presetFile=\"\""));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto home = makeHome();
+        c.place (home);
+        {
+            ChildProgram app (KORV_APP_PATH, {}, home);
+            // The main window (a dialog about the plug-ins may show beside it).
+            EXPECT_TRUE (waitUntil ([&]
+            {
+                for (auto& window : probe.findWindowsOf (app.getPid()))
+                    if (window.name == "Korvantis")
+                        return true;
+
+                return false;
+            }, 20000)) << c.name << app.getOutput();
+            EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, 10000))
+                << c.name;
+            EXPECT_TRUE (app.isRunning()) << c.name << app.getOutput();
+
+            app.sendSignal (SIGINT);
+            EXPECT_EQ (app.waitForExit (20000), 0) << c.name << app.getOutput();
+        }
+        home.deleteRecursively();
+    }
+}
+
+TEST (KorvantisApplication, WithoutAnXDisplaySaysSoAndEndsWithAnError)
+{
+    struct Case { juce::StringArray args; juce::String environment; };
+
+    // No display at all, and one that cannot be reached; in both modes.
+    const Case cases[] = { { {}, "DISPLAY" }, { { "-preview" }, "DISPLAY" },
+                           { {}, "DISPLAY=:5999" }, { { "-preview" }, "DISPLAY=:5999" } };
+
+    for (const auto& c : cases)
+    {
+        const auto name = c.environment + " " + c.args.joinIntoString (" ");
+        auto home = makeHome();
+        {
+            ChildProgram app (KORV_APP_PATH, c.args, home, {}, { c.environment });
+            EXPECT_EQ (app.waitForExit (20000), 1) << name << app.getOutput();
+            EXPECT_TRUE (app.getOutput().contains ("needs an X display")) << name << app.getOutput();
+            EXPECT_FALSE (socketIn (home).exists()) << name;
+        }
+        home.deleteRecursively();
+    }
 }
 
 namespace

@@ -106,12 +106,10 @@ TEST (Look, ResolutionChangeKeepsEveryFocalOnTheStage)
     {
         SCOPED_TRACE (i);
         auto* focal = look.getFocals()[i];
-        expectRectNear (focal->getShape().getBounds(), { 0, 0, 1080, 1080 });
 
-        // A focal on an input slice takes the content rectangle too, so only
-        // the content-shaped focals keep their exact corners.
-        if (focal->getInputSlice() != nullptr)
-            continue;
+        // A focal on an input slice takes the content rectangle too, and
+        // keeps its place on the stage all the same.
+        expectRectNear (focal->getShape().getBounds(), { 0, 0, 1080, 1080 });
 
         auto after = stageCorners (*focal);
         for (int c = 0; c < 4; ++c)

@@ -1,7 +1,9 @@
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "app/PreferencesHandler.h"
 #include "app/ProgramFolder.h"
+#include "support/HostileFiles.h"
 #include "support/ScopedFileSizeLimit.h"
 
 namespace
@@ -59,6 +61,51 @@ TEST_F (PreferencesHandlerTest, MalformedFileCountsAsEmpty)
     auto xml = juce::XmlDocument::parse (preferencesFile());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getChildByName ("app")->getStringAttribute ("version"), "1.5.3");
+}
+
+TEST_F (PreferencesHandlerTest, HostileFilesCountAsEmptyAndAreReplacedByTheNextWrite)
+{
+    struct Case { const char* name; std::function<bool()> make; };
+
+    const Case cases[] = {
+        { "cut after an entry's attributes", [] { return preferencesFile().replaceWithText ("<preferences><plugins version=\"1.5.3\""); } },
+        { "deeply nested", [] { return preferencesFile().replaceWithText (HostileFiles::deeplyNested ("<preferences><plugins version=\"1.5.3\"/>")); } },
+        { "nested behind a stray quote", [] { return preferencesFile().replaceWithText (HostileFiles::nestedBehindAStrayQuote ("preferences")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        getDocumentsFolder().getChildFile ("preferences").createDirectory();
+        ASSERT_TRUE (c.make()) << c.name;
+
+        PreferencesHandler handler;
+        EXPECT_TRUE (handler.arePluginsOutdated()) << c.name;
+
+        // The constructor wrote the version: a plain file again, readable by anyone.
+        ASSERT_TRUE (handler.setSkippedVersion ("2.0.0")) << c.name;
+        auto xml = juce::XmlDocument::parse (preferencesFile());
+        ASSERT_NE (xml, nullptr) << c.name;
+        EXPECT_EQ (xml->getChildByName ("app")->getStringAttribute ("version"), "1.5.3") << c.name;
+        EXPECT_EQ (xml->getChildByName ("skip")->getStringAttribute ("version"), "2.0.0") << c.name;
+        preferencesFile().deleteFile();
+    }
+}
+
+// A FIFO in the file's place is read as empty without blocking, and the safe
+// writer never replaces what is not a regular file: the settings stay defaults.
+TEST_F (PreferencesHandlerTest, AFifoInPlaceCountsAsEmptyAndIsNeverReplaced)
+{
+    getDocumentsFolder().getChildFile ("preferences").createDirectory();
+    ASSERT_TRUE (HostileFiles::makeFifo (preferencesFile()));
+
+    PreferencesHandler handler;
+    EXPECT_TRUE (handler.arePluginsOutdated());
+    EXPECT_FALSE (handler.setSkippedVersion ("2.0.0"));
+
+    struct stat info {};
+    ASSERT_EQ (::lstat (preferencesFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    preferencesFile().deleteFile();
 }
 
 TEST_F (PreferencesHandlerTest, TwoHandlersWritingAlternatelyKeepBothEntries)

@@ -36,3 +36,35 @@ TEST (StartupCommandLine, DecidesModeAndDocument)
     EXPECT_EQ (StartupCommandLine::documentFrom ("-preview"), juce::File());
     folder.deleteRecursively();
 }
+
+TEST (StartupCommandLine, ASecondLaunchHandsOverAnAbsolutePathAndOnlyAbsolutePathsAreOpened)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("handover-case");
+    auto show = folder.getChildFile ("shows/a b.korv");
+    show.create();
+    auto previousFolder = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+
+    struct Case { juce::String text, handedOver; };
+
+    const Case cases[] = {
+        { "\"shows/a b.korv\"", show.getFullPathName() },
+        { "shows/a b.korv", show.getFullPathName() },
+        { "./shows/../shows/a b.korv", show.getFullPathName() },
+        { show.getFullPathName(), show.getFullPathName() },
+        { "missing.korv", folder.getChildFile ("missing.korv").getFullPathName() },
+        { "-preview", "-preview" },
+        { "", "" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (StartupCommandLine::forHandOver (c.text), c.handedOver) << c.text;
+
+    // The running instance never resolves a relative path against its own folder.
+    EXPECT_EQ (StartupCommandLine::documentFrom ("shows/a b.korv"), juce::File());
+    EXPECT_EQ (StartupCommandLine::documentFrom (StartupCommandLine::forHandOver ("shows/a b.korv")), show);
+    EXPECT_EQ (StartupCommandLine::documentFrom ("\"" + show.getFullPathName() + "\""), show);
+
+    previousFolder.setAsCurrentWorkingDirectory();
+    folder.deleteRecursively();
+}

@@ -1,5 +1,7 @@
 #include "platform/XdgRecycleBin.h"
 
+#include "support/OtherFileSystemFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -105,4 +107,97 @@ TEST_F (XdgRecycleBinTest, DefaultTrashFollowsXdgDataHome)
         ::setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
     else
         ::unsetenv ("XDG_DATA_HOME");
+}
+
+TEST_F (XdgRecycleBinTest, AFileOnAnotherFileSystemGoesToThatFileSystemsOwnTrash)
+{
+    OtherFileSystemFolder other;
+
+    if (! other.isAvailable())
+        GTEST_SKIP() << "no second writable file system at /dev/shm";
+
+    const auto file = other.folder.getChildFile ("sub dir/old.dll");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("old plug-in"));
+    const auto volumeTrash = platform::XdgRecycleBin::findVolumeTrash (other.top);
+    ASSERT_NE (volumeTrash, juce::File());
+
+    ASSERT_TRUE (bin.moveToRecycleBin (file));
+
+    EXPECT_FALSE (file.exists());
+    EXPECT_FALSE (trash.exists()) << "the home trash is on another file system";
+
+    // The name may already be taken there by an earlier run: find this file's entry.
+    juce::StringArray info;
+    juce::File trashed;
+
+    for (auto& entry : volumeTrash.getChildFile ("info").findChildFiles (juce::File::findFiles, false, "old.dll*.trashinfo"))
+    {
+        auto lines = juce::StringArray::fromLines (entry.loadFileAsString());
+
+        if (lines[1] == "Path=" + other.folder.getFileName() + "/sub%20dir/old.dll")
+        {
+            info = lines;
+            trashed = volumeTrash.getChildFile ("files").getChildFile (entry.getFileNameWithoutExtension());
+        }
+    }
+
+    ASSERT_EQ (info[0], "[Trash Info]") << "the info holds the path from the file system's top folder";
+    EXPECT_TRUE (info[2].startsWith ("DeletionDate=20"));
+    EXPECT_EQ (trashed.loadFileAsString(), "old plug-in");
+}
+
+TEST_F (XdgRecycleBinTest, AVolumesTrashIsTheSharedOneWithTheStickyBitElseTheUsersOwn)
+{
+    const auto top = root.getChildFile ("volume");
+    ASSERT_TRUE (top.createDirectory());
+    const auto uid = juce::String ((juce::int64) ::getuid());
+    const auto shared = top.getChildFile (".Trash");
+    const auto personal = top.getChildFile (".Trash-" + uid);
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+
+    // Nothing there yet: the user's own trash is made, private.
+    EXPECT_EQ (platform::XdgRecycleBin::findVolumeTrash (top), personal);
+    struct stat info {};
+    ASSERT_EQ (::lstat (path (personal), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0700u);
+    ASSERT_TRUE (personal.deleteRecursively());
+
+    // A shared trash without the sticky bit, or a link to one with it, is never used.
+    ASSERT_EQ (::mkdir (path (shared), 0777), 0);
+    ASSERT_EQ (::chmod (path (shared), 0777), 0);
+    EXPECT_EQ (platform::XdgRecycleBin::findVolumeTrash (top), personal);
+    EXPECT_FALSE (shared.getChildFile (uid).exists());
+
+    const auto elsewhere = root.getChildFile ("sticky elsewhere");
+    ASSERT_EQ (::mkdir (path (elsewhere), 0777), 0);
+    ASSERT_EQ (::chmod (path (elsewhere), 01777), 0);
+    ASSERT_TRUE (shared.deleteRecursively());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (shared, true));
+    EXPECT_EQ (platform::XdgRecycleBin::findVolumeTrash (top), personal);
+    EXPECT_FALSE (elsewhere.getChildFile (uid).exists());
+
+    // A shared trash with the sticky bit holds the user's folder.
+    ASSERT_TRUE (shared.deleteFile());
+    ASSERT_EQ (::mkdir (path (shared), 0777), 0);
+    ASSERT_EQ (::chmod (path (shared), 01777), 0);
+    EXPECT_EQ (platform::XdgRecycleBin::findVolumeTrash (top), shared.getChildFile (uid));
+    ASSERT_EQ (::lstat (path (shared.getChildFile (uid)), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0700u);
+
+    // The user's trash as a link is refused, wherever it points.
+    ASSERT_TRUE (shared.deleteRecursively());
+    ASSERT_TRUE (personal.deleteRecursively());
+    ASSERT_TRUE (root.getChildFile ("decoy").createDirectory());
+    ASSERT_TRUE (root.getChildFile ("decoy").createSymbolicLink (personal, true));
+    EXPECT_EQ (platform::XdgRecycleBin::findVolumeTrash (top), juce::File());
+
+    // So is one that belongs to someone else (only root can make one here).
+    if (::getuid() == 0)
+    {
+        ASSERT_TRUE (personal.deleteFile());
+        ASSERT_EQ (::mkdir (path (personal), 0700), 0);
+        ASSERT_EQ (::chown (path (personal), 12345, 12345), 0);
+        EXPECT_EQ (platform::XdgRecycleBin::findVolumeTrash (top), juce::File());
+    }
 }

@@ -1,6 +1,7 @@
 #include "resolume/ArenaSetupReader.h"
 
 #include "platform/SystemFolders.h"
+#include "support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,44 @@ TEST (ArenaSetupReader, DeepNestingIsRefusedWithoutCrashing)
     auto screens = readArenaScreens (normal);
     ASSERT_EQ (screens.size(), 1);
     EXPECT_EQ (screens.getReference (0).name, "a/>b");
+}
+
+TEST (ArenaSetupReader, NestingHiddenFromASimpleScanIsRefusedToo)
+{
+    ScratchFolder scratch;
+    const std::string screens ("<ScreenSetup><screens><Screen name='deep'><layers>");
+
+    // A quote the parser does not take as one, and an entity whose unknown
+    // name the parser reads back as markup: both hide the nesting from a scan
+    // that does not step exactly as the parser does.
+    const juce::String texts[] = { HostileFiles::deeplyNested (screens + "<Slice \""),
+                                   HostileFiles::deeplyNested (screens + "&", HostileFiles::crashingDepth, ";") };
+
+    for (const auto& text : texts)
+    {
+        auto file = scratch.write ("hidden.xml", text);
+        EXPECT_TRUE (readArenaScreens (file).isEmpty());
+        EXPECT_EQ (readCompositionSize (file).width, 1920);
+    }
+}
+
+TEST (ArenaSetupReader, DevicesAndFifosAreNoSetup)
+{
+    ScratchFolder scratch;
+    auto arena = scratch.folder.getChildFile ("Resolume Arena");
+    auto advancedOutput = arena.getChildFile ("Preferences/AdvancedOutput.xml");
+
+    for (auto makeFifo : { true, false })
+    {
+        auto setup = scratch.folder.getChildFile ("setup.xml");
+        ASSERT_TRUE (makeFifo ? HostileFiles::makeFifo (setup) : HostileFiles::linkToDevZero (setup));
+        ASSERT_TRUE (makeFifo ? HostileFiles::makeFifo (advancedOutput) : HostileFiles::linkToDevZero (advancedOutput));
+
+        EXPECT_TRUE (readArenaScreens (setup).isEmpty());
+        EXPECT_EQ (readCompositionSize (setup).width, 1920);
+        EXPECT_EQ (readArenaSetup (setup).screens.size(), 0);
+        EXPECT_EQ (findScreenSetupFile (arena), juce::File());
+    }
 }
 
 TEST (ArenaSetupReader, HostileValuesReadAsDefaults)

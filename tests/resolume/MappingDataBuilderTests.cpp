@@ -407,19 +407,34 @@ TEST_F (MappingDataTest, AScalerThatNamesNoScreenGivesAFocalLook)
 {
     auto& screen = addScreen (7);
     addSlice (screen, 1, { 0, 0, 100, 100 });
-    auto& look = addLook();
-    addFocal (look, { 0, 0, 100, 100 }, { 1 });
-    look.setScaler (99);    // drops the focals
-    auto& noScreen = addLook ("Look 2");
-    noScreen.setScaler (99);
-    auto& focalLook = addLook ("Look 3");
-    addFocal (focalLook, { 0, 0, 100, 100 }, { 1 });
+
+    // Looks that keep their focals and name a screen: one that is on the
+    // stage, one that is not (a document from another stage), and 0.
+    for (juce::int64 scaler : { 7, 99, 0 })
+    {
+        Look withFocal;
+        addFocal (withFocal, { 0, 0, 100, 100 }, {});
+        auto tree = withFocal.toValueTree();
+        tree.setProperty ("scaler", scaler, nullptr);
+        auto* look = looks.add (Look::fromValueTree (tree));
+        ASSERT_EQ (look->getScaler(), scaler);
+        ASSERT_EQ (look->getFocals().size(), 1);
+        look->getFocals()[0]->coveredIds = { 1 };
+    }
 
     auto data = build();
 
-    EXPECT_EQ (data.getChild (0).getNumChildren(), 0);
-    EXPECT_EQ (data.getChild (1).getNumChildren(), 0);
-    EXPECT_EQ (parsePoints (data.getChild (2), "vertex").size(), 4u);
+    // The screen's Look reads the slice's input from the composition...
+    EXPECT_EQ (pointTexts (data.getChild (0), "uv"),
+               juce::StringArray ({ "0, 0", "0.0520833, 0", "0.0520833, 0.0925926", "0, 0.0925926" }));
+
+    // ...the others read the focal's whole content.
+    for (int i : { 1, 2 })
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (pointTexts (data.getChild (i), "uv"), juce::StringArray ({ "0, 0", "1, 0", "1, 1", "0, 1" }));
+        EXPECT_EQ (pointTexts (data.getChild (i), "vertex"), pointTexts (data.getChild (0), "vertex"));
+    }
 }
 
 //==============================================================================

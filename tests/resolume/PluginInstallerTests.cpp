@@ -2,6 +2,8 @@
 
 #include "BinaryData.h"
 #include "platform/SystemFolders.h"
+#include "platform/XdgRecycleBin.h"
+#include "support/OtherFileSystemFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -542,4 +544,29 @@ TEST_F (PluginInstallerTest, AJoinableThreadStopsTheWaitPromptly)
     EXPECT_TRUE (finished);
     EXPECT_FALSE (result);
     EXPECT_FALSE (plugins.exists());
+}
+
+TEST_F (PluginInstallerTest, AnUpdateOnAnotherFileSystemThanTheTrashFinishesAtOnce)
+{
+    OtherFileSystemFolder other;
+
+    if (! other.isAvailable())
+        GTEST_SKIP() << "no second writable file system at /dev/shm";
+
+    // Arena on another disk than the home folder, with the system's own trash.
+    const auto otherArena = other.folder.getChildFile ("Resolume Arena");
+    const auto otherEffects = otherArena.getChildFile ("Extra Effects");
+    write (otherEffects.getChildFile (mainDll), "old main");
+    write (otherEffects.getChildFile ("Korvantis").getChildFile (testCardDll), "old card");
+
+    platform::XdgRecycleBin systemTrash;
+    PluginInstaller onOtherDisk { otherArena, ui, systemTrash, processes };
+    onOtherDisk.pause = [this] (int ms) { pauses.push_back (ms); };
+    onOtherDisk.shouldStop = [this] { return pauses.size() > 3; };
+
+    EXPECT_TRUE (onOtherDisk.updatePlugins (PluginInstaller::getPluginNames()));
+    EXPECT_TRUE (ui.shown.empty());
+    EXPECT_EQ (pauses, std::vector<int> { 1000 });
+    EXPECT_EQ (otherEffects.getChildFile ("Korvantis").getChildFile (mainDll).loadFileAsString(), standIn (mainDll));
+    EXPECT_FALSE (otherEffects.getChildFile (mainDll).exists());
 }

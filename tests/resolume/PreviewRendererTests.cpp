@@ -295,6 +295,60 @@ TEST_F (PreviewRendererRender, ANewCompositionFrameOfTheSameSizeReplacesTheOldOn
     EXPECT_EQ (pixelAt (frame, 75, 75).getARGB(), 0xff00ff00);
 }
 
+TEST_F (PreviewRendererRender, APreviewDrawsOnlyWhenThePictureMayHaveChanged)
+{
+    PreviewWindow w;
+    auto& renderer = w.preview.getRenderer();
+    w.preview.setOutputEnabled (PreviewRenderer::windowOutput, true);
+    handOverStage (w.preview, 0.0f);
+
+    // Settled: the frames drawn so far, once none came for a while.
+    auto settledCount = [&]
+    {
+        int count = -1;
+        pumpUntil ([&]
+        {
+            auto before = renderer.getNumFramesDrawn();
+            pumpFor (300);
+            count = renderer.getNumFramesDrawn();
+            return count == before;
+        });
+        return count;
+    };
+
+    // Only the message: once drawn, nothing more is.
+    ASSERT_TRUE (pumpUntil ([&] { return renderer.getMessageText().isNotEmpty(); }));
+    auto idle = settledCount();
+    pumpFor (1000);
+    EXPECT_EQ (renderer.getNumFramesDrawn(), idle) << "an unchanged message was drawn again";
+
+    // New meshes, a resize, a switched output: each draws anew.
+    handOverStage (w.preview, 1.0f);
+    EXPECT_TRUE (pumpUntil ([&] { return renderer.getNumFramesDrawn() > idle; }));
+    idle = settledCount();
+    w.preview.setSize (300, 150);
+    EXPECT_TRUE (pumpUntil ([&] { return renderer.getNumFramesDrawn() > idle; }));
+    idle = settledCount();
+    w.preview.setOutputEnabled (PreviewRenderer::ndiOutput, false);
+    EXPECT_TRUE (pumpUntil ([&] { return renderer.getNumFramesDrawn() > idle; }));
+    idle = settledCount();
+
+    // A composition keeps new frames coming while it is there...
+    {
+        PatternPublisher arena ({ "--size", "64x32" });
+        ASSERT_TRUE (arena.started);
+        ASSERT_TRUE (pumpUntil ([&] { return renderer.getMessageText().isEmpty(); }));
+        auto before = renderer.getNumFramesDrawn();
+        EXPECT_TRUE (pumpUntil ([&] { return renderer.getNumFramesDrawn() > before + 5; }));
+    }
+
+    // ...and when it has gone, the message is drawn once more, then nothing.
+    ASSERT_TRUE (pumpUntil ([&] { return renderer.getMessageText().isNotEmpty(); }));
+    idle = settledCount();
+    pumpFor (1000);
+    EXPECT_EQ (renderer.getNumFramesDrawn(), idle);
+}
+
 TEST_F (PreviewRendererRender, ANameHeldByAnotherSenderIsNeverSentTo)
 {
     PatternPublisher squatter ({ "--name", PreviewRenderer::previewSenderName, "--size", "4x4", "--pattern", "solid:00ff00" });
@@ -304,9 +358,18 @@ TEST_F (PreviewRendererRender, ANameHeldByAnotherSenderIsNeverSentTo)
     PreviewWindow w;
     handOverStage (w.preview, 0.0f);
     w.preview.setOutputEnabled (PreviewRenderer::spoutOutput, true);
-    pumpFor (600);
+
+    // Like Spout, the sender registered a numbered name instead; the renderer
+    // sees that the name is not the one it asked for and sends nothing at all.
+    const auto otherName = juce::String (PreviewRenderer::previewSenderName) + "_1";
+    ASSERT_TRUE (pumpUntil ([&] { return platform::SharedFrameReader::isRegistered (Channel::spout, otherName); }));
+    const auto framesThen = w.preview.getRenderer().getNumFramesDrawn();
+    ASSERT_TRUE (pumpUntil ([&] { return w.preview.getRenderer().getNumFramesDrawn() > framesThen + 10; }));
 
     platform::SharedFrame::Frame frame;
+    platform::SharedFrameReader numbered (Channel::spout, otherName);
+    EXPECT_FALSE (numbered.readFrame (frame)) << "the preview went out under a name nobody asked for";
+
     platform::SharedFrameReader reader (Channel::spout, PreviewRenderer::previewSenderName);
     ASSERT_TRUE (reader.readFrame (frame));
     EXPECT_EQ (frame.width, 4); // still the other sender's picture

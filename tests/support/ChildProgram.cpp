@@ -8,7 +8,8 @@
 
 extern char** environ;
 
-ChildProgram::ChildProgram (const juce::String& program, const juce::StringArray& args, const juce::File& home)
+ChildProgram::ChildProgram (const juce::String& program, const juce::StringArray& args, const juce::File& home,
+                            const juce::File& workingDirectory, const juce::StringArray& environment)
     : outputFile (home.getChildFile ("child-output.txt"))
 {
     home.createDirectory();
@@ -17,12 +18,20 @@ ChildProgram::ChildProgram (const juce::String& program, const juce::StringArray
     for (auto& a : args)
         argStrings.push_back (a.toStdString());
 
+    auto nameOf = [] (const juce::String& entry) { return entry.upToFirstOccurrenceOf ("=", false, false); };
+    juce::StringArray changedNames;
+    for (auto& change : environment)
+        changedNames.add (nameOf (change));
+
     std::vector<std::string> envStrings;
     for (char** e = environ; *e != nullptr; ++e)
-        if (juce::String (*e).upToFirstOccurrenceOf ("=", false, false) != "HOME"
-             && ! juce::String (*e).startsWith ("XDG_"))
+        if (nameOf (*e) != "HOME" && ! juce::String (*e).startsWith ("XDG_") && ! changedNames.contains (nameOf (*e)))
             envStrings.push_back (*e);
     envStrings.push_back ("HOME=" + home.getFullPathName().toStdString());
+
+    for (auto& change : environment)
+        if (change.containsChar ('='))
+            envStrings.push_back (change.toStdString());
 
     std::vector<char*> argv, envp;
     for (auto& s : argStrings) argv.push_back (s.data());
@@ -34,6 +43,9 @@ ChildProgram::ChildProgram (const juce::String& program, const juce::StringArray
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 1, outputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
+    if (workingDirectory != juce::File())
+        posix_spawn_file_actions_addchdir_np (&actions, workingDirectory.getFullPathName().toRawUTF8());
 
     if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;

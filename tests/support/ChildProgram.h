@@ -9,7 +9,10 @@
 class ChildProgram
 {
 public:
-    ChildProgram (const juce::String& program, const juce::StringArray& args, const juce::File& home);
+    // The child starts in `workingDirectory` when one is given. Each entry of
+    // `environment` either sets a variable ("NAME=value") or removes it ("NAME").
+    ChildProgram (const juce::String& program, const juce::StringArray& args, const juce::File& home,
+                  const juce::File& workingDirectory = {}, const juce::StringArray& environment = {});
     ~ChildProgram();
 
     bool isRunning();

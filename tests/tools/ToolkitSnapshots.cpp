@@ -2,9 +2,16 @@
 //   ToolkitSnapshots <output folder> [seconds to stay open for a screen grab]
 #include "BinaryData.h"
 #include "app/Palette.h"
+#include "ui/panels/SliceButtonComponent.h"
 #include "ui/toolkit/BoldItalicLabelLookAndFeel.h"
 #include "ui/toolkit/DialogManager.h"
+#include "ui/toolkit/FlatTextEditor.h"
+#include "ui/toolkit/FoldableComponent.h"
+#include "ui/toolkit/LabeledComboBox.h"
+#include "ui/toolkit/ListComponent.h"
+#include "ui/toolkit/PointComponent.h"
 #include "ui/toolkit/ProgressDialogComponent.h"
+#include "ui/toolkit/SelectableFoldableComponent.h"
 #include "ui/toolkit/SvgButton.h"
 #include "ui/toolkit/VelmorLookAndFeel.h"
 #include "tests/ui/toolkit/X11ErrorTolerance.h"
@@ -98,6 +105,106 @@ namespace
         juce::ComboBox combo;
         juce::Slider slider;
     };
+
+    // The inspector's and the side bar's widgets: number rows, an option row,
+    // the zoom field and a stage list of foldable screens with slice rows.
+    struct PanelGallery : juce::Component, NumberEditor::Traverser
+    {
+        PanelGallery()
+        {
+            position.setPoint ({ 960.0f, 540.0f });
+            size.setPoint ({ 1234.567f, 0.005f });
+            size.linked = true;
+            number.editor->setValue (12.345f);
+
+            options.setItems ("Input", { "Composition", "-", "Layer 1", "Layer 2", "" });
+            options.setSelectedIndex (1);
+            mixed.setItems ("Mixed values", { "On", "Off" });
+            mixed.setSelectedIndex (-1);
+
+            zoom.setText ("100%");
+            longZoom.setText ("A zoom text far too long for its pill");
+
+            for (auto* c : std::initializer_list<juce::Component*> { &position, &size, &number, &options, &mixed,
+                                                                      &zoom, &longZoom, &stage })
+                addAndMakeVisible (c);
+
+            buildStageList();
+            setSize (760, 520);
+        }
+
+        ~PanelGallery() override
+        {
+            stage.setLookAndFeel (nullptr);
+        }
+
+        void buildStageList()
+        {
+            stage.setName ("Stage");
+            stage.setLookAndFeel (&rowLook);
+            stage.setWidth (300);
+            stage.setMaximumHeight (440);
+
+            auto* screens = new ListComponent();
+            screens->setSize (300, 0);
+
+            for (int screen = 1; screen <= 3; ++screen)
+            {
+                auto* section = new SelectableFoldableComponent ("Screen " + juce::String (screen));
+                section->setHeaderHeight (30);
+                section->getHeader().setShown (true);
+
+                auto* rows = new ListComponent();
+                rows->indent = 20;
+
+                for (int slice = 1; slice <= 3; ++slice)
+                {
+                    auto* row = new SliceButtonComponent ("Slice " + juce::String (slice));
+                    row->setSize (280, 30);
+                    row->setShown (slice != 2);
+                    row->setLocked (slice == 3);
+                    row->setSelected (screen == 1 && slice == 1);
+                    row->setFoldButtonVisible (false);
+
+                    if (screen == 2)
+                        row->showRemoveButton();
+
+                    rows->addAndMakeVisible (row);
+                }
+
+                section->setContent (rows);
+                section->setFolded (screen == 3);
+                screens->addAndMakeVisible (section);
+            }
+
+            stage.setContent (screens);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (Palette::background);
+        }
+
+        void resized() override
+        {
+            position.setBounds (10, 10, 400, 30);
+            size.setBounds (10, 50, 400, 30);
+            number.setBounds (110, 90, 150, 30);
+            options.setBounds (10, 130, 400, 30);
+            mixed.setBounds (10, 170, 400, 30);
+            zoom.setBounds (10, 220, 120, 30);
+            longZoom.setBounds (140, 220, 120, 30);
+            stage.setTopLeftPosition (440, 10);
+        }
+
+        PointComponent position { "Position" }, size { "Size" };
+        NumberComponent number;
+        LabeledComboBox options, mixed;
+        FlatTextEditor zoom { Palette::surfaces[1], Palette::white };
+        FlatTextEditor longZoom { Palette::surfaces[1], Palette::white };
+        BoldItalicLabelLookAndFeel rowLook;
+        FoldableComponent stage;
+    };
 }
 
 int main (int argc, char** argv)
@@ -121,6 +228,16 @@ int main (int argc, char** argv)
 
         Gallery gallery;
         writePng (gallery, folder.getChildFile ("widgets.png"));
+
+        PanelGallery panels;
+        writePng (panels, folder.getChildFile ("panel-widgets.png"));
+
+        if (seconds > 0)
+        {
+            panels.addToDesktop (0);
+            panels.setVisible (true);
+            panels.position.getXComponent().editor->grabKeyboardFocus();
+        }
 
         ProgressDialogComponent::show();
         ProgressDialogComponent::update ("Downloading the new version...", 0.4f);

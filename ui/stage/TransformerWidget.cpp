@@ -272,6 +272,15 @@ void TransformerWidget::endMoveDrag (const juce::MouseEvent& e)
     dragEnded (e.getEventRelativeTo (moveDragger.get()));
 }
 
+void TransformerWidget::abandonDrag()
+{
+    isDragging = false;
+    forwardedPress = false;
+    activeHandle = -1;
+    setGuides (false, {}, {});
+    repaint();
+}
+
 int TransformerWidget::findNearestHandle (juce::Point<float> position) const
 {
     auto points = getHandlePoints();
@@ -381,10 +390,14 @@ void TransformerWidget::dragEnded (const juce::MouseEvent& e)
 {
     if (forwardedPress)
     {
+        // A middle press went to the viewport's pan, and so does its release:
+        // it is neither a click on the frame nor the end of a gesture here.
+        forwardedPress = false;
+
         if (auto* canvas = getParentComponent())
             canvas->mouseUp (e.getEventRelativeTo (canvas));
 
-        forwardedPress = false;
+        return;
     }
 
     isDragging = false;

@@ -61,6 +61,11 @@ public:
     void continueMoveDrag (const juce::MouseEvent& e);
     void endMoveDrag (const juce::MouseEvent& e);
 
+    /** Forgets a drag whose release will never arrive (the component that
+        took the press was deleted), without reporting anything.
+    */
+    void abandonDrag();
+
     int getActiveHandle() const noexcept                 { return activeHandle; }
     int getHandleSize() const noexcept                   { return handleSize; }
     bool isDraggingNow() const noexcept                  { return isDragging; }

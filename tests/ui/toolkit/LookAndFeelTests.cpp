@@ -3,6 +3,7 @@
 #include "ui/toolkit/BoldItalicLabelLookAndFeel.h"
 #include "ui/toolkit/BoldLabelLookAndFeel.h"
 #include "ui/toolkit/CenteredItalicButtonLookAndFeel.h"
+#include "ui/toolkit/DialogComponent.h"
 #include "ui/toolkit/FlatButtonLookAndFeel.h"
 #include "ui/toolkit/SvgButton.h"
 #include "ui/toolkit/TypefaceFallback.h"
@@ -226,14 +227,26 @@ TEST (VelmorLookAndFeel, ThemedButtonAndLabelDrawPaletteColoursAndText)
 
 TEST (VelmorLookAndFeel, LabelWithoutTheProgramLookStillDrawsText)
 {
-    // The stand-alone preview installs no look of its own.
+    // The stand-alone preview installs no look of its own as the default, yet
+    // the dialogs it can show (the plug-in check's, when Arena is missing) must
+    // show their title, message and button text in the program's own looks.
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     juce::Typeface::clearTypefaceCache();
-    juce::Label label ({}, "Preview");
-    label.setSize (200, 40);
-    label.setColour (juce::Label::textColourId, juce::Colours::white);
 
-    const auto image = render (label);
-    EXPECT_GT (countPixels (image, [] (juce::Colour c) { return c.getBrightness() > 0.8f; }), 40);
+    DialogComponent dialog ("Error installing plugins",
+                            "I couldn't find the Resolume effects folder. Is Resolume installed on this machine?", { "OK" });
+    const auto image = render (dialog);
+    const auto background = image.getPixelAt (3, 3);
+
+    auto markedPixelsIn = [&] (juce::Rectangle<int> area)
+    {
+        return countPixels (image.getClippedImage (area), [background] (juce::Colour c) { return ! sameRgb (c, background, 60); });
+    };
+
+    const auto height = DialogComponent::defaultHeight, width = DialogComponent::defaultWidth;
+    EXPECT_GT (markedPixelsIn ({ 0, 0, width, 100 }), 300) << "the title was not drawn";
+    EXPECT_GT (markedPixelsIn ({ 0, 100, width, height - 200 }), 300) << "the message was not drawn";
+    EXPECT_GT (markedPixelsIn ({ width - 200, height - 70, 200, 50 }), 20) << "the button text was not drawn";
 }
 
 TEST (VelmorLookAndFeel, PopupAndComboBoxUseTheirSurfaces)

@@ -72,14 +72,16 @@ namespace ToolkitTest
     class Mouse
     {
     public:
-        void press (juce::Component& component, juce::Point<float> localPosition)
+        void press (juce::Component& component, juce::Point<float> localPosition,
+                    juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
         {
-            send (component, localPosition, juce::ModifierKeys::leftButtonModifier);
+            send (component, localPosition, buttons);
         }
 
-        void dragTo (juce::Component& component, juce::Point<float> localPosition)
+        void dragTo (juce::Component& component, juce::Point<float> localPosition,
+                     juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
         {
-            send (component, localPosition, juce::ModifierKeys::leftButtonModifier);
+            send (component, localPosition, buttons);
         }
 
         void release (juce::Component& component, juce::Point<float> localPosition)
@@ -92,12 +94,25 @@ namespace ToolkitTest
             send (component, localPosition, {});
         }
 
-        void click (juce::Component& component)
+        void click (juce::Component& component,
+                    juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
         {
-            const auto centre = component.getLocalBounds().toFloat().getCentre();
-            moveTo (component, centre);
-            press (component, centre);
-            release (component, centre);
+            clickAt (component, component.getLocalBounds().toFloat().getCentre(), buttons);
+        }
+
+        void clickAt (juce::Component& component, juce::Point<float> localPosition,
+                      juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+        {
+            moveTo (component, localPosition);
+            press (component, localPosition, buttons);
+            release (component, localPosition);
+        }
+
+        // Lets time pass between events without running the message loop,
+        // where the window system's own pointer events would interleave.
+        void advanceClock (int milliseconds)
+        {
+            time += milliseconds;
         }
 
     private:
@@ -123,6 +138,39 @@ namespace ToolkitTest
         juce::int64 time = 0;
     };
 
+    // Sends key presses through the window, as typing would: to the focused
+    // component first, then up its parents, then the framework's Tab handling.
+    class Keyboard
+    {
+    public:
+        explicit Keyboard (juce::Component& anyComponentInTheWindow)
+            : component (anyComponentInTheWindow) {}
+
+        bool press (const juce::KeyPress& key)
+        {
+            auto* peer = component.getPeer();
+            return peer != nullptr && peer->handleKeyPress (key);
+        }
+
+        void type (const juce::String& text)
+        {
+            for (auto character : text)
+                press (juce::KeyPress ((int) character, {}, character));
+        }
+
+        void pressReturn()                   { press (juce::KeyPress (juce::KeyPress::returnKey)); }
+        void pressEscape()                   { press (juce::KeyPress (juce::KeyPress::escapeKey)); }
+        void pressBackspace()                { press (juce::KeyPress (juce::KeyPress::backspaceKey)); }
+        void pressTab (bool shift = false)
+        {
+            press (juce::KeyPress (juce::KeyPress::tabKey,
+                                   shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys(), 0));
+        }
+
+    private:
+        juce::Component& component;
+    };
+
     // A parent window on the desktop for components that need a real peer.
     // Tests run in parallel processes on one display and share its pointer, so
     // each process puts its window elsewhere on the screen.
@@ -146,6 +194,17 @@ namespace ToolkitTest
         ~Window() override
         {
             removeFromDesktop();
+        }
+
+        // Brings the window to the front with the keyboard focus and waits for
+        // the window system to settle it; bringing it to the front focuses its
+        // first focusable component, so the focus is then cleared.
+        void activate()
+        {
+            toFront (true);
+            pumpUntil ([this] { return getPeer() != nullptr && getPeer()->isFocused(); });
+            pump (200);
+            juce::Component::unfocusAllComponents();
         }
 
         void paint (juce::Graphics& g) override   { g.fillAll (juce::Colours::black); }

@@ -1,0 +1,472 @@
+#include "platform/BoundedXmlReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+    bool isSpace (char c)       { return c == ' ' || (c >= 9 && c <= 13); }
+    bool isDigit (char c)       { return c >= '0' && c <= '9'; }
+
+    bool isNameChar (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit (c)
+            || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    int hexValue (char c)
+    {
+        if (isDigit (c))            return c - '0';
+        if (c >= 'a' && c <= 'f')   return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')   return c - 'A' + 10;
+        return -1;
+    }
+
+    bool startsWith (const char* p, std::string_view prefix)
+    {
+        return std::strncmp (p, prefix.data(), prefix.size()) == 0;
+    }
+
+    //==============================================================================
+    // Walks an XML text the way JUCE's parser does, without building anything
+    // and without recursion, and accepts only a strict subset of what the
+    // parser takes: for every text accepted here the parser follows the same
+    // path, so the nesting counted here is the depth of its recursion. Where
+    // the parser would go on after a fault (and recurse into what follows),
+    // the walk stops and refuses the text.
+    class StructureWalk
+    {
+    public:
+        StructureWalk (const char* textToWalk, int limit)  : p (textToWalk), depthLimit (limit) {}
+
+        juce::String run()
+        {
+            if (*p == 0)
+                return "the file is empty";
+
+            walkDocument();
+            return problem;
+        }
+
+    private:
+        const char* p;
+        const int depthLimit;
+        std::vector<std::string_view> openElements;
+        juce::String problem;
+
+        bool fail (const char* reason)
+        {
+            if (problem.isEmpty())
+                problem = reason;
+
+            return false;
+        }
+
+        void skipSpaces()
+        {
+            while (isSpace (*p))
+                ++p;
+        }
+
+        // Comments, CDATA and processing instructions end at the first
+        // terminator after their opening, as the parser searches for it.
+        bool skipPast (size_t openingLength, const char* terminator, const char* whatIsOpen)
+        {
+            auto* end = std::strstr (p + openingLength, terminator);
+
+            if (end == nullptr)
+                return fail (whatIsOpen);
+
+            p = end + std::strlen (terminator);
+            return true;
+        }
+
+        // White space, comments and processing instructions before the root.
+        bool skipProlog()
+        {
+            for (;;)
+            {
+                skipSpaces();
+
+                if (startsWith (p, "<!--"))
+                {
+                    if (! skipPast (4, "-->", "a comment is not closed"))
+                        return false;
+                }
+                else if (startsWith (p, "<?"))
+                {
+                    if (! skipPast (2, "?>", "a processing instruction is not closed"))
+                        return false;
+                }
+                else
+                {
+                    return true;
+                }
+            }
+        }
+
+        std::string_view readName()
+        {
+            auto* start = p;
+
+            while (isNameChar (*p))
+                ++p;
+
+            return { start, (size_t) (p - start) };
+        }
+
+        // Only the five predefined entities (in any letter case, as the parser
+        // matches them) and well-formed numeric references. Any other name
+        // would make the parser look it up, and an unknown one comes back as
+        // its own text, which the parser then reads as markup.
+        bool readEntity()
+        {
+            ++p;
+
+            for (std::string_view known : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+            {
+                if (::strncasecmp (p, known.data(), known.size()) == 0)
+                {
+                    p += known.size();
+                    return true;
+                }
+            }
+
+            if (*p != '#')
+                return fail ("the text uses an entity other than the predefined ones");
+
+            ++p;
+            const bool hex = (*p == 'x' || *p == 'X');
+            const int maxDigits = hex ? 8 : 12;
+
+            if (hex)
+                ++p;
+
+            juce::uint64 code = 0;
+            int digits = 0;
+
+            for (; *p != ';'; ++p, ++digits)
+            {
+                const int digit = hex ? hexValue (*p) : (isDigit (*p) ? *p - '0' : -1);
+
+                if (digit < 0 || digits >= maxDigits)
+                    return fail ("a character reference is malformed");
+
+                code = code * (hex ? 16u : 10u) + (juce::uint64) digit;
+            }
+
+            ++p;
+
+            if (digits == 0 || code == 0 || code > 0x10ffff)
+                return fail ("a character reference is malformed");
+
+            return true;
+        }
+
+        bool readQuotedValue()
+        {
+            const char quote = *p++;
+
+            for (;;)
+            {
+                if (*p == quote)
+                {
+                    ++p;
+                    return true;
+                }
+
+                if (*p == 0)
+                    return fail ("an attribute value is not closed");
+
+                if (*p == '&')
+                {
+                    if (! readEntity())
+                        return false;
+                }
+                else
+                {
+                    ++p;
+                }
+            }
+        }
+
+        // At '<' followed by a name: the opening tag with its attributes.
+        bool readOpeningTag()
+        {
+            if ((int) openElements.size() >= depthLimit)
+                return fail ("the elements are nested too deeply");
+
+            ++p;
+            const auto name = readName();
+
+            if (name.empty())
+                return fail ("a tag has no name");
+
+            for (;;)
+            {
+                skipSpaces();
+
+                if (p[0] == '/' && p[1] == '>')
+                {
+                    p += 2;
+                    return true;
+                }
+
+                if (*p == '>')
+                {
+                    ++p;
+                    openElements.push_back (name);
+                    return true;
+                }
+
+                if (*p == 0)
+                    return fail ("a tag is not closed");
+
+                if (readName().empty())
+                    return fail ("a tag holds a character that is neither an attribute nor its end");
+
+                skipSpaces();
+
+                if (*p != '=')
+                    return fail ("an attribute has no value");
+
+                ++p;
+                skipSpaces();
+
+                if (*p != '"' && *p != '\'')
+                    return fail ("an attribute value is not quoted");
+
+                if (! readQuotedValue())
+                    return false;
+            }
+        }
+
+        // At "</": the closing tag of the innermost open element, complete
+        // with its '>'. Arena's tags match in any letter case.
+        bool readClosingTag()
+        {
+            p += 2;
+            const auto name = readName();
+            const auto open = openElements.back();
+
+            if (name.size() != open.size() || ::strncasecmp (name.data(), open.data(), name.size()) != 0)
+                return fail ("a closing tag does not match the open element");
+
+            skipSpaces();
+
+            if (*p != '>')
+                return fail ("a closing tag is not complete");
+
+            ++p;
+            openElements.pop_back();
+            return true;
+        }
+
+        bool walkContent()
+        {
+            while (! openElements.empty())
+            {
+                const char c = *p;
+
+                if (c == 0)
+                    return fail ("an element is not closed");
+
+                if (c == '&')
+                {
+                    if (! readEntity())
+                        return false;
+
+                    continue;
+                }
+
+                if (c != '<')
+                {
+                    ++p;
+                    continue;
+                }
+
+                bool ok = true;
+
+                if (startsWith (p, "<!--"))             ok = skipPast (4, "-->", "a comment is not closed");
+                else if (startsWith (p, "<![CDATA["))   ok = skipPast (9, "]]>", "a CDATA section is not closed");
+                else if (p[1] == '?')                   ok = skipPast (2, "?>", "a processing instruction is not closed");
+                else if (p[1] == '/')                   ok = readClosingTag();
+                else if (isNameChar (p[1]))             ok = readOpeningTag();
+                else                                    ok = fail ("the text holds markup the parser would not read as an element");
+
+                if (! ok)
+                    return false;
+            }
+
+            return true;
+        }
+
+        bool walkDocument()
+        {
+            if (! skipProlog())
+                return false;
+
+            if (startsWith (p, "<!"))
+                return fail ("the text holds a declaration (DOCTYPE or ENTITY)");
+
+            if (p[0] != '<' || ! isNameChar (p[1]))
+                return fail ("the text holds no element");
+
+            // What follows the root element is never read.
+            return readOpeningTag() && walkContent();
+        }
+    };
+
+    juce::String describeErrno (const char* what)
+    {
+        return juce::String (what) + ": " + juce::String::fromUTF8 (std::strerror (errno));
+    }
+}
+
+//==============================================================================
+bool BoundedXmlReader::readRegularFile (const juce::File& file, juce::int64 maxBytes,
+                                        juce::MemoryBlock& content, juce::String& whyRefused)
+{
+    content.reset();
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty())
+    {
+        whyRefused = "no file was named";
+        return false;
+    }
+
+    // Checked before opening, so a device is never opened at all, and again on
+    // the open descriptor, in case the path was replaced in between. Opening
+    // without blocking keeps a FIFO from stopping the caller until a writer
+    // comes.
+    struct stat info {};
+
+    if (::stat (path.toRawUTF8(), &info) != 0)
+    {
+        whyRefused = describeErrno ("it cannot be found");
+        return false;
+    }
+
+    if (! S_ISREG (info.st_mode))
+    {
+        whyRefused = "it is not a regular file";
+        return false;
+    }
+
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    if (fd < 0)
+    {
+        whyRefused = describeErrno ("it cannot be opened");
+        return false;
+    }
+
+    auto refuse = [fd, &whyRefused, &content] (const juce::String& reason)
+    {
+        ::close (fd);
+        content.reset();
+        whyRefused = reason;
+        return false;
+    };
+
+    if (::fstat (fd, &info) != 0)
+        return refuse (describeErrno ("it cannot be examined"));
+
+    if (! S_ISREG (info.st_mode))
+        return refuse ("it is not a regular file");
+
+    if (info.st_size > maxBytes)
+        return refuse ("it is larger than " + juce::File::descriptionOfSizeInBytes (maxBytes));
+
+    // One byte more than allowed tells a file that grew past the limit.
+    const auto capacity = (size_t) maxBytes + 1;
+    content.setSize ((size_t) juce::jmin<juce::int64> (info.st_size + 1, (juce::int64) capacity));
+    size_t total = 0;
+
+    for (;;)
+    {
+        if (total == content.getSize())
+        {
+            if (total >= capacity)
+                break;
+
+            content.setSize (juce::jmin (capacity, juce::jmax<size_t> (total * 2, 4096)));
+        }
+
+        const auto n = ::read (fd, static_cast<char*> (content.getData()) + total, content.getSize() - total);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n < 0)
+            return refuse (describeErrno ("it cannot be read"));
+
+        if (n == 0)
+            break;
+
+        total += (size_t) n;
+    }
+
+    if (total > (size_t) maxBytes)
+        return refuse ("it is larger than " + juce::File::descriptionOfSizeInBytes (maxBytes));
+
+    ::close (fd);
+    content.setSize (total);
+    return true;
+}
+
+juce::String BoundedXmlReader::checkStructure (const juce::String& text, int depthLimit)
+{
+    return StructureWalk (text.toRawUTF8(), depthLimit).run();
+}
+
+std::unique_ptr<juce::XmlElement> BoundedXmlReader::parse (const juce::String& text, juce::String* whyRefused)
+{
+    auto problem = checkStructure (text);
+
+    if (problem.isEmpty())
+    {
+        // The parser reads the very text that was checked.
+        juce::XmlDocument document (text);
+        auto root = document.getDocumentElement();
+
+        if (root != nullptr && document.getLastParseError().isEmpty())
+            return root;
+
+        problem = "the XML parser refused it (" + document.getLastParseError() + ")";
+    }
+
+    if (whyRefused != nullptr)
+        *whyRefused = problem;
+
+    return {};
+}
+
+std::unique_ptr<juce::XmlElement> BoundedXmlReader::read (const juce::File& file, juce::String* whyRefused)
+{
+    juce::MemoryBlock content;
+    juce::String problem;
+
+    if (! readRegularFile (file, maxFileBytes, content, problem))
+    {
+        if (whyRefused != nullptr)
+            *whyRefused = problem;
+
+        return {};
+    }
+
+    // Byte-order marks and the text encoding are decided here, once, so the
+    // check and the parser see the same characters.
+    return parse (juce::String::createStringFromData (content.getData(), (int) content.getSize()), whyRefused);
+}
+}

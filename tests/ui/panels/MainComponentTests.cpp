@@ -1,0 +1,339 @@
+#include "tests/ui/panels/PanelTestSupport.h"
+#include "app/KorvantisApplication.h"
+#include "resolume/OpenGLPreview.h"
+#include "ui/panels/MainComponent.h"
+
+using namespace PanelTest;
+
+namespace
+{
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    const auto alt = juce::ModifierKeys::altModifier;
+
+    juce::KeyPress key (int code, int modifiers = 0)    { return juce::KeyPress (code, modifiers, 0); }
+
+    // The main component as the main window holds it, on a controller that
+    // imported a two-screen Arena setup.
+    class MainComponentTest : public PanelTestBase
+    {
+    protected:
+        MainComponentTest()
+        {
+            writeArenaSetup ("focal-stage.xml");
+            controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip);
+            controller->addListener (&listener);
+            main = std::make_unique<MainComponent> (*controller);
+            main->setSize (1000, 700);
+            listener.log.clear();
+        }
+
+        ~MainComponentTest() override
+        {
+            main.reset();
+        }
+
+        juce::int64 firstSliceId() const
+        {
+            return controller->getScreens().getFirst()->slices.getFirst()->getUid();
+        }
+
+        std::unique_ptr<KorvController> controller;
+        RecordingListener listener;
+        std::unique_ptr<MainComponent> main;
+    };
+}
+
+TEST_F (MainComponentTest, ColumnsAreLaidOutBelowTheToolBar)
+{
+    struct Case { int width; juce::Rectangle<int> sideBar; int inspectorX, inspectorWidth; };
+
+    // Children added later lie above: the columns cover the viewport's edges.
+    EXPECT_LT (main->getIndexOfChildComponent (&main->getViewport()), main->getIndexOfChildComponent (&main->getSideBar()));
+    EXPECT_LT (main->getIndexOfChildComponent (&main->getSideBar()), main->getIndexOfChildComponent (&main->getInspector()));
+
+    const Case cases[] = {
+        { 1000, { 0, 50, 120, 650 }, 650, 350 },
+        { 400,  { 0, 50, 120, 650 }, 120, 280 },
+        { 100,  { 0, 50, 100, 650 }, 100, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        main->setSize (c.width, 700);
+        EXPECT_EQ (main->getViewport().getBounds(), juce::Rectangle<int> (0, 50, c.width, 650)) << c.width;
+        EXPECT_EQ (main->getSideBar().getBounds(), c.sideBar) << c.width;
+
+        // The inspector then sets its own height.
+        auto inspector = main->getInspector().getBounds();
+        EXPECT_EQ (inspector.getX(), c.inspectorX) << c.width;
+        EXPECT_EQ (inspector.getY(), 50) << c.width;
+        EXPECT_EQ (inspector.getWidth(), c.inspectorWidth) << c.width;
+    }
+
+    main->setSize (1000, 30);
+    EXPECT_EQ (main->getViewport().getBounds(), juce::Rectangle<int> (0, 30, 1000, 0));
+    EXPECT_EQ (main->getSideBar().getBounds(), juce::Rectangle<int> (0, 30, 120, 0));
+}
+
+TEST_F (MainComponentTest, EveryLayoutFitsTheStageItemsIntoThreeQuartersOfTheWidth)
+{
+    auto itemsWidth = main->getStage()->getItemsBounds().getWidth();
+    ASSERT_GT (itemsWidth, 0);
+
+    for (auto width : { 1000, 1600 })
+    {
+        main->setSize (width, 700);
+        auto expected = (float) width / (float) StageComponent::canvasSize
+                      * (float) (MainComponent::fitNumerator / itemsWidth) * 0.75f;
+        EXPECT_NEAR (main->getViewport().getContentScale(), expected, expected * 1.0e-4f) << width;
+        EXPECT_FLOAT_EQ (controller->getZoom(), main->getViewport().getContentScale()) << "the controller follows";
+    }
+
+    // Zoomed in, then a new document: fitted again.
+    main->getViewport().setZoom (5.0f);
+    controller->broadcast ([] (KorvController::Listener& l) { l.documentReloaded(); });
+    EXPECT_FLOAT_EQ (main->getViewport().getContentScale(), controller->getZoom());
+    EXPECT_LT (controller->getZoom(), 1.0f);
+}
+
+TEST_F (MainComponentTest, ZoomsAreSharedWithTheControllerAndOnlyTheZoomInEffectIsReported)
+{
+    controller->setZoom (0.5f);
+    EXPECT_FLOAT_EQ (main->getViewport().getContentScale(), 0.5f);
+
+    // Outside the viewport's range: refused, and the zoom in effect is told.
+    listener.log.clear();
+    controller->setZoom (50.0f);
+    EXPECT_FLOAT_EQ (main->getViewport().getContentScale(), 0.5f);
+    EXPECT_FLOAT_EQ (controller->getZoom(), 0.5f);
+    EXPECT_TRUE (listener.log.contains ("zoom"));
+
+    main->getViewport().zoomAbout (2.0f, main->getViewport().getContent()->getBounds().getCentre().toFloat(), true);
+    EXPECT_FLOAT_EQ (controller->getZoom(), 1.0f);
+}
+
+TEST_F (MainComponentTest, TheHandToolAndTheViewportsPanningAgree)
+{
+    controller->setPanMode (true);
+    EXPECT_TRUE (main->getViewport().isPanMode());
+    EXPECT_EQ (main->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+
+    main->getViewport().setPanMode (false, main.get());
+    EXPECT_FALSE (controller->isPanMode());
+    EXPECT_TRUE (listener.log.contains ("tools"));
+}
+
+TEST_F (MainComponentTest, FAddsAFocalAroundTheStageSelectionAndAltFOnePerItem)
+{
+    auto* look = controller->getCurrentLook();
+    auto& slices = controller->getScreens().getFirst()->slices;
+
+    controller->setSelection ({ slices[0]->getUid() }, true, true);
+    EXPECT_TRUE (main->keyPressed (key ('f')));
+    EXPECT_EQ (look->getFocals().size(), 1);
+
+    controller->setSelection ({ slices[0]->getUid(), slices[2]->getUid() }, true, true);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (alt);
+    EXPECT_TRUE (main->keyPressed (key ('f', alt)));
+    juce::ModifierKeys::currentModifiers = {};
+    EXPECT_EQ (look->getFocals().size(), 3);
+}
+
+TEST_F (MainComponentTest, TheHiddenKeyCodeMustBeTypedExactly)
+{
+    struct Case { const char* name; juce::Array<juce::KeyPress> keys; bool advanced; };
+
+    const Case cases[] = {
+        { "ctrl+shift v j v", { key ('v', ctrl | shift), key ('j', ctrl | shift), key ('V', ctrl | shift) }, true },
+        { "upper case codes", { key ('V', ctrl | shift), key ('J', ctrl | shift), key ('V', ctrl | shift) }, true },
+        { "after another key", { key ('x'), key ('v', ctrl | shift), key ('j', ctrl | shift), key ('v', ctrl | shift) }, true },
+        { "without shift", { key ('v', ctrl), key ('j', ctrl), key ('v', ctrl) }, false },
+        { "a key in between", { key ('v', ctrl | shift), key ('a'), key ('j', ctrl | shift), key ('v', ctrl | shift) }, false },
+        { "v v j v", { key ('v', ctrl | shift), key ('v', ctrl | shift), key ('j', ctrl | shift), key ('v', ctrl | shift) }, false },
+        { "with alt too", { key ('v', ctrl | shift | alt), key ('j', ctrl | shift | alt), key ('v', ctrl | shift | alt) }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        controller->advancedMode = false;
+        main->keyPressed (key (juce::KeyPress::escapeKey));
+
+        for (auto& k : c.keys)
+            main->keyPressed (k);
+
+        EXPECT_EQ (controller->advancedMode, c.advanced) << c.name;
+    }
+
+    // Never cleared once set.
+    main->keyPressed (key ('v', ctrl | shift));
+    main->keyPressed (key ('j', ctrl | shift));
+    main->keyPressed (key ('v', ctrl | shift));
+    main->keyPressed (key ('q'));
+    EXPECT_TRUE (controller->advancedMode);
+}
+
+TEST_F (MainComponentTest, UndoAndRedoReloadTheModelAndReportTheChange)
+{
+    FileLess::getUndoManager().clearUndoHistory();
+    EXPECT_TRUE (main->keyPressed (key ('z', ctrl))) << "used even with nothing to undo";
+    EXPECT_FALSE (listener.log.contains ("model"));
+
+    auto slice = firstSliceId();
+    controller->setLocked (Ids { slice }, true);
+    listener.log.clear();
+
+    EXPECT_TRUE (main->keyPressed (key ('Z', ctrl)));
+    EXPECT_FALSE (controller->isLocked (slice));
+    EXPECT_TRUE (listener.log.contains ("model"));
+    EXPECT_EQ (listener.log[listener.log.size() - 1], "dirty");
+
+    for (auto redo : { key ('y', ctrl), key ('z', ctrl | shift) })
+    {
+        controller->undo();
+        listener.log.clear();
+        EXPECT_TRUE (main->keyPressed (redo));
+        EXPECT_TRUE (controller->isLocked (slice));
+        EXPECT_TRUE (listener.log.contains ("model"));
+    }
+
+    EXPECT_FALSE (main->keyPressed (key ('z', ctrl | alt)));
+}
+
+TEST_F (MainComponentTest, DeleteAndBackspaceRemoveTheSelectedFocalsOnlyWithoutModifiers)
+{
+    auto* look = controller->getCurrentLook();
+    auto* focal = addFocalTo (*look, "Focal 1");
+    controller->setSelection ({ focal->getUid() }, true, true);
+
+    EXPECT_FALSE (main->keyPressed (key (juce::KeyPress::deleteKey, shift)));
+    EXPECT_FALSE (main->keyPressed (key (juce::KeyPress::backspaceKey, ctrl)));
+    EXPECT_EQ (look->getFocals().size(), 1);
+
+    EXPECT_TRUE (main->keyPressed (key (juce::KeyPress::backspaceKey)));
+    EXPECT_TRUE (look->getFocals().isEmpty());
+
+    // With nothing selected the step is still named and committed.
+    EXPECT_TRUE (main->keyPressed (key (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (FileLess::getUndoManager().getUndoDescription(), "Remove Focal(s)");
+}
+
+TEST_F (MainComponentTest, FWithNothingSelectedAddsNothingAndShiftFIsNotUsed)
+{
+    auto* look = controller->getCurrentLook();
+    auto undoBefore = FileLess::getUndoManager().getUndoDescription();
+
+    EXPECT_TRUE (main->keyPressed (key ('f')));
+    EXPECT_TRUE (main->keyPressed (key ('F', alt)));
+    EXPECT_FALSE (main->keyPressed (key ('f', shift)));
+    EXPECT_FALSE (main->keyPressed (key ('f', ctrl)));
+
+    EXPECT_TRUE (look->getFocals().isEmpty());
+    EXPECT_EQ (FileLess::getUndoManager().getUndoDescription(), undoBefore);
+}
+
+TEST_F (MainComponentTest, KeysReachItThroughItsWindow)
+{
+    ToolkitTest::Window window ({ 0, 0, 1000, 700 });
+    window.addAndMakeVisible (*main);
+    main->grabKeyboardFocus();
+    ASSERT_TRUE (ToolkitTest::pumpUntil ([this] { return main->hasKeyboardFocus (false); }, 2000));
+
+    for (auto k : { key ('v', ctrl | shift), key ('j', ctrl | shift), key ('v', ctrl | shift) })
+        window.getPeer()->handleKeyPress (k);
+
+    EXPECT_TRUE (controller->advancedMode);
+}
+
+TEST_F (MainComponentTest, RegistersTheInterfaceAndHostsTheHiddenPreviewInTheSideBar)
+{
+    // The main component, the stage canvas, the side bar with its five
+    // panels, the inspector and this fixture's listener.
+    EXPECT_EQ (controller->getNumListeners(), 10);
+    EXPECT_EQ (main->getStage()->controller, controller.get());
+    EXPECT_EQ (main->getSideBar().controller, controller.get());
+    EXPECT_EQ (main->getInspector().controller, controller.get());
+    EXPECT_NE (dynamic_cast<VelmorLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+
+    // Spout without the preview window: the preview runs inside the side bar.
+    controller->setSwitch (PreviewController::spoutSwitch, true);
+    ASSERT_NE (controller->getPreview(), nullptr);
+    EXPECT_EQ (controller->getPreview()->getParentComponent(), &main->getSideBar());
+}
+
+TEST_F (MainComponentTest, LeavesNothingBehindWhenDeleted)
+{
+    controller->setSwitch (PreviewController::ndiSwitch, true);
+    main.reset();
+
+    EXPECT_EQ (controller->getPreview(), nullptr);
+    EXPECT_EQ (controller->getNumListeners(), 1);
+    EXPECT_EQ (dynamic_cast<VelmorLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+
+    // The outputs go on without a side bar to live in.
+    controller->updatePreview();
+    ASSERT_NE (controller->getPreview(), nullptr);
+    EXPECT_EQ (controller->getPreview()->getParentComponent(), nullptr);
+
+    controller->broadcast ([] (KorvController::Listener& l) { l.documentReloaded(); });
+    EXPECT_EQ (listener.log[listener.log.size() - 1], "reloaded");
+}
+
+TEST_F (MainComponentTest, TheMainWindowGivesItsContentTheKeys)
+{
+    main.reset();
+    KorvantisApplication::MainWindow window ("Korvantis", *controller);
+    auto* content = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (content, nullptr);
+
+    // A field that is done with the keyboard hands it to the window's first child.
+    EXPECT_EQ (window.getChildComponent (0), content);
+    EXPECT_TRUE (content->isShowing());
+
+    juce::TextEditor field;
+    content->addAndMakeVisible (field);
+    field.setBounds (300, 300, 100, 30);
+
+    // The X server may drop a focus request behind a late event of an
+    // earlier one: each grab is asked again until it holds.
+    auto focusMoves = [&] (juce::Component& from, juce::Component& asked, juce::Component& to)
+    {
+        auto holds = [] (juce::Component& c) { return c.hasKeyboardFocus (false); };
+
+        if (! ToolkitTest::pumpUntil ([&] { if (! holds (from)) from.grabKeyboardFocus(); return holds (from); }, 3000))
+            return false;
+
+        return ToolkitTest::pumpUntil ([&]
+        {
+            if (holds (from))
+                asked.grabKeyboardFocus();
+
+            return holds (to);
+        }, 3000);
+    };
+
+    EXPECT_TRUE (focusMoves (field, *window.getChildComponent (0), *content));
+
+    // The window itself taking the focus (as when it is activated) passes it on.
+    EXPECT_TRUE (focusMoves (field, window, *content));
+}
+
+TEST_F (MainComponentTest, NewWithAFocalSelectedOnTheStageStartsOnAnEmptySelection)
+{
+    addFocalTo (*controller->getCurrentLook(), "Focal 1");
+    controller->broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+    auto focalId = controller->getCurrentLook()->getFocals().getFirst()->getUid();
+    controller->setSelection ({ focalId }, true, true);
+
+    auto* stage = main->getStage();
+    ASSERT_EQ (stage->getFocalItems().size(), 1);
+    ASSERT_EQ (stage->getTransformerManager().getSelectedItems().size(), 1);
+
+    auto& menu = main->getSideBar().getFileMenu();
+    menu.buttonClicked (menu.getButton (FileMenuComponent::newButton));
+
+    EXPECT_TRUE (stage->getFocalItems().isEmpty());
+    EXPECT_TRUE (stage->getTransformerManager().getSelectedItems().isEmpty());
+    EXPECT_TRUE (controller->getSelectedIds().isEmpty());
+    EXPECT_EQ (stage->getItems().size(), controller->getSliceCount() + 1) << "the slices and the origin marker";
+}

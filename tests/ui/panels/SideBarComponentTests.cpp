@@ -1,0 +1,196 @@
+#include "tests/ui/panels/PanelTestSupport.h"
+#include "ui/panels/SideBarComponent.h"
+
+using namespace PanelTest;
+
+namespace
+{
+    // Sees when the user-requested check starts, in place of the update service.
+    struct CheckingSideBar : SideBarComponent
+    {
+        void checkForUpdates() override
+        {
+            checks.add (controller != nullptr && ! controller->windowed && controller->getPreviewWindow() == nullptr);
+        }
+
+        juce::Array<bool> checks;
+    };
+
+    struct PreviewListener : KorvController::Listener
+    {
+        void previewSettingsChanged() override    { ++updates; }
+        int updates = 0;
+    };
+
+    // The side bar in the left column of a main-window-sized parent, as the
+    // main component places it.
+    class SideBarTest : public PanelTestBase
+    {
+    protected:
+        SideBarTest()
+        {
+            window.addAndMakeVisible (sideBar);
+            sideBar.setBounds (0, 50, 120, 650);
+            controller.addListener (&sideBar);
+            controller.addListener (&previewListener);
+        }
+
+        void clickTab (int index)
+        {
+            mouse.click (*sideBar.getTab (index));
+        }
+
+        juce::Array<int> tabsOn() const
+        {
+            juce::Array<int> on;
+
+            for (int i = 0; i < 6; ++i)
+                if (sideBar.getTab (i)->getToggleState())
+                    on.add (i);
+
+            return on;
+        }
+
+        KorvController controller { KorvController::StartupJobs::skip };
+        ToolkitTest::Window window { { 0, 0, 1000, 700 } };
+        CheckingSideBar sideBar;
+        PreviewListener previewListener;
+        ToolkitTest::Mouse mouse;
+    };
+}
+
+TEST_F (SideBarTest, TabsStackFromTheTopAndTheHeartSitsInTheFootStrip)
+{
+    const char* texts[] = { "File", "Guide", "Stage", "Looks", "Preview", "Update" };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (sideBar.getTab (i)->getButtonText(), texts[i]);
+        EXPECT_EQ (sideBar.getTab (i)->getBounds(), juce::Rectangle<int> (0, i * 50, 120, 50));
+    }
+
+    EXPECT_EQ (sideBar.getHeartButton().getBounds(), juce::Rectangle<int> (16, 621, 78, 8));
+
+    // Too short for six tabs: the last get what is left, the heart nothing.
+    sideBar.setSize (120, 220);
+    EXPECT_EQ (sideBar.getTab (4)->getBounds(), juce::Rectangle<int> (0, 200, 120, 20));
+    EXPECT_EQ (sideBar.getTab (5)->getBounds(), juce::Rectangle<int> (0, 220, 120, 0));
+    EXPECT_EQ (sideBar.getHeartButton().getBounds(), juce::Rectangle<int> (16, 241, 78, 0));
+}
+
+TEST_F (SideBarTest, PaintsTheVersionInTheFootStrip)
+{
+    EXPECT_EQ (SideBarComponent::versionText, "v1.5.3");
+
+    auto image = ToolkitTest::render (sideBar);
+    auto isWhite = [] (juce::Colour c) { return c.getBrightness() > 0.9f; };
+
+    EXPECT_GT (ToolkitTest::countPixels (image.getClippedImage ({ 10, 600, 60, 50 }), isWhite), 20);
+    EXPECT_EQ (ToolkitTest::countPixels (image.getClippedImage ({ 0, 300, 120, 250 }), isWhite), 0);
+}
+
+TEST_F (SideBarTest, OpeningATabClosesTheOpenOneAndClickingItAgainClosesIt)
+{
+    auto& holder = sideBar.getPanelHolder();
+    EXPECT_EQ (holder.getParentComponent(), &window) << "the holder floats in the side bar's parent";
+    EXPECT_EQ (holder.getNumChildComponents(), 0);
+
+    clickTab (SideBarComponent::stageTab);
+    EXPECT_EQ (tabsOn(), juce::Array<int> (SideBarComponent::stageTab));
+    ASSERT_EQ (holder.getNumChildComponents(), 1);
+    EXPECT_EQ (holder.getChildComponent (0), &sideBar.getStageList());
+    EXPECT_TRUE (holder.isVisible());
+    EXPECT_EQ (holder.getBounds(), juce::Rectangle<int> (120, 50, 240, sideBar.getStageList().getHeight()));
+
+    clickTab (SideBarComponent::guideTab);
+    EXPECT_EQ (tabsOn(), juce::Array<int> (SideBarComponent::guideTab));
+    ASSERT_EQ (holder.getNumChildComponents(), 1);
+    EXPECT_EQ (holder.getChildComponent (0)->getName(), "Guide");
+    EXPECT_EQ (sideBar.getStageList().getParentComponent(), nullptr);
+
+    clickTab (SideBarComponent::guideTab);
+    EXPECT_TRUE (tabsOn().isEmpty());
+    EXPECT_EQ (holder.getNumChildComponents(), 0);
+    EXPECT_FALSE (holder.isVisible());
+}
+
+TEST_F (SideBarTest, TheHolderFollowsTheOpenPanelsSize)
+{
+    clickTab (SideBarComponent::looksTab);
+    sideBar.getLooksList().setSize (300, 420);
+
+    EXPECT_EQ (sideBar.getPanelHolder().getBounds(), juce::Rectangle<int> (120, 50, 300, 420));
+}
+
+TEST_F (SideBarTest, UpdateTurnsTheWindowedPreviewOffBeforeTheCheckAndStaysOff)
+{
+    clickTab (SideBarComponent::stageTab);
+    controller.setSwitch (PreviewController::windowSwitch, true);
+    ASSERT_NE (controller.getPreviewWindow(), nullptr);
+
+    clickTab (SideBarComponent::updateTab);
+
+    EXPECT_EQ (sideBar.checks, juce::Array<bool> (true));
+    EXPECT_TRUE (tabsOn().isEmpty());
+    EXPECT_FALSE (sideBar.getPanelHolder().isVisible());
+}
+
+TEST_F (SideBarTest, UpdateLeavesAPreviewThatIsNotWindowedAlone)
+{
+    controller.setSwitch (PreviewController::spoutSwitch, true);
+    auto* preview = controller.getPreview();
+    ASSERT_NE (preview, nullptr);
+    previewListener.updates = 0;
+
+    clickTab (SideBarComponent::updateTab);
+
+    EXPECT_EQ (sideBar.checks.size(), 1);
+    EXPECT_EQ (previewListener.updates, 0);
+    EXPECT_EQ (controller.getPreview(), preview);
+    EXPECT_TRUE (tabsOn().isEmpty());
+}
+
+TEST_F (SideBarTest, AFileCommandClosesTheFileMenuOnceItsClickIsOver)
+{
+    clickTab (SideBarComponent::fileTab);
+    ASSERT_EQ (sideBar.getPanelHolder().getChildComponent (0), &sideBar.getFileMenu());
+
+    sideBar.getFileMenu().saveAs = [] (std::function<void()>) {};
+    mouse.click (*sideBar.getFileMenu().getButton (FileMenuComponent::saveAsButton));
+    EXPECT_EQ (tabsOn(), juce::Array<int> (SideBarComponent::fileTab));
+
+    EXPECT_TRUE (ToolkitTest::pumpUntil ([this] { return tabsOn().isEmpty(); }, 2000));
+    EXPECT_FALSE (sideBar.getPanelHolder().isVisible());
+}
+
+TEST_F (SideBarTest, TheHeartShowsTheCredits)
+{
+    mouse.click (sideBar.getHeartButton());
+
+    auto* dialog = DialogManager::getInstance()->getCurrentDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTitleText(), "<3");
+    ASSERT_EQ (dialog->getNumButtons(), 1);
+    EXPECT_EQ (dialog->getButton (0)->getButtonText(), "Awww...");
+
+    auto paragraphs = juce::StringArray::fromTokens (dialog->getMessageText().replace ("\r\n\r\n", "|"), "|", {});
+    EXPECT_EQ (paragraphs.size(), 2);
+}
+
+TEST_F (SideBarTest, RegistersItsPanelsOnceAndTheyLeaveWithIt)
+{
+    // This fixture's side bar, its five panels and the preview listener.
+    EXPECT_EQ (controller.getNumListeners(), 7);
+    EXPECT_EQ (sideBar.getFileMenu().controller, &controller);
+
+    controller.selectFirstLook();
+    EXPECT_EQ (controller.getNumListeners(), 7);
+
+    {
+        SideBarComponent another;
+        controller.addListener (&another);
+        EXPECT_EQ (controller.getNumListeners(), 13);
+    }
+
+    EXPECT_EQ (controller.getNumListeners(), 7);
+}

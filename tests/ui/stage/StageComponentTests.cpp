@@ -1,0 +1,834 @@
+#include "ui/stage/StageComponent.h"
+
+#include "app/ItemId.h"
+#include "tests/ui/stage/StageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using Point = juce::Point<float>;
+    using Ids = juce::Array<juce::int64>;
+
+    constexpr juce::int64 sliceA = 1, sliceB = 2, sliceC = 3, sliceD = 4;
+    constexpr juce::int64 wallScreen = 100, floorScreen = 200;
+
+    const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    const auto middle = juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier);
+
+    // Stage pixels of a 1920 x 1080 stage to canvas units.
+    Point stageToCanvas (Point p)
+    {
+        return p + Point (45380.0f, 45800.0f);
+    }
+
+    Point placedCentre (const KorvantisSlice& slice)
+    {
+        return slice.getShape().getBounds().transformedBy (slice.getTransform().transform).getCentre();
+    }
+
+    int countUndoSteps (const juce::String& name)
+    {
+        int count = 0;
+
+        for (auto& step : FileLess::getUndoManager().getUndoDescriptions())
+            if (step == name)
+                ++count;
+
+        return count;
+    }
+
+    void pump (int ms = 30)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    // The test process's own home, so parallel runs never share a file.
+    juce::File privateFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    }
+
+    juce::File writePicture (const juce::File& file, int width, int height)
+    {
+        juce::Image picture (juce::Image::RGB, width, height, true);
+        juce::Graphics (picture).fillAll (juce::Colours::orange);
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (picture, stream);
+        return file;
+    }
+}
+
+//==============================================================================
+// The stage canvas in a viewport in a window, on a real controller with a
+// 1920 x 1080 stage: a wall screen with slices A (960 x 540 at the stage's
+// top-left), B (small) and C (wide, low), a floor screen with slice D. The
+// viewport shows the canvas at a zoom of 0.5, so one pixel is two canvas units.
+class StageCanvasTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::ModifierKeys::currentModifiers = {};
+
+        // One empty Look, whatever document an earlier test left behind.
+        Look first;
+        first.setName ("Look 1");
+        juce::ValueTree looks ("looks");
+        looks.appendChild (first.toValueTree(), nullptr);
+        controller.restoreLooks (looks);
+        controller.selectFirstLook();
+        controller.setStageSize (1920, 1080);
+
+        using namespace StageTest;
+        controller.setScreens ({
+            screenRecord (wallScreen, "Wall", { sliceRecord (sliceA, "A", { 0, 0, 960, 540 }),
+                                                sliceRecord (sliceB, "B", { 1100, 100, 200, 100 }),
+                                                sliceRecord (sliceC, "C", { 1000, 700, 800, 300 }) }),
+            screenRecord (floorScreen, "Floor", { sliceRecord (sliceD, "D", { 100, 700, 300, 200 }) })
+        });
+    }
+
+    void TearDown() override
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        controller.removeListener (window.canvas);
+        controller.removeListener (&main);
+    }
+
+    // Shows the window and registers the canvas, as the main window does.
+    void open()
+    {
+        window.show();
+        controller.addListener (&main);
+        main.wire();
+        controller.addListener (window.canvas);
+
+        // Without the magnet a drag moves by exactly what the mouse moved.
+        controller.snapping = false;
+        controller.fireToolsChanged();
+
+        window.zoomToFit();
+        window.zoomport.setZoom (0.5f);
+        FileLess::getUndoManager().clearUndoHistory();
+        pump();
+    }
+
+    void rebuild()
+    {
+        controller.broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+    }
+
+    StageComponent& canvas()                 { return *window.canvas; }
+    TransformerManager& manager()            { return canvas().getTransformerManager(); }
+
+    TransformableComponent& item (juce::int64 id)
+    {
+        auto* found = canvas().findItem (id);
+        EXPECT_NE (found, nullptr) << "no item for " << id;
+        return found != nullptr ? *found : *canvas().getOriginMarker();
+    }
+
+    ArenaSlice& slice (juce::int64 id)
+    {
+        for (auto* screen : controller.getScreens())
+            for (auto* s : screen->slices)
+                if (s->getUid() == id)
+                    return *s;
+
+        ADD_FAILURE() << "no slice " << id;
+        return *controller.getScreens().getFirst()->slices.getFirst();
+    }
+
+    Point centreOf (juce::int64 id)
+    {
+        return item (id).getTransformedOutline().getBounds().getCentre();
+    }
+
+    Ids selection() const                    { return controller.getSelectedIds(); }
+
+    //==============================================================================
+    // Mouse events through the window, at canvas positions. The held keys are
+    // set as the current modifiers before each event, as a keyboard would.
+    void send (Point canvasPoint, juce::ModifierKeys buttons)
+    {
+        sendInWindow (window.getLocalPoint (&canvas(), canvasPoint), buttons);
+    }
+
+    void sendInWindow (Point windowPoint, juce::ModifierKeys buttons)
+    {
+        juce::ModifierKeys::currentModifiers = keysHeld.withFlags (buttons.getRawFlags());
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        time += 20;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPoint,
+                                keysHeld.withFlags (buttons.getRawFlags()),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    void press (Point p, juce::ModifierKeys keys = {}, juce::ModifierKeys button = left)
+    {
+        keysHeld = keys;
+        buttonHeld = button;
+        send (p, button);
+    }
+
+    void dragTo (Point p)                    { send (p, buttonHeld); }
+
+    void release (Point p)
+    {
+        send (p, {});
+        keysHeld = {};
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
+    void click (Point p, juce::ModifierKeys keys = {})
+    {
+        press (p, keys);
+        release (p);
+    }
+
+    // Three steps, so the framework sees a drag and the last step lands on the target.
+    void drag (Point from, Point to, juce::ModifierKeys keys = {}, juce::ModifierKeys button = left)
+    {
+        press (from, keys, button);
+        dragTo (from + (to - from) * 0.3f);
+        dragTo (from + (to - from) * 0.6f);
+        dragTo (to);
+        release (to);
+    }
+
+    void setKeysHeld (juce::ModifierKeys keys)
+    {
+        keysHeld = keys;
+        juce::ModifierKeys::currentModifiers = keys.withFlags (buttonHeld.getRawFlags());
+        canvas().modifierKeysChanged (keys);
+    }
+
+    //==============================================================================
+    // A focal of a 1920 x 1080 content, w wide, centred at a canvas point.
+    FocalSlice* addFocal (Point centre, float width)
+    {
+        auto height = width * 1080.0f / 1920.0f;
+        return StageTest::addFocal (controller, { centre.x - width / 2.0f, centre.y - height / 2.0f, width, height });
+    }
+
+    FocalSlice* focalWithId (juce::int64 id) const
+    {
+        return controller.getCurrentLook()->findFocal (id);
+    }
+
+    KorvController controller { KorvController::StartupJobs::skip };
+    StageTest::StageWindow window { { 0, 0, 1200, 800 } };
+    StageTest::MainStandIn main { window.zoomport };
+    juce::ModifierKeys keysHeld, buttonHeld;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+//==============================================================================
+TEST_F (StageCanvasTest, ItemsStandForTheModelWhereTheStageSizePutsThem)
+{
+    auto* focal = addFocal ({ 47000.0f, 46200.0f }, 400.0f);
+    open();
+
+    auto& items = canvas().getItems();
+    ASSERT_EQ (items.size(), 6);
+    EXPECT_EQ (items[0], canvas().getOriginMarker());
+    EXPECT_TRUE (items[0]->isLocked());
+    EXPECT_TRUE (items[0]->getComponentID().isEmpty());
+
+    const juce::String order[] { "1", "2", "3", "4", itemIdToText (focal->getUid()) };
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (items[i + 1]->getComponentID(), order[i]);
+
+    EXPECT_EQ (items[1]->getName(), "A");
+    EXPECT_EQ (focal->getStageItem(), items[5]);
+
+    // An identity slice of a 1920 x 1080 stage sits at (45380, 45800).
+    EXPECT_EQ (item (sliceA).getTransformedOutline().getBounds(), juce::Rectangle<float> (45380, 45800, 960, 540));
+
+    // Half of an odd width is taken as an integer.
+    controller.setStageSize (1921, 1080);
+    rebuild();
+    EXPECT_EQ (item (sliceA).getTransformedOutline().getBounds().getTopLeft(), Point (45380, 45800));
+    controller.setStageSize (1920, 1080);
+    rebuild();
+
+    // A move of the item on the canvas is a move of the slice on the stage.
+    controller.setSelection ({ sliceA }, true, true);
+    manager().move ({ 10.0f, 0.0f }, true);
+    manager().commitGesture();
+    EXPECT_EQ (slice (sliceA).getTransform().transform, juce::AffineTransform::translation (10.0f, 0.0f));
+}
+
+TEST_F (StageCanvasTest, FoldedScreensAndHiddenItemsAreNotShown)
+{
+    auto* focal = addFocal ({ 47000.0f, 46200.0f }, 400.0f);
+    open();
+
+    controller.ItemStateController::setFolded (floorScreen, true);
+    controller.ItemStateController::setHidden (sliceB, true);
+    controller.ItemStateController::setFolded (controller.getCurrentLook()->getUid(), true);
+    controller.notifySelectionChanged();
+
+    EXPECT_FALSE (item (sliceD).isVisible());
+    EXPECT_FALSE (item (sliceB).isVisible());
+    EXPECT_FALSE (item (focal->getUid()).isVisible());
+    EXPECT_TRUE (item (sliceA).isVisible());
+
+    controller.ItemStateController::setFolded (floorScreen, false);
+    controller.ItemStateController::setHidden (sliceB, false);
+    controller.ItemStateController::setFolded (controller.getCurrentLook()->getUid(), false);
+    controller.notifySelectionChanged();
+
+    EXPECT_TRUE (item (sliceD).isVisible());
+    EXPECT_TRUE (item (sliceB).isVisible());
+    EXPECT_TRUE (item (focal->getUid()).isVisible());
+}
+
+TEST_F (StageCanvasTest, AClickSelectsAndCommitsWithoutAMove)
+{
+    open();
+    auto placement = slice (sliceB).getTransform().transform;
+    auto commitsBefore = main.commits;
+
+    click (centreOf (sliceB));
+
+    EXPECT_EQ (selection(), Ids ({ sliceB }));
+    EXPECT_TRUE (item (sliceB).isSelected());
+    EXPECT_GT (main.commits, commitsBefore);
+    EXPECT_EQ (countUndoSteps ("Move Stage Items"), 0);
+    EXPECT_EQ (slice (sliceB).getTransform().transform, placement);
+    EXPECT_TRUE (canvas().getGhostItems().isEmpty());
+}
+
+TEST_F (StageCanvasTest, ADragMovesTheSliceInOneUndoStep)
+{
+    open();
+    auto start = centreOf (sliceB);
+
+    press (start);
+    dragTo (start + Point (8.0f, 0.0f));
+    EXPECT_FALSE (canvas().getRubberBand().isVisible());
+    dragTo (start + Point (20.0f, 0.0f));
+    dragTo (start + Point (40.0f, 0.0f));
+    release (start + Point (40.0f, 0.0f));
+
+    EXPECT_EQ (countUndoSteps ("Move Stage Items"), 1);
+    EXPECT_EQ (slice (sliceB).getTransform().transform, juce::AffineTransform::translation (1140.0f, 100.0f));
+    EXPECT_EQ (selection(), Ids ({ sliceB }));
+}
+
+TEST_F (StageCanvasTest, TheMiddleButtonPansWithoutCommitting)
+{
+    open();
+    auto onScreenBefore = canvas().localPointToGlobal (centreOf (sliceA));
+    auto commitsBefore = main.commits;
+
+    // Pressed on a slice: the canvas passes it on to the viewport. The mouse
+    // moves over the window; the canvas moves under it.
+    auto from = window.getLocalPoint (&canvas(), centreOf (sliceA));
+    sendInWindow (from, middle);
+
+    for (auto step : { 0.3f, 0.6f, 1.0f })
+        sendInWindow (from + Point (50.0f, 30.0f) * step, middle);
+
+    EXPECT_TRUE (controller.isPanMode());
+    sendInWindow (from + Point (50.0f, 30.0f), {});
+
+    auto onScreenAfter = canvas().localPointToGlobal (centreOf (sliceA));
+    EXPECT_NEAR (onScreenAfter.x - onScreenBefore.x, 50.0f, 1.0f);
+    EXPECT_NEAR (onScreenAfter.y - onScreenBefore.y, 30.0f, 1.0f);
+    EXPECT_EQ (main.commits, commitsBefore);
+    EXPECT_FALSE (controller.isPanMode());
+    EXPECT_FALSE (window.zoomport.isPanMode());
+    EXPECT_TRUE (selection().isEmpty());
+}
+
+TEST_F (StageCanvasTest, AMiddleClickOnTheSelectionFrameOnlyPans)
+{
+    open();
+    controller.setSelection ({ sliceA }, true, true);
+    auto commitsBefore = main.commits;
+
+    // On A's frame: a click there would be handed to the item under it.
+    for (auto at : { centreOf (sliceA), stageToCanvas ({ 950, 530 }) })
+    {
+        press (at, {}, middle);
+        release (at);
+
+        EXPECT_FALSE (window.zoomport.isPanMode());
+        EXPECT_FALSE (controller.isPanMode());
+        EXPECT_EQ (selection(), Ids ({ sliceA }));
+    }
+
+    EXPECT_EQ (main.commits, commitsBefore);
+}
+
+TEST_F (StageCanvasTest, TheWheelZoomsAboutThePointUnderTheMouse)
+{
+    open();
+    controller.setSelection ({ sliceB }, true, true);
+    EXPECT_EQ (manager().widget.getHandleSize(), TransformerWidget::handleSizeForZoom (0.5f));
+    auto target = centreOf (sliceB);
+    auto screenPoint = canvas().localPointToGlobal (target);
+    juce::Desktop::setMousePosition (screenPoint.roundToInt());
+    pump();
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.8f;
+    window.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
+                                        window.getLocalPoint (&canvas(), target), time += 20, wheel);
+
+    EXPECT_NEAR (window.zoomport.getContentScale(), 0.75f, 1.0e-4f);
+    EXPECT_NEAR (controller.getZoom(), 0.75f, 1.0e-4f);
+
+    // The canvas point under the pointer stays under it.
+    EXPECT_NEAR (canvas().localPointToGlobal (target).x, screenPoint.x, 1.0f);
+    EXPECT_NEAR (canvas().localPointToGlobal (target).y, screenPoint.y, 1.0f);
+
+    // The handles keep their size on the screen.
+    EXPECT_EQ (manager().widget.getHandleSize(), TransformerWidget::handleSizeForZoom (0.75f));
+}
+
+TEST_F (StageCanvasTest, CtrlAndShiftInvertTheMagnetAndTheProportionsWhileHeld)
+{
+    open();
+    controller.snapping = true;
+    controller.keepProportions = true;
+    controller.fireToolsChanged();
+    EXPECT_TRUE (manager().isSnapping());
+    EXPECT_TRUE (manager().isKeepProportions());
+
+    setKeysHeld (juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier));
+    EXPECT_FALSE (manager().isSnapping());
+    EXPECT_FALSE (manager().isKeepProportions());
+
+    setKeysHeld ({});
+    EXPECT_TRUE (manager().isSnapping());
+    EXPECT_TRUE (manager().isKeepProportions());
+    EXPECT_TRUE (controller.snapping);
+}
+
+//==============================================================================
+TEST_F (StageCanvasTest, TheRubberBandSelectsCrossedAndEnclosedItems)
+{
+    open();
+    auto commitsBefore = main.commits;
+
+    // From empty canvas: B lies wholly inside the band, C is only crossed, A is not touched.
+    press (stageToCanvas ({ 1050, 50 }));
+    EXPECT_TRUE (canvas().getRubberBand().isVisible());
+    dragTo (stageToCanvas ({ 1200, 150 }));
+    dragTo (stageToCanvas ({ 1350, 250 }));
+    EXPECT_EQ (selection(), Ids ({ sliceB }));
+    dragTo (stageToCanvas ({ 1500, 750 }));
+    EXPECT_EQ (canvas().getRubberBand().getBounds(),
+               juce::Rectangle<float> (stageToCanvas ({ 1050, 50 }), stageToCanvas ({ 1500, 750 })).toNearestInt());
+    release (stageToCanvas ({ 1500, 750 }));
+
+    EXPECT_EQ (selection(), Ids ({ sliceB, sliceC }));
+    EXPECT_FALSE (canvas().getRubberBand().isVisible());
+    EXPECT_GT (main.commits, commitsBefore);
+    EXPECT_EQ (countUndoSteps ("Move Stage Items"), 0);
+}
+
+TEST_F (StageCanvasTest, TheRubberBandLeavesTheOriginMarkerAlone)
+{
+    open();
+
+    // The band encloses the stage centre and crosses A's corner.
+    drag (stageToCanvas ({ 990, 580 }), stageToCanvas ({ 940, 520 }));
+
+    EXPECT_EQ (selection(), Ids ({ sliceA }));
+    EXPECT_FALSE (manager().isSelectionLocked());
+}
+
+TEST_F (StageCanvasTest, ALockedGuideIsNeitherPickedNorCaughtNorFramed)
+{
+    auto picture = writePicture (privateFolder().getChildFile ("guide.png"),
+                                 3000, 400);
+    open();
+    auto framedWithoutGuide = canvas().getItemsBounds();
+
+    controller.setGuideImage (picture);
+    auto* guide = controller.getGuide();
+    ASSERT_NE (guide, nullptr);
+    auto guideId = guide->getUid();
+    ASSERT_NE (canvas().getGuideItem(), nullptr);
+    EXPECT_GT (canvas().getItemsBounds().getWidth(), framedWithoutGuide.getWidth());
+
+    // The item shows the guide's opacity.
+    EXPECT_NEAR (canvas().getGuideItem()->getAlpha(), 38.0f / 255.0f, 1.0e-3f);
+    controller.setGuideOpacity (0.5f);
+    EXPECT_NEAR (canvas().getGuideItem()->getAlpha(), 128.0f / 255.0f, 1.0e-3f);
+
+    // Right of the slices, below B: only the guide is there.
+    auto onGuideOnly = stageToCanvas ({ 2100, 580 });
+    controller.setSelection ({}, true, true);
+    click (onGuideOnly);
+    EXPECT_EQ (selection(), Ids ({ guideId }));
+
+    controller.ItemStateController::setLocked (guideId, true);
+    controller.notifySelectionChanged();
+    EXPECT_FALSE (canvas().getItems().contains (canvas().getGuideItem()));
+
+    click (onGuideOnly);
+    EXPECT_TRUE (selection().isEmpty());
+
+    drag (stageToCanvas ({ 2300, 480 }), stageToCanvas ({ 2000, 620 }));
+    EXPECT_TRUE (selection().isEmpty());
+    EXPECT_EQ (canvas().getItemsBounds(), framedWithoutGuide);
+
+    controller.ItemStateController::setLocked (guideId, false);
+    controller.notifySelectionChanged();
+    EXPECT_EQ (canvas().getItems().getLast(), canvas().getGuideItem());
+    click (onGuideOnly);
+    EXPECT_EQ (selection(), Ids ({ guideId }));
+}
+
+TEST_F (StageCanvasTest, OnlyOnePictureFileIsTakenAsTheGuide)
+{
+    open();
+    auto folder = privateFolder().getChildFile ("drops");
+    folder.createDirectory();
+    auto png = writePicture (folder.getChildFile ("stage.PNG"), 40, 20);
+    auto folderNamedLikeAPicture = folder.getChildFile ("pictures.png");
+    folderNamedLikeAPicture.createDirectory();
+
+    const struct { juce::StringArray files; bool accepted; } cases[] {
+        { { png.getFullPathName() }, true },
+        { { folder.getChildFile ("a.jpeg").getFullPathName() }, true },
+        { { folder.getChildFile ("b.JpG").getFullPathName() }, true },
+        { { folder.getChildFile ("c.gif").getFullPathName() }, false },
+        { { folder.getChildFile ("png").getFullPathName() }, false },
+        { { "/a.png/x" }, false },
+        { { "a.png" }, false },
+        { { folder.getFullPathName() }, false },
+        { { folderNamedLikeAPicture.getFullPathName() }, false },
+        { { png.getFullPathName(), folder.getChildFile ("a.jpg").getFullPathName() }, false },
+        { {}, false },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (canvas().isInterestedInFileDrag (c.files), c.accepted) << c.files.joinIntoString (", ");
+
+    canvas().filesDropped ({ png.getFullPathName() }, 0, 0);
+    ASSERT_NE (controller.getGuide(), nullptr);
+    EXPECT_EQ (controller.getGuide()->getFile(), png);
+    ASSERT_NE (canvas().getGuideItem(), nullptr);
+    EXPECT_EQ (canvas().getGuideItem()->getComponentID(), itemIdToText (controller.getGuide()->getUid()));
+}
+
+//==============================================================================
+TEST_F (StageCanvasTest, AnAltDragLeavesACopyWhereTheFocalWasDropped)
+{
+    auto* focal = addFocal (stageToCanvas ({ 1500, 450 }), 300.0f);
+    auto focalId = focal->getUid();
+    auto startPlacement = focal->getTransform().transform;
+    open();
+
+    auto start = centreOf (focalId);
+    press (start, alt);
+    dragTo (start + Point (20.0f, 0.0f));
+    EXPECT_EQ (canvas().getGhostItems().size(), 1);
+    EXPECT_TRUE (canvas().getGhostItems()[0]->isVisible());
+    dragTo (start + Point (50.0f, 0.0f));
+    dragTo (start + Point (80.0f, 0.0f));
+    release (start + Point (80.0f, 0.0f));
+
+    auto& focals = controller.getCurrentLook()->getFocals();
+    ASSERT_EQ (focals.size(), 2);
+    EXPECT_EQ (focals[0]->getUid(), focalId);
+    EXPECT_EQ (focals[0]->getTransform().transform, startPlacement);
+    EXPECT_EQ (focals[1]->getTransform().transform, startPlacement.translated (80.0f, 0.0f));
+    EXPECT_EQ (selection(), Ids ({ focals[1]->getUid() }));
+    EXPECT_EQ (countUndoSteps ("Duplicate Focal(s)"), 1);
+    EXPECT_EQ (countUndoSteps ("Move Stage Items"), 1);
+
+    // The items follow: the original back at its start, the copy at the drop.
+    EXPECT_EQ (canvas().getFocalItems().size(), 2);
+    EXPECT_EQ (centreOf (focalId), start);
+    EXPECT_EQ (centreOf (focals[1]->getUid()), start + Point (80.0f, 0.0f));
+    EXPECT_TRUE (canvas().getGhostItems().isEmpty());
+}
+
+TEST_F (StageCanvasTest, ReleasingAltBeforeTheDropMovesWithoutCopying)
+{
+    auto* focal = addFocal (stageToCanvas ({ 1500, 450 }), 300.0f);
+    open();
+
+    auto start = centreOf (focal->getUid());
+    press (start, alt);
+    dragTo (start + Point (20.0f, 0.0f));
+    dragTo (start + Point (40.0f, 0.0f));
+    EXPECT_TRUE (canvas().getGhostItems()[0]->isVisible());
+
+    setKeysHeld ({});
+    EXPECT_FALSE (canvas().getGhostItems()[0]->isVisible());
+    dragTo (start + Point (60.0f, 0.0f));
+    release (start + Point (60.0f, 0.0f));
+
+    EXPECT_EQ (controller.getCurrentLook()->getFocals().size(), 1);
+    EXPECT_EQ (centreOf (focal->getUid()), start + Point (60.0f, 0.0f));
+    EXPECT_EQ (countUndoSteps ("Duplicate Focal(s)"), 0);
+    EXPECT_EQ (countUndoSteps ("Move Stage Items"), 1);
+}
+
+TEST_F (StageCanvasTest, AltCopiesOnlyOnAMove)
+{
+    auto* focal = addFocal (stageToCanvas ({ 1500, 450 }), 300.0f);
+    auto focalId = focal->getUid();
+    open();
+
+    auto start = centreOf (focalId);
+    auto& widget = manager().widget;
+    auto handle = [&widget] (int index) { return widget.getHandlePoints()[(size_t) index]; };
+
+    struct Gesture { const char* what; std::function<void()> run; };
+    const Gesture gestures[] {
+        { "a click with Alt", [&] { click (start, alt); } },
+        { "an Alt-scale about the centre", [&] { drag (handle (8), handle (8) + Point (40.0f, 30.0f), alt); } },
+        { "an Alt-rotate", [&] { drag (handle (9), handle (9) + Point (60.0f, 10.0f), alt); } },
+        { "an Alt-nudge", [&]
+          {
+              juce::ModifierKeys::currentModifiers = alt;
+              widget.keyPressed (juce::KeyPress (juce::KeyPress::rightKey, alt, 0));
+              juce::ModifierKeys::currentModifiers = {};
+          } },
+        { "a typed position with Alt held", [&]
+          {
+              juce::ModifierKeys::currentModifiers = alt;
+              manager().setPosition (manager().getTransformedOutline().getBounds().getTopLeft() + Point (5.0f, 0.0f));
+              juce::ModifierKeys::currentModifiers = {};
+          } },
+    };
+
+    for (auto& gesture : gestures)
+    {
+        controller.setSelection ({ focalId }, true, true);
+        gesture.run();
+
+        EXPECT_EQ (controller.getCurrentLook()->getFocals().size(), 1) << gesture.what;
+        EXPECT_EQ (selection(), Ids ({ focalId })) << gesture.what;
+        EXPECT_TRUE (canvas().getGhostItems().isEmpty()) << gesture.what;
+    }
+
+    // A rubber band released with Alt keeps what it caught.
+    drag (stageToCanvas ({ 1250, 250 }), stageToCanvas ({ 1400, 420 }), alt);
+    EXPECT_EQ (selection(), Ids ({ focalId }));
+    EXPECT_EQ (controller.getCurrentLook()->getFocals().size(), 1);
+    EXPECT_EQ (countUndoSteps ("Duplicate Focal(s)"), 0);
+}
+
+TEST_F (StageCanvasTest, ClicksOnCoveredPartsToggleTheSlicesOfASelectedFocal)
+{
+    // A focal over B's left part, away from every other slice.
+    auto* focal = addFocal (stageToCanvas ({ 1100, 150 }), 240.0f);
+    focal->cover = 1;
+    auto focalId = focal->getUid();
+    open();
+    controller.updateFocalCoverage();
+    ASSERT_EQ (focal->coveredIds, Ids ({ sliceB }));
+
+    auto onPart = stageToCanvas ({ 1150, 150 });
+    auto offPart = stageToCanvas ({ 1030, 150 });
+
+    // On a focal that is not selected the part takes the click and only selects the focal.
+    click (onPart);
+    pump();
+    EXPECT_EQ (selection(), Ids ({ focalId }));
+    EXPECT_TRUE (focal->excludedIds.isEmpty());
+
+    // On the selected focal the press lands on the frame and is handed to the part.
+    click (onPart);
+    pump();
+    EXPECT_EQ (focal->excludedIds, Ids ({ sliceB }));
+    EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 1);
+    EXPECT_TRUE (canvas().getGhostItems().isEmpty());
+
+    click (onPart);
+    pump();
+    EXPECT_TRUE (focal->excludedIds.isEmpty());
+    EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 2);
+
+    // A click on the frame off the covered part changes nothing.
+    click (offPart);
+    pump();
+    EXPECT_TRUE (focal->excludedIds.isEmpty());
+    EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 2);
+    EXPECT_EQ (selection(), Ids ({ focalId }));
+}
+
+//==============================================================================
+TEST_F (StageCanvasTest, TwinsMirrorAboutTheStageCentre)
+{
+    auto* focal = addFocal ({ 47340.0f, 46000.0f }, 400.0f);
+    focal->twin = 1;
+    controller.changeFocalOptions();
+    auto* twin = focal->getTwinFocal();
+    ASSERT_NE (twin, nullptr);
+    open();
+
+    const struct { int orientation; float rotation, twinRotation; } cases[] { { 1, 0.3f, -0.3f }, { 0, 0.3f, 0.3f } };
+
+    for (auto& c : cases)
+    {
+        focal->twinOrientation = c.orientation;
+        controller.setSelection ({ focal->getUid() }, true, true);
+        manager().setRotation (c.rotation);
+
+        EXPECT_NEAR (focal->getTransform().rotation, c.rotation, 1.0e-5f);
+        EXPECT_NEAR (twin->getTransform().rotation, c.twinRotation, 1.0e-5f) << c.orientation;
+
+        // Mirrored about the stage's vertical centre line, at the same height.
+        EXPECT_NEAR (placedCentre (*twin).x, 92680.0f - placedCentre (*focal).x, 0.05f);
+        EXPECT_NEAR (placedCentre (*twin).y, placedCentre (*focal).y, 0.05f);
+
+        // The twin's item shows the twin's placement.
+        EXPECT_NEAR (centreOf (twin->getUid()).x, placedCentre (*twin).x, 0.5f);
+        EXPECT_NEAR (twin->getStageItem()->getRotation(), c.twinRotation, 1.0e-5f);
+        manager().setRotation (0.0f);
+    }
+
+    // While a drag moves the focal, a line joins it to its twin; the drop ends it.
+    controller.setSelection ({}, true, true);
+    auto start = centreOf (focal->getUid());
+    press (start);
+    dragTo (start + Point (50.0f, 0.0f));
+    dragTo (start + Point (100.0f, 0.0f));
+    EXPECT_EQ (canvas().getTwinLineFocals(), Ids ({ focal->getUid() }));
+    EXPECT_NEAR (placedCentre (*twin).x, 92680.0f - placedCentre (*focal).x, 0.05f);
+    release (start + Point (100.0f, 0.0f));
+    EXPECT_TRUE (canvas().getTwinLineFocals().isEmpty());
+
+    // Dragged back so the focal is centred at (47340, 46000).
+    start = centreOf (focal->getUid());
+    drag (start, start + Point (47340.0f, 46000.0f) - placedCentre (*focal));
+
+    // A focal centred at (47340, 46000) has its twin centred at (45340, 46000).
+    EXPECT_NEAR (placedCentre (*focal).x, 47340.0f, 0.5f);
+    EXPECT_NEAR (placedCentre (*twin).x, 92680.0f - placedCentre (*focal).x, 0.05f);
+    EXPECT_NEAR (placedCentre (*twin).x, 45340.0f, 0.5f);
+    EXPECT_NEAR (placedCentre (*twin).y, 46000.0f, 0.5f);
+}
+
+TEST_F (StageCanvasTest, TwinsDraggedTogetherEachMoveByTheGesture)
+{
+    auto* focal = addFocal ({ 47340.0f, 46000.0f }, 400.0f);
+    focal->twin = 1;
+    controller.changeFocalOptions();
+    auto* twin = focal->getTwinFocal();
+    ASSERT_NE (twin, nullptr);
+    open();
+
+    controller.setSelection ({ focal->getUid(), twin->getUid() }, true, true);
+    ASSERT_EQ (manager().getSelectedItems().size(), 2);
+
+    auto focalStart = placedCentre (*focal), twinStart = placedCentre (*twin);
+    auto start = centreOf (focal->getUid());
+    drag (start, start + Point (50.0f, 0.0f));
+
+    EXPECT_NEAR (placedCentre (*focal).x, focalStart.x + 50.0f, 0.05f);
+    EXPECT_NEAR (placedCentre (*twin).x, twinStart.x + 50.0f, 0.05f);
+    EXPECT_NEAR (centreOf (focal->getUid()).x, focalStart.x + 50.0f, 0.5f);
+    EXPECT_NEAR (centreOf (twin->getUid()).x, twinStart.x + 50.0f, 0.5f);
+}
+
+TEST_F (StageCanvasTest, AFocalRemovedDuringADragLeavesNothingBehind)
+{
+    auto* focal = addFocal ({ 47340.0f, 46000.0f }, 400.0f);
+    focal->twin = 1;
+    controller.changeFocalOptions();
+    auto* twin = focal->getTwinFocal();
+    open();
+
+    auto start = centreOf (focal->getUid());
+    press (start, alt);
+    dragTo (start + Point (20.0f, 0.0f));
+    dragTo (start + Point (30.0f, 0.0f));
+    setKeysHeld ({});
+    dragTo (start + Point (40.0f, 0.0f));
+    ASSERT_FALSE (canvas().getTwinLineFocals().isEmpty());
+
+    // Delete pressed mid-drag: the item under the mouse goes, and with it
+    // every later event of this press.
+    controller.removeFocals ({ focal });
+    EXPECT_EQ (canvas().getFocalItems().size(), 1);
+    canvas().createComponentSnapshot ({ 46000, 45800, 800, 400 });
+
+    dragTo (start + Point (60.0f, 0.0f));
+    release (start + Point (60.0f, 0.0f));
+    pump();
+
+    ASSERT_EQ (controller.getCurrentLook()->getFocals().size(), 1);
+    EXPECT_EQ (controller.getCurrentLook()->getFocals()[0], twin);
+    EXPECT_EQ (twin->getStageItem(), canvas().getFocalItems()[0]);
+    EXPECT_TRUE (canvas().getGhostItems().isEmpty());
+    EXPECT_TRUE (canvas().getTwinLineFocals().isEmpty());
+    EXPECT_FALSE (manager().widget.isDraggingNow());
+    EXPECT_EQ (countUndoSteps ("Duplicate Focal(s)"), 0);
+    EXPECT_EQ (countUndoSteps ("Move Stage Items"), 1);
+
+    // The next press works as ever.
+    click (centreOf (twin->getUid()));
+    EXPECT_EQ (selection(), Ids ({ twin->getUid() }));
+}
+
+TEST_F (StageCanvasTest, DepthFollowsKindSizeAndSelection)
+{
+    auto picture = writePicture (privateFolder().getChildFile ("depth.png"), 300, 200);
+    auto* large = addFocal (stageToCanvas ({ 400, 300 }), 600.0f);
+    auto* small = addFocal (stageToCanvas ({ 1500, 300 }), 200.0f);
+    open();
+    controller.setGuideImage (picture);
+    controller.setSelection ({ sliceB }, true, true);
+
+    auto depth = [this] (juce::int64 id) { return canvas().getIndexOfChildComponent (canvas().findItem (id)); };
+    auto guideDepth = canvas().getIndexOfChildComponent (canvas().getGuideItem());
+
+    // From the back: unselected slices by falling size, focals by falling size,
+    // the guide, the selection, the frame.
+    EXPECT_LT (depth (sliceA), depth (sliceC));
+    EXPECT_LT (depth (sliceC), depth (sliceD));
+    EXPECT_LT (depth (sliceD), depth (large->getUid()));
+    EXPECT_LT (depth (large->getUid()), depth (small->getUid()));
+    EXPECT_LT (depth (small->getUid()), guideDepth);
+    EXPECT_LT (guideDepth, depth (sliceB));
+    EXPECT_LT (depth (sliceB), canvas().getIndexOfChildComponent (&manager().widget));
+}
+
+TEST_F (StageCanvasTest, TheEmptyStageShowsTheAnimationUntilItemsAppear)
+{
+    controller.setScreens ({});
+    auto& player = canvas().getFlipPlayer();
+
+    // The program's frame size, with a small sheet to save decoding the real one.
+    int decodes = 0;
+    player.setSpriteSheet ({ 4900, 4760 }, [&decodes]
+    {
+        ++decodes;
+        return juce::Image (juce::Image::ARGB, 100, 100, true);
+    }, 10, 10);
+    open();
+
+    EXPECT_EQ (canvas().getItemsBounds(), juce::Rectangle<int> (43095, 43102, 6490, 6476));
+    EXPECT_EQ (player.getBounds(), juce::Rectangle<int> (46095, 46102, 490, 476));
+    EXPECT_TRUE (player.isVisible());
+    EXPECT_TRUE (player.isPlaying());
+    EXPECT_TRUE (player.isSheetLoaded());
+
+    // Items alone change nothing until the next zoom to fit asks for the bounds.
+    addFocal ({ 46340.0f, 46340.0f }, 400.0f);
+    controller.broadcast ([look = controller.getCurrentLook()] (KorvController::Listener& l) { l.focalsChanged (look, false); });
+    EXPECT_TRUE (player.isPlaying());
+
+    window.zoomToFit();
+    EXPECT_FALSE (player.isVisible());
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_FALSE (player.isSheetLoaded());
+    EXPECT_EQ (decodes, 1);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/KorvController.h"
+#include "ui/stage/CoveredButton.h"
+#include "ui/stage/StageItem.h"
+
+/**
+    A focal of a Look on the stage: a faint checkerboard over its outline, the
+    circle of its content, arrows that show its flip, and one CoveredButton
+    per slice it covers. Clicking a covered part of a selected focal excludes
+    the slice from the focal or includes it again; on an unselected focal the
+    click only selects it.
+
+    The canvas registers the item with the controller, so it follows its own
+    focal; it finds the focal and the slices by id whenever it needs them.
+    Items made as gesture ghosts are not registered and only draw.
+*/
+class FocalStageItem : public StageItem,
+                       public KorvController::Listener
+{
+public:
+    FocalStageItem();
+    ~FocalStageItem() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override {}
+
+    /** Clicks the first covered part under the event (asynchronously). */
+    bool clickThrough (const juce::MouseEvent& e) override;
+
+    /** All covered parts show while selected; otherwise only the included ones. */
+    void setSelected (bool shouldBeSelected) override;
+
+    void focalsChanged (Look* look, bool refreshOutlines) override;
+    void focalPropertiesChanged (FocalSlice* focal) override;
+
+    int getFlip() const noexcept                                { return flip; }
+    const juce::OwnedArray<CoveredButton>& getCoveredButtons() const noexcept   { return coveredButtons; }
+    CoveredButton* findCoveredButton (juce::int64 sliceId) const;
+
+    /** Cells across and down: the item's size in steps of 200, at least one. */
+    static juce::Point<int> getCheckerboardCells (int width, int height);
+
+    /** The horizontal and the vertical arrow for a flip setting, each drawn
+        from its start to its head.
+    */
+    static std::pair<juce::Line<float>, juce::Line<float>> getFlipArrows (int flipSetting, float width, float height);
+
+private:
+    bool isMine (const FocalSlice& focal) const;
+    void removeUncoveredButtons (const FocalSlice& focal);
+    CoveredButton* addCoveredButton (const FocalSlice& focal, const ArenaSlice& slice);
+    void handleCoveredClick (CoveredButton& button, juce::int64 focalId, juce::int64 sliceId);
+    void sortCoveredButtons();
+
+    juce::OwnedArray<CoveredButton> coveredButtons;
+    int flip = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocalStageItem)
+};

@@ -1,0 +1,913 @@
+#include "ui/stage/StageComponent.h"
+
+#include "app/ItemId.h"
+#include "app/Palette.h"
+#include "ui/stage/StageLookup.h"
+
+#include <algorithm>
+#include <map>
+
+namespace
+{
+    float unrotatedArea (const TransformableComponent* item)
+    {
+        auto bounds = item->getUnrotatedOutline().getBounds();
+        return bounds.getWidth() * bounds.getHeight();
+    }
+
+    template <typename Item>
+    void sendToBackBySize (juce::Array<Item*>& list)
+    {
+        // Each item sent back goes behind all the others: the largest ends furthest back.
+        std::stable_sort (list.begin(), list.end(), [] (const Item* a, const Item* b)
+        {
+            return unrotatedArea (a) < unrotatedArea (b);
+        });
+
+        for (auto* item : list)
+            item->toBack();
+    }
+
+    juce::Point<float> placedCentre (const KorvantisSlice& slice)
+    {
+        return slice.getShape().getBounds().transformedBy (slice.getTransform().transform).getCentre();
+    }
+
+    juce::Rectangle<int> roundedBounds (juce::Rectangle<float> r)
+    {
+        return { juce::roundToInt (r.getX()), juce::roundToInt (r.getY()),
+                 juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()) };
+    }
+
+    bool isAltDown()
+    {
+        return juce::ModifierKeys::currentModifiers.isAltDown();
+    }
+}
+
+//==============================================================================
+// Hears the release of every press on the transformer's draggers. A press
+// that ends without a drag never reaches onTransformEnded, but it made ghosts.
+class StageComponent::PressEndWatcher : public Dragger::Listener
+{
+public:
+    explicit PressEndWatcher (StageComponent& c) : canvas (c) {}
+
+    void dragStarted (Dragger*, const juce::MouseEvent&) override {}
+    void dragging (Dragger*, const juce::MouseEvent&) override {}
+
+    void dragEnded (const juce::MouseEvent&) override
+    {
+        canvas.deleteGhostItems();
+        canvas.gestureIsMoving = false;
+    }
+
+private:
+    StageComponent& canvas;
+};
+
+//==============================================================================
+StageComponent::StageComponent()
+{
+    transformerManager = std::make_unique<TransformerManager>();
+    auto& widget = transformerManager->widget;
+    addChildComponent (widget);
+    addChildComponent (rubberBand);
+
+    setSize (canvasSize, canvasSize);
+
+    transformerManager->onDragStarted = [this] { onTransformStarted(); };
+    transformerManager->onTransforming = [this] (TransformerManager::TransformType type) { onTransforming (type); };
+    transformerManager->onTransformEnded = [this] { onTransformEnded(); };
+    transformerManager->onSnappingChanged = [this] (bool shouldSnap) { onSnappingChanged (shouldSnap); };
+
+    widget.setHandleColour (Palette::white);
+
+    flipPlayer.loadSpriteSheet();
+    addChildComponent (flipPlayer);
+
+    pressEndWatcher = std::make_unique<PressEndWatcher> (*this);
+    widget.getMoveDragger().listeners.add (pressEndWatcher.get());
+    widget.getRotateDragger().listeners.add (pressEndWatcher.get());
+
+    for (int i = 0; i < TransformerWidget::numHandleDraggers; ++i)
+        widget.getHandleDragger (i).listeners.add (pressEndWatcher.get());
+
+    resized();
+}
+
+StageComponent::~StageComponent()
+{
+    auto& widget = transformerManager->widget;
+    widget.getMoveDragger().listeners.remove (pressEndWatcher.get());
+    widget.getRotateDragger().listeners.remove (pressEndWatcher.get());
+
+    for (int i = 0; i < TransformerWidget::numHandleDraggers; ++i)
+        widget.getHandleDragger (i).listeners.remove (pressEndWatcher.get());
+
+    deleteGhostItems();
+    clearItems();
+
+    if (controller != nullptr)
+        controller->removeListener (this);
+}
+
+juce::Point<float> StageComponent::getSliceOffset() const
+{
+    if (controller == nullptr)
+        return {};
+
+    return { (float) (canvasCentre - controller->getStageWidth() / 2),
+             (float) (canvasCentre - controller->getStageHeight() / 2) };
+}
+
+TransformableComponent* StageComponent::findItem (juce::int64 id) const
+{
+    auto idText = itemIdToText (id);
+
+    for (auto* item : items)
+        if (item->getComponentID() == idText)
+            return item;
+
+    return nullptr;
+}
+
+//==============================================================================
+void StageComponent::modelChanged()
+{
+    if (controller == nullptr)
+        return;
+
+    controller->setTransformerManager (transformerManager.get());
+    clearItems();
+
+    originMarker = new StageItem();
+    ownedItems.add (originMarker);
+    originMarker->setRectangleOutline ({ (float) canvasCentre, (float) canvasCentre, 0.0f, 0.0f });
+    addAndMakeVisible (originMarker);
+    originMarker->setLocked (true);
+    items.add (originMarker);
+
+    addGuideItem();
+    addSliceItems();
+    syncFocalItems();
+
+    selectionChanged();
+    stageItemsChanged();
+
+    sortItems();
+    resized();
+    endPressIfItsComponentIsGone();
+}
+
+void StageComponent::addGuideItem()
+{
+    auto* guide = controller->getGuide();
+
+    if (guide == nullptr)
+        return;
+
+    guideItem = new ImageStageItem();
+    ownedItems.add (guideItem);
+    guideItem->setComponentID (itemIdToText (guide->getUid()));
+    controller->addListener (guideItem);
+    guideItem->setImage (guide->getImage());
+    guideItem->setOutline (guide->getShape(), guide->getTransform());
+
+    auto guideId = guide->getUid();
+    guideItem->onTransformChanged = [this, guideId] (Transform placement)
+    {
+        if (controller == nullptr)
+            return;
+
+        if (auto* current = controller->getGuide(); current != nullptr && current->getUid() == guideId)
+            current->setTransform (placement);
+    };
+
+    addAndMakeVisible (guideItem);
+    items.add (guideItem);
+}
+
+void StageComponent::addSliceItems()
+{
+    // The placements go back to stage pixels with the stage size of this
+    // rebuild; the next rebuild comes with every change of the stage size.
+    auto w = controller->getStageWidth() / 2, h = controller->getStageHeight() / 2;
+    auto offset = getSliceOffset();
+
+    for (auto* screen : controller->getScreens())
+    {
+        for (auto* slice : screen->slices)
+        {
+            auto* item = new SliceStageItem();
+            ownedItems.add (item);
+            item->setName (slice->getName());
+            item->setComponentID (itemIdToText (slice->getUid()));
+            item->setOutline (slice->getShape(), slice->getTransform());
+            item->translateInParent (offset);
+            item->commitGesture();
+
+            auto sliceId = slice->getUid();
+            item->onTransformChanged = [this, sliceId, w, h] (Transform placement)
+            {
+                if (controller == nullptr)
+                    return;
+
+                if (auto* target = StageLookup::findSlice (*controller, sliceId))
+                {
+                    placement.transform = placement.transform.translated ((float) (w - canvasCentre),
+                                                                          (float) (h - canvasCentre));
+                    target->setTransform (placement);
+                }
+            };
+
+            addAndMakeVisible (item);
+            items.add (item);
+        }
+    }
+}
+
+//==============================================================================
+void StageComponent::syncFocalItems()
+{
+    if (controller == nullptr)
+        return;
+
+    juce::StringArray existing;
+
+    for (auto* item : focalItems)
+        existing.add (item->getComponentID());
+
+    juce::Array<juce::int64> met;
+
+    for (auto* look : controller->getLooks())
+    {
+        for (auto* focal : look->getFocals())
+        {
+            met.add (focal->getUid());
+
+            if (existing.contains (itemIdToText (focal->getUid())))
+                continue;
+
+            auto* item = createFocalItem (*focal);
+            item->setVisible (! controller->isFolded (look->getUid()));
+        }
+    }
+
+    for (int i = focalItems.size(); --i >= 0;)
+    {
+        auto* item = focalItems.getUnchecked (i);
+
+        if (! met.contains (itemIdFromText (item->getComponentID())))
+            deleteFocalItem (item);
+    }
+
+    sortItems();
+    resized();
+    endPressIfItsComponentIsGone();
+}
+
+FocalStageItem* StageComponent::createFocalItem (FocalSlice& focal)
+{
+    auto* item = new FocalStageItem();
+    ownedItems.add (item);
+    focal.setStageItem (item);
+
+    item->setName (focal.getName());
+    item->setComponentID (itemIdToText (focal.getUid()));
+
+    auto focalId = focal.getUid();
+    item->onSelectionChanged = [this, focalId] (bool isNowSelected)
+    {
+        if (controller == nullptr)
+            return;
+
+        if (auto* target = StageLookup::findFocal (*controller, focalId))
+            target->setSelected (isNowSelected);
+    };
+
+    if (auto* twin = focal.getTwinFocal())
+        item->setSelected (twin->isSelected());
+
+    item->setOutline (focal.getShape(), focal.getTransform());
+    item->onTransformChanged = [this, focalId] (Transform placement) { onFocalTransformChanged (focalId, placement); };
+
+    items.add (item);
+    focalItems.add (item);
+    controller->addListener (item);
+    item->focalPropertiesChanged (&focal);
+    addChildComponent (item);
+    return item;
+}
+
+void StageComponent::deleteFocalItem (FocalStageItem* item)
+{
+    if (controller != nullptr)
+    {
+        controller->removeListener (item);
+
+        // The focal is normally gone already; one that is not must not keep pointing here.
+        if (auto* focal = StageLookup::findFocal (*controller, itemIdFromText (item->getComponentID()));
+            focal != nullptr && focal->getStageItem() == item)
+            focal->setStageItem (nullptr);
+    }
+
+    items.removeAllInstancesOf (item);
+    item->onSelectionChanged = nullptr;
+    item->onTransformChanged = nullptr;
+    item->setSelected (false);
+    transformerManager->removeItems ({ item });
+    focalItems.removeAllInstancesOf (item);
+    ownedItems.removeObject (item);
+}
+
+void StageComponent::clearItems()
+{
+    for (auto* item : ownedItems)
+    {
+        item->onSelectionChanged = nullptr;
+        item->onTransformChanged = nullptr;
+    }
+
+    transformerManager->clearSelection();
+
+    if (guideItem != nullptr && controller != nullptr)
+        controller->removeListener (guideItem);
+
+    guideItem = nullptr;
+
+    for (auto* item : focalItems)
+    {
+        if (controller == nullptr)
+            continue;
+
+        controller->removeListener (item);
+
+        if (auto* focal = StageLookup::findFocal (*controller, itemIdFromText (item->getComponentID()));
+            focal != nullptr && focal->getStageItem() == item)
+            focal->setStageItem (nullptr);
+    }
+
+    focalItems.clear();
+    twinLineFocals.clear();
+    items.clear();
+    originMarker = nullptr;
+
+    // From the last to the first.
+    ownedItems.clear (true);
+}
+
+//==============================================================================
+bool StageComponent::isItemVisible (juce::int64 id) const
+{
+    return ! controller->isHidden (id);
+}
+
+void StageComponent::selectionChanged()
+{
+    if (controller == nullptr)
+        return;
+
+    std::map<juce::int64, std::pair<ArenaSlice*, StageScreen*>> slices;
+
+    for (auto* screen : controller->getScreens())
+        for (auto* slice : screen->slices)
+            slices.emplace (slice->getUid(), std::make_pair (slice, screen));
+
+    std::map<juce::int64, Look*> focalLooks;
+
+    for (auto* look : controller->getLooks())
+        for (auto* focal : look->getFocals())
+            focalLooks.emplace (focal->getUid(), look);
+
+    auto offset = getSliceOffset();
+    juce::Array<TransformableComponent*> newSelection;
+
+    for (auto* item : items)
+    {
+        if (item == originMarker)
+            continue;
+
+        auto id = itemIdFromText (item->getComponentID());
+        auto visible = isItemVisible (id);
+
+        if (auto found = slices.find (id); found != slices.end())
+        {
+            auto* slice = found->second.first;
+            item->setOutline (slice->getShape(), slice->getTransform());
+            item->translateInParent (offset);
+            item->commitGesture();
+            visible = visible && ! controller->isFolded (found->second.second->getId());
+        }
+        else if (auto look = focalLooks.find (id); look != focalLooks.end())
+        {
+            visible = visible && ! controller->isFolded (look->second->getUid());
+        }
+
+        item->setVisible (visible);
+
+        if (visible && controller->isSelected (id))
+            newSelection.add (item);
+
+        item->setLocked (controller->isLocked (id));
+    }
+
+    updateGuideState (newSelection);
+
+    transformerManager->setSelection (items, newSelection);
+    sortItems();
+}
+
+void StageComponent::updateGuideState (juce::Array<TransformableComponent*>& newSelection)
+{
+    auto* guide = controller->getGuide();
+
+    if (guideItem == nullptr || guide == nullptr)
+        return;
+
+    auto guideId = guide->getUid();
+    auto locked = controller->isLocked (guideId);
+    guideItem->setLocked (locked);
+    guideItem->setVisible (! controller->isHidden (guideId));
+
+    // A locked guide can be neither picked, caught by the band, snapped to nor framed.
+    if (locked)
+    {
+        newSelection.removeAllInstancesOf (guideItem);
+        items.removeAllInstancesOf (guideItem);
+        guideItem->setInterceptsMouseClicks (false, false);
+    }
+    else
+    {
+        items.addIfNotAlreadyThere (guideItem);
+        guideItem->setInterceptsMouseClicks (true, true);
+    }
+}
+
+void StageComponent::focalsChanged (Look* look, bool refreshOutlines)
+{
+    syncFocalItems();
+
+    if (! refreshOutlines || look == nullptr || controller == nullptr)
+        return;
+
+    if (look->hasPreset())
+        for (auto* focal : look->getFocals())
+            if (auto* item = findItem (focal->getUid()))
+                item->setOutline (focal->getShape(), focal->getTransform());
+
+    juce::Array<FocalSlice*> focals;
+
+    for (auto* focal : look->getFocals())
+        focals.add (focal);
+
+    controller->changeFocalCoverage (focals, true);
+    controller->notifySelectionChanged();
+}
+
+void StageComponent::stageItemsChanged()
+{
+    if (guideItem == nullptr || controller == nullptr)
+        return;
+
+    if (auto* guide = controller->getGuide())
+        guideItem->setAlpha ((float) juce::jlimit (0, 255, juce::roundToInt (guide->getOpacity() * 255.0f)) / 255.0f);
+}
+
+void StageComponent::zoomChanged()
+{
+    transformerManager->widget.update();
+}
+
+void StageComponent::toolsChanged()
+{
+    if (controller == nullptr)
+        return;
+
+    transformerManager->setSnapping (controller->isSnapping());
+    transformerManager->setKeepProportions (controller->isKeepProportions());
+}
+
+void StageComponent::onSnappingChanged (bool shouldSnap)
+{
+    if (controller != nullptr)
+        controller->setSnapping (shouldSnap);
+}
+
+void StageComponent::modifierKeysChanged (const juce::ModifierKeys&)
+{
+    showGhosts (isAltDown() && gestureIsMoving);
+
+    if (controller != nullptr)
+        controller->fireToolsChanged();
+}
+
+void StageComponent::pushSelection()
+{
+    if (controller == nullptr)
+        return;
+
+    juce::Array<juce::int64> ids;
+
+    for (auto* item : transformerManager->getSelectedItems())
+        ids.add (itemIdFromText (item->getComponentID()));
+
+    controller->setSelection (ids, true, true);
+}
+
+//==============================================================================
+void StageComponent::mouseDown (const juce::MouseEvent& e)
+{
+    pressMovesSelection = false;
+
+    if (e.mods.isMiddleButtonDown())
+    {
+        // The viewport pans.
+        if (auto* parent = getParentComponent())
+            parent->mouseDown (e.getEventRelativeTo (parent));
+
+        return;
+    }
+
+    pressTarget = e.originalComponent;
+    auto local = e.getEventRelativeTo (this);
+    transformerManager->selectAt (items, local);
+
+    if (transformerManager->getSelectedItems().isEmpty())
+    {
+        updateRubberBand (local);
+        rubberBand.setVisible (true);
+    }
+    else
+    {
+        pressMovesSelection = true;
+        transformerManager->widget.startMoveDrag (local);
+    }
+
+    pushSelection();
+}
+
+void StageComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.mods.isMiddleButtonDown())
+    {
+        if (auto* parent = getParentComponent())
+            parent->mouseDrag (e.getEventRelativeTo (parent));
+
+        return;
+    }
+
+    auto local = e.getEventRelativeTo (this);
+
+    if (! rubberBand.isVisible())
+    {
+        if (pressMovesSelection && ! transformerManager->getSelectedItems().isEmpty())
+            transformerManager->widget.continueMoveDrag (local);
+
+        return;
+    }
+
+    updateRubberBand (local);
+    selectInRubberBand();
+}
+
+void StageComponent::mouseUp (const juce::MouseEvent& e)
+{
+    if (controller != nullptr && controller->isPanMode())
+    {
+        // The viewport ends its pan.
+        if (auto* parent = getParentComponent())
+            parent->mouseUp (e.getEventRelativeTo (parent));
+
+        pressMovesSelection = false;
+        controller->setPanMode (false);
+        return;
+    }
+
+    auto local = e.getEventRelativeTo (this);
+
+    // Only a press that started a move ends one: a rubber band never does.
+    // A move whose items were deleted meanwhile still ends, so the frame
+    // does not stay in its dragging state.
+    if (pressMovesSelection && local.mouseWasDraggedSinceMouseDown())
+        transformerManager->widget.endMoveDrag (local);
+
+    pressMovesSelection = false;
+    rubberBand.setVisible (false);
+    sortItems();
+
+    // A press that ended without a gesture made ghosts it never used.
+    deleteGhostItems();
+    gestureIsMoving = false;
+
+    if (controller != nullptr)
+        controller->commit();
+}
+
+void StageComponent::endPressIfItsComponentIsGone()
+{
+    auto pressUnderWay = pressMovesSelection || rubberBand.isVisible();
+
+    if (! pressUnderWay || pressTarget != nullptr)
+        return;
+
+    // Ended once the edit that deleted the component has finished, so the
+    // end of the move becomes an undo step of its own.
+    juce::Component::SafePointer<StageComponent> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->abandonPress();
+    });
+}
+
+void StageComponent::abandonPress()
+{
+    // A new press may have begun meanwhile.
+    if (pressTarget != nullptr)
+        return;
+
+    if (pressMovesSelection)
+    {
+        pressMovesSelection = false;
+        transformerManager->widget.abandonDrag();
+        transformerManager->commitGesture();
+
+        // The ghosts go without copies: the drop never happened.
+        showGhosts (false);
+        onTransformEnded();
+    }
+
+    if (rubberBand.isVisible())
+    {
+        rubberBand.setVisible (false);
+
+        if (controller != nullptr)
+            controller->commit();
+    }
+}
+
+void StageComponent::updateRubberBand (const juce::MouseEvent& local)
+{
+    rubberBand.setBounds (juce::Rectangle<int> (local.getMouseDownPosition(), local.getPosition()));
+}
+
+void StageComponent::selectInRubberBand()
+{
+    // The origin marker is only a snap target: a band over the stage centre
+    // would otherwise select it and lock the whole selection.
+    juce::Array<TransformableComponent*> caught;
+    auto band = rubberBand.getBounds();
+
+    for (auto* item : items)
+        if (item != originMarker && item->isVisible() && item->intersectsRectangle (band))
+            caught.add (item);
+
+    transformerManager->setSelection (items, caught);
+    pushSelection();
+}
+
+//==============================================================================
+void StageComponent::onTransformStarted()
+{
+    deleteGhostItems();
+    gestureIsMoving = false;
+
+    for (auto* selected : transformerManager->getSelectedItems())
+    {
+        if (! focalItems.contains (dynamic_cast<FocalStageItem*> (selected)))
+            continue;
+
+        auto* ghost = ghostItems.add (new FocalStageItem());
+        ghost->setInterceptsMouseClicks (false, false);
+        ghost->setOutline (selected->getOutline(), { selected->getTransform(), selected->getRotation() });
+        ghost->setComponentID (selected->getComponentID());
+        addChildComponent (ghost);
+        transformerManager->addItem (ghost);
+    }
+
+    if (controller != nullptr)
+        controller->itemsMoved = false;
+}
+
+void StageComponent::onTransforming (TransformerManager::TransformType type)
+{
+    // Only a drag of the frame moves copies: nudges, typed entries, scaling
+    // and rotating never do.
+    gestureIsMoving = type == TransformerManager::TransformType::move && transformerManager->widget.isDraggingNow();
+
+    auto shouldShowGhosts = gestureIsMoving && isAltDown();
+    showGhosts (shouldShowGhosts);
+
+    if (shouldShowGhosts)
+        twinLineFocals.clear();
+
+    if (controller != nullptr)
+        controller->stageItemsMoving();
+}
+
+void StageComponent::onTransformEnded()
+{
+    // Copies are made only when this gesture showed its own ghosts: an Alt-move.
+    if (controller != nullptr && isAltDown() && areGhostsShown())
+    {
+        juce::Array<TransformableComponent*> ghosts;
+
+        for (auto* ghost : ghostItems)
+            ghosts.add (ghost);
+
+        controller->duplicateFocals (ghosts);
+    }
+
+    deleteGhostItems();
+    gestureIsMoving = false;
+    sortItems();
+
+    if (controller != nullptr && controller->itemsMoved)
+        controller->finishMoveStageItems();
+
+    twinLineFocals.clear();
+    repaint();
+}
+
+void StageComponent::onFocalTransformChanged (juce::int64 focalId, const Transform& placement)
+{
+    if (controller == nullptr)
+        return;
+
+    auto* focal = StageLookup::findFocal (*controller, focalId);
+
+    if (focal == nullptr)
+        return;
+
+    focal->setTransform (placement);
+
+    auto* twin = focal->getTwinFocal();
+
+    if (twin == nullptr)
+        return;
+
+    twinLineFocals.addIfNotAlreadyThere (focalId);
+    auto* twinItem = twin->getStageItem();
+
+    if (twinItem != nullptr)
+        transformerManager->removeItem (twinItem);
+
+    repaint();
+
+    // While Alt shows the ghosts the twins stay where they were.
+    if (areGhostsShown())
+        return;
+
+    // When both twins are in the gesture, each goes where the gesture takes
+    // it: a mirrored placement would undo the partner's own move.
+    if (twinItem != nullptr && transformerManager->getSelectedItems().contains (twinItem))
+        return;
+
+    KorvController::placeAsTwin (*twin, *focal);
+
+    if (twinItem != nullptr)
+    {
+        twinItem->setOutline (twin->getShape(), twin->getTransform());
+
+        if (auto* twinFocalItem = dynamic_cast<FocalStageItem*> (twinItem))
+            twinFocalItem->focalPropertiesChanged (twin);
+    }
+}
+
+void StageComponent::deleteGhostItems()
+{
+    for (auto* ghost : ghostItems)
+        transformerManager->removeItem (ghost);
+
+    ghostItems.clear (true);
+}
+
+bool StageComponent::areGhostsShown() const
+{
+    for (auto* ghost : ghostItems)
+        if (ghost->isVisible())
+            return true;
+
+    return false;
+}
+
+void StageComponent::showGhosts (bool shouldShow)
+{
+    for (auto* ghost : ghostItems)
+        ghost->setVisible (shouldShow);
+}
+
+//==============================================================================
+void StageComponent::sortItems()
+{
+    sendToBackBySize (focalItems);
+
+    juce::Array<TransformableComponent*> others;
+
+    for (auto* item : items)
+        if (! focalItems.contains (dynamic_cast<FocalStageItem*> (item)))
+            others.add (item);
+
+    sendToBackBySize (others);
+
+    if (guideItem != nullptr)
+        guideItem->toFront (false);
+
+    for (auto* selected : transformerManager->getSelectedItems())
+        selected->toFront (false);
+
+    transformerManager->widget.toFront (false);
+}
+
+void StageComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::background);
+
+    g.setColour (Palette::accent);
+    g.drawRect (getLocalBounds(), 1);
+
+    auto middleX = (float) (getWidth() / 2), middleY = (float) (getHeight() / 2);
+    g.setColour (Palette::white);
+    g.drawLine (middleX, 0.0f, middleX, (float) getHeight(), 1.0f);
+    g.drawLine (0.0f, middleY, (float) getWidth(), middleY, 1.0f);
+
+    if (controller == nullptr || twinLineFocals.isEmpty())
+        return;
+
+    g.setColour (Palette::white.withAlpha ((juce::uint8) 0xa8));
+
+    for (auto id : twinLineFocals)
+    {
+        auto* focal = StageLookup::findFocal (*controller, id);
+
+        if (focal == nullptr)
+            continue;
+
+        auto* twin = focal->getTwinFocal();
+        auto* item = focal->getStageItem();
+
+        if (twin != nullptr && item != nullptr && item->isVisible())
+            g.drawLine ({ placedCentre (*focal), placedCentre (*twin) }, 1.0f);
+    }
+}
+
+void StageComponent::resized()
+{
+    auto& widget = transformerManager->widget;
+    widget.setBoundsRelative (0.0f, 0.0f, 1.0f, 1.0f);
+    widget.update();
+    flipPlayer.setCentreRelative (0.5f, 0.5f);
+}
+
+//==============================================================================
+juce::Rectangle<int> StageComponent::getItemsBounds()
+{
+    juce::Rectangle<int> all;
+
+    for (auto* item : items)
+    {
+        auto bounds = roundedBounds (item->getTransformedOutline().getBounds());
+
+        if (bounds.getWidth() < 1 || bounds.getHeight() < 1)
+            continue;
+
+        all = all.isEmpty() ? bounds : all.getUnion (bounds);
+    }
+
+    if (all.getWidth() < 1 || all.getHeight() < 1)
+    {
+        flipPlayer.setVisible (true);
+        flipPlayer.start();
+        return flipPlayer.getBounds().expanded (3000);
+    }
+
+    flipPlayer.setVisible (false);
+    flipPlayer.stop();
+    return all;
+}
+
+bool StageComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (files.size() != 1 || ! juce::File::isAbsolutePath (files[0]))
+        return false;
+
+    juce::File file (files[0]);
+
+    if (file.isDirectory())
+        return false;
+
+    auto extension = file.getFileExtension();
+
+    for (auto* accepted : { ".jpeg", ".jpg", ".png" })
+        if (extension.equalsIgnoreCase (accepted))
+            return true;
+
+    return false;
+}
+
+void StageComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (controller != nullptr && isInterestedInFileDrag (files))
+        controller->setGuideImage (juce::File (files[0]));
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "app/KorvController.h"
+#include "ui/stage/FlipPlayerComponent.h"
+#include "ui/stage/FocalStageItem.h"
+#include "ui/stage/ImageStageItem.h"
+#include "ui/stage/MultiSelectionComponent.h"
+#include "ui/stage/SliceStageItem.h"
+#include "ui/stage/TransformerManager.h"
+#include "ui/stage/ZoomableComponent.h"
+
+#include <memory>
+
+/**
+    The stage canvas: 92680 x 92680 canvas units, the stage centre at
+    (46340, 46340). It holds one stage item per slice, per focal of every Look
+    and for the background guide, plus a locked origin marker at the centre,
+    and keeps them in step with the controller's model. Presses select,
+    drags on empty canvas draw a rubber band, drags on the selection move it
+    through the transformer manager; every gesture reaches the model through
+    the controller. An Alt-move of focals leaves copies where they started.
+
+    Arena slices are placed in stage pixels with the stage's top-left at the
+    origin; on the canvas they are shifted by (46340 - W / 2, 46340 - H / 2).
+    Focals and the guide are stored in canvas units.
+
+    Items refer to their model objects only by id (their component id) and
+    look them up whenever they need them.
+*/
+class StageComponent : public ZoomableComponent,
+                       public juce::FileDragAndDropTarget,
+                       public KorvController::Listener
+{
+public:
+    static constexpr int canvasSize = 92680;
+    static constexpr int canvasCentre = 46340;
+
+    StageComponent();
+    ~StageComponent() override;
+
+    //==============================================================================
+    // KorvController::Listener. zoomChanged also answers the viewport's hook
+    // of the same name: either way the handles follow the zoom.
+    void selectionChanged() override;
+    void stageItemsChanged() override;
+    void focalsChanged (Look* look, bool refreshOutlines) override;
+    void zoomChanged() override;
+    void toolsChanged() override;
+    void modelChanged() override;
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+
+    /** One picture file (png, jpg or jpeg in any case) can become the guide. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** The bounds of every item, for zoom to fit. An empty stage gives the
+        animation's area and starts it; a stage with items stops it.
+    */
+    juce::Rectangle<int> getItemsBounds();
+
+    //==============================================================================
+    TransformerManager& getTransformerManager() noexcept        { return *transformerManager; }
+    const juce::Array<TransformableComponent*>& getItems() const noexcept   { return items; }
+    const juce::Array<FocalStageItem*>& getFocalItems() const noexcept     { return focalItems; }
+    ImageStageItem* getGuideItem() const noexcept               { return guideItem; }
+    StageItem* getOriginMarker() const noexcept                 { return originMarker; }
+    const juce::OwnedArray<FocalStageItem>& getGhostItems() const noexcept  { return ghostItems; }
+    const MultiSelectionComponent& getRubberBand() const noexcept   { return rubberBand; }
+    FlipPlayerComponent& getFlipPlayer() noexcept               { return flipPlayer; }
+
+    /** The item whose component id is this id, or null. */
+    TransformableComponent* findItem (juce::int64 id) const;
+
+    /** The focals whose line to their twin is painted during a gesture. */
+    juce::Array<juce::int64> getTwinLineFocals() const          { return twinLineFocals; }
+
+private:
+    class PressEndWatcher;
+
+    juce::Point<float> getSliceOffset() const;
+    void sortItems();
+    void pushSelection();
+    void syncFocalItems();
+    FocalStageItem* createFocalItem (FocalSlice& focal);
+    void deleteFocalItem (FocalStageItem* item);
+    void clearItems();
+    void addSliceItems();
+    void addGuideItem();
+    void updateGuideState (juce::Array<TransformableComponent*>& newSelection);
+    bool isItemVisible (juce::int64 id) const;
+
+    void onFocalTransformChanged (juce::int64 focalId, const Transform& placement);
+    void onTransformStarted();
+    void onTransforming (TransformerManager::TransformType type);
+    void onTransformEnded();
+    void onSnappingChanged (bool shouldSnap);
+
+    void endPressIfItsComponentIsGone();
+    void abandonPress();
+    void deleteGhostItems();
+    bool areGhostsShown() const;
+    void showGhosts (bool shouldShow);
+    void updateRubberBand (const juce::MouseEvent& e);
+    void selectInRubberBand();
+
+    StageItem* originMarker = nullptr;
+    ImageStageItem* guideItem = nullptr;
+    juce::Array<TransformableComponent*> items;
+    juce::Array<FocalStageItem*> focalItems;
+    std::unique_ptr<TransformerManager> transformerManager;
+    MultiSelectionComponent rubberBand;
+    FlipPlayerComponent flipPlayer;
+    juce::OwnedArray<FocalStageItem> ghostItems;
+    juce::Array<juce::int64> twinLineFocals;
+
+    // Every item of the canvas, the guide's also while it is left out of items.
+    juce::OwnedArray<TransformableComponent> ownedItems;
+
+    // The press that is under way started a move of the selection (rather
+    // than a rubber band or a pan).
+    bool pressMovesSelection = false;
+    // The component that took the press under way. When it is deleted (a
+    // focal removed or the stage rebuilt during a drag) no release follows.
+    juce::Component::SafePointer<juce::Component> pressTarget;
+    // The last step of the running gesture was a move.
+    bool gestureIsMoving = false;
+    std::unique_ptr<PressEndWatcher> pressEndWatcher;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageComponent)
+};
