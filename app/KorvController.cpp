@@ -6,7 +6,7 @@
 #include "app/PluginCheckUi.h"
 #include "app/SetupMerger.h"
 #include "resolume/ArenaSetupReader.h"
-#include "resolume/MappingDataBuilder.h"
+#include "resolume/MappingDataWriter.h"
 #include "resolume/PathGeometry.h"
 #include "resolume/PluginInstaller.h"
 #include "platform/StoredPaths.h"
@@ -32,7 +32,8 @@ private:
 
 KorvController::KorvController (StartupJobs jobs)
     : FileLess ("1.1.0"),
-      coverage (std::make_unique<FocalCoverage>())
+      coverage (std::make_unique<FocalCoverage>()),
+      mappingWriter (std::make_shared<MappingDataWriter>())
 {
     setItemStates (this);
     setLookPartners (this, this);
@@ -59,8 +60,8 @@ KorvController::~KorvController()
     // The worker uses this controller's preferences: it must end first.
     pluginCheckThread.reset();
 
-    // A change still waiting for its autosave is written while the mapping
-    // data can still be built from this controller's model.
+    // A change still waiting for its autosave is written, and every save
+    // finished, while the mapping data can still be taken from the model.
     flushPendingSave (false);
     masterReference.clear();
 
@@ -465,34 +466,17 @@ void KorvController::commit()
 {
     setChild (storeLooks());
     setChild (storeStates());
-
-    // Building the mapping data is the costly part of an edit, and only the
-    // save reads it: it is built once when the autosave writes.
-    mappingDataOutOfDate = true;
     markChanged();
 }
 
-void KorvController::aboutToWriteDocument()
+// The mapping file is written straight from the model: the save thread builds
+// it from a snapshot taken now, reusing the bytes of Looks that did not change.
+FileLess::MappingFileMaker KorvController::prepareMappingFile()
 {
-    if (mappingDataOutOfDate)
-        storeMappingData();
-}
-
-void KorvController::storeMappingData()
-{
-    auto data = buildMappingData (takeMappingSnapshot());
-
-    // The mapping data follows from the rest of the document, so it is kept
-    // out of the undo history (it is large, and the history would hold a copy
-    // per edit); undo and redo rebuild it instead. The new tree takes the old
-    // one's place rather than being copied into it.
-    auto index = document.indexOf (document.getChildWithName ("data"));
-
-    if (index >= 0)
-        document.removeChild (index, nullptr);
-
-    document.addChild (data, index, nullptr);
-    mappingDataOutOfDate = false;
+    return [snapshot = std::make_shared<const MappingSnapshot> (takeMappingSnapshot()), writer = mappingWriter]
+    {
+        return writer->write (*snapshot);
+    };
 }
 
 MappingSnapshot KorvController::takeMappingSnapshot() const
@@ -520,7 +504,6 @@ bool KorvController::reloadAfter (bool changed)
         return false;
 
     loadFromDocument();
-    mappingDataOutOfDate = true;
     broadcast ([] (Listener& l) { l.modelChanged(); });
     markChanged();
     return true;

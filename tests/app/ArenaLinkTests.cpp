@@ -258,6 +258,7 @@ TEST_F (ArenaLinkTest, ParsedSetupWithoutScreensMakesANewUntitledDocument)
     EXPECT_FALSE (controller->saved);
     ASSERT_TRUE (controller->isTimerRunning());
     controller->timerCallback();
+    controller->waitForSaves();
     EXPECT_TRUE (controller->saved);
 
     auto newText = controller->getDocumentFile().loadFileAsString();

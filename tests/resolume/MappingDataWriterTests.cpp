@@ -194,3 +194,51 @@ TEST_F (MappingDocumentTest, ScaledLooksFollowTheirScreensSlices)
     controller->getLook (2)->setScaler (12345);
     expectWrite ("a Look scaled to no screen", 1);
 }
+
+// Saves run on their own thread while edits go on: whatever was saving or
+// waiting when the program quits, both files end up whole and holding the
+// last edit.
+TEST_F (MappingDocumentTest, ABurstOfEditsRightBeforeQuittingLeavesTheLastEditInBothFiles)
+{
+    open ("focals");
+    auto document = controller->getDocumentFile();
+    auto* look = controller->getLook (0);
+    auto* small = slice (203);
+
+    for (int edit = 1; edit <= 12; ++edit)
+    {
+        look->setName ("Edit " + juce::String (edit));
+        controller->lookNameChanged();
+
+        auto placement = small->getTransform();
+        placement.transform = placement.transform.translated (5.0f, 0.0f);
+        small->setTransform (placement);
+        controller->stageItemsMoving();
+        controller->finishMoveStageItems();
+
+        // Now and then the autosave fires in the middle of the burst; the
+        // last edits still wait for it when the program quits.
+        if (edit % 5 == 0)
+            controller->timerCallback();
+    }
+
+    auto lastPlacement = small->getTransform().transform;
+    auto expectedMapping = MappingDataWriter().write (snapshot());
+    controller.reset();
+
+    juce::MemoryBlock mapping;
+    ASSERT_TRUE (getDocumentsFolder().getChildFile ("preferences/verts.dat").loadFileAsData (mapping));
+    EXPECT_TRUE (mapping == expectedMapping);
+
+    auto text = document.loadFileAsString();
+    EXPECT_TRUE (text.endsWith ("</Korvantis>\r\n"));
+    EXPECT_TRUE (text.contains ("name=\"Edit 12\""));
+    EXPECT_FALSE (text.contains ("name=\"Edit 11\""));
+
+    // The document reads back whole, with the last placement.
+    controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip);
+    ASSERT_EQ (controller->getDocumentFile(), document);
+    EXPECT_EQ (controller->getLook (0)->getName(), "Edit 12");
+    auto readBack = slice (203)->getTransform().transform;
+    EXPECT_NEAR (readBack.getTranslationX(), lastPlacement.getTranslationX(), 0.01f);
+}
