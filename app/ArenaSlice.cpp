@@ -1,5 +1,7 @@
 #include "app/ArenaSlice.h"
 
+#include "ui/stage/NumberText.h"
+
 ArenaSlice::ArenaSlice (const ArenaSliceRecord& record)
 {
     name = record.name;
@@ -31,12 +33,12 @@ juce::ValueTree ArenaSlice::toValueTree() const
     tree.setProperty ("flip", flip, nullptr);
 
     juce::ValueTree input ("inputPath");
-    input.setProperty ("path", inputPath.toString(), nullptr);
+    input.setProperty ("path", pathToText (inputPath), nullptr);
     input.appendChild (Transform::toValueTree (arenaTransform), nullptr);
     tree.appendChild (input, nullptr);
 
     juce::ValueTree output ("outputPath");
-    output.setProperty ("path", outputPath.toString(), nullptr);
+    output.setProperty ("path", pathToText (outputPath), nullptr);
     tree.appendChild (output, nullptr);
     return tree;
 }

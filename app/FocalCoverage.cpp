@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -15,6 +16,14 @@ namespace
     // reaching over more cells than maxCellsPerSlice is met by every focal.
     constexpr int gridCells = 64;
     constexpr int maxCellsPerSlice = 256;
+
+    // Bit for bit, so a placement that is not a number still counts as kept.
+    bool samePlacement (const juce::AffineTransform& a, const juce::AffineTransform& b)
+    {
+        const float first[] = { a.mat00, a.mat01, a.mat02, a.mat10, a.mat11, a.mat12 };
+        const float second[] = { b.mat00, b.mat01, b.mat02, b.mat10, b.mat11, b.mat12 };
+        return std::memcmp (first, second, sizeof (first)) == 0;
+    }
 
     int cellIndex (float position, float origin, float cellSize, int count)
     {
@@ -47,14 +56,20 @@ struct FocalCoverage::Kept
     juce::Path shape;
     juce::AffineTransform placement;
     std::shared_ptr<Coverable> coverable;
+    int seen = 0;
 };
 
+// A focal's prepared outline, and what it covered when the slices were last
+// the same.
 struct FocalCoverage::KeptFocal
 {
     juce::Path shape;
     juce::AffineTransform placement;
     std::unique_ptr<PreparedOutline> outline;
-    bool used = true;
+    int cover = 0;
+    int slicesVersion = -1;
+    std::vector<int> covered;
+    int seen = 0;
 };
 
 FocalCoverage::FocalCoverage() = default;
@@ -62,47 +77,44 @@ FocalCoverage::~FocalCoverage() = default;
 
 void FocalCoverage::setSlices (const juce::Array<const ArenaSlice*>& slices)
 {
-    std::unordered_map<juce::int64, Kept> nowKept;
+    ++run;
+    auto previous = std::move (current);
     current.clear();
     current.reserve ((size_t) slices.size());
 
     for (auto* slice : slices)
     {
-        auto shape = slice->getShape();
+        auto& entry = kept[slice->getUid()];
+        auto& shape = slice->getShape();
         auto placement = slice->getTransform().transform;
-        auto found = kept.find (slice->getUid());
-        std::shared_ptr<Coverable> coverable;
 
-        if (found != kept.end() && found->second.shape == shape && found->second.placement == placement)
-        {
-            coverable = found->second.coverable;
-        }
-        else
+        // Should two slices share an id, the second is made anew each run.
+        if (entry.coverable == nullptr || entry.seen == run || ! (entry.shape == shape) || ! samePlacement (entry.placement, placement))
         {
             auto outline = shape;
             outline.applyTransform (placement);
-            coverable = std::make_shared<Coverable> (outline);
+            entry.shape = shape;
+            entry.placement = placement;
+            entry.coverable = std::make_shared<Coverable> (outline);
         }
 
-        current.push_back (coverable);
-        nowKept[slice->getUid()] = { shape, placement, coverable };
+        entry.seen = run;
+        current.push_back (entry.coverable);
     }
 
-    kept = std::move (nowKept);
-    buildGrid();
+    for (auto i = kept.begin(); i != kept.end();)
+        i = i->second.seen == run ? std::next (i) : kept.erase (i);
 
-    // Focals not met in the previous run are gone.
     for (auto i = keptFocals.begin(); i != keptFocals.end();)
-    {
-        if (! i->second.used)
-        {
-            i = keptFocals.erase (i);
-            continue;
-        }
+        i = i->second.seen == run - 1 ? std::next (i) : keptFocals.erase (i);
 
-        i->second.used = false;
-        ++i;
-    }
+    // The same slices as before, in the same order: the grid and the answers
+    // of focals that did not move either still hold.
+    if (previous == current && slicesVersion > 0)
+        return;
+
+    ++slicesVersion;
+    buildGrid();
 }
 
 juce::Path FocalCoverage::flattened (const juce::Path& outline)
@@ -220,17 +232,27 @@ void FocalCoverage::findCovered (juce::int64 focalId, const juce::Path& shape, c
 {
     auto& focal = keptFocals[focalId];
 
-    if (focal.outline == nullptr || ! (focal.shape == shape) || focal.placement != placement)
+    // Should two focals share an id, the second is prepared anew each time.
+    if (focal.outline == nullptr || focal.seen == run || ! (focal.shape == shape) || ! samePlacement (focal.placement, placement))
     {
         auto outline = shape;
         outline.applyTransform (placement);
         focal.outline = std::make_unique<PreparedOutline> (flattened (outline));
         focal.shape = shape;
         focal.placement = placement;
+        focal.slicesVersion = -1;
     }
 
-    focal.used = true;
-    findCovered (*focal.outline, cover, positions);
+    focal.seen = run;
+
+    if (focal.slicesVersion != slicesVersion || focal.cover != cover)
+    {
+        findCovered (*focal.outline, cover, focal.covered);
+        focal.slicesVersion = slicesVersion;
+        focal.cover = cover;
+    }
+
+    positions = focal.covered;
 }
 
 void FocalCoverage::findCovered (const PreparedOutline& focal, int cover, std::vector<int>& positions)

@@ -62,5 +62,8 @@ private:
     std::vector<int> stamps;
     int stamp = 0;
 
+    // Counts the runs (calls of setSlices) and the changes of the slices.
+    int run = 0, slicesVersion = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocalCoverage)
 };

@@ -5,7 +5,6 @@
 #include <mapbox/earcut.hpp>
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -571,16 +570,6 @@ juce::ValueTree buildMappingData (const MappingSnapshot& snapshot)
 juce::ValueTree buildMappingData (const MappingModel& model)
 {
     return buildMappingData (MappingSnapshot::of (model));
-}
-
-char* writeNumberText (char* destination, float value)
-{
-    // The "C" locale's %.6g of the value widened to double, which is what
-    // juce::String (float) writes through a default std::ostream.
-    auto result = std::to_chars (destination, destination + maxNumberTextLength, (double) value,
-                                 std::chars_format::general, 6);
-    jassert (result.ec == std::errc());
-    return result.ptr;
 }
 
 juce::String pointText (juce::Point<float> p)

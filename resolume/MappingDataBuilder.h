@@ -1,6 +1,7 @@
 #pragma once
 
 #include "resolume/MappingSnapshot.h"
+#include "ui/stage/NumberText.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -63,13 +64,6 @@ private:
 // The mapping data as a "data" tree.
 juce::ValueTree buildMappingData (const MappingModel& model);
 juce::ValueTree buildMappingData (const MappingSnapshot& snapshot);
-
-// Writes a number as the mapping data does (six significant digits, as
-// juce::String (float) formats it: 0.5, -1, 0.333333, 1e-05) without its
-// stream set-up, and returns the end of the text. There must be room for
-// maxNumberTextLength characters; no terminating null is written.
-constexpr int maxNumberTextLength = 16;
-char* writeNumberText (char* destination, float value);
 
 // "x, y" as a "point" of the mapping data.
 juce::String pointText (juce::Point<float> p);

@@ -77,14 +77,16 @@ TEST (FocalCoverage, FindsWhatTestingEveryPairFinds)
     juce::Path movingFocal;
     movingFocal.addRectangle (0, 0, 600, 400);
 
-    for (int run = 0; run < 3; ++run)
+    for (int run = 0; run < 5; ++run)
     {
-        // Between runs some slices move, so kept outlines must follow them.
-        for (int i = 0; i < 30; ++i)
+        // Between runs some slices move, so kept outlines must follow them;
+        // in the last runs none does, and kept answers must hold only for
+        // focals that did not change either.
+        for (int i = 0; i < (run < 3 ? 60 : 0); ++i)
         {
             auto* slice = slices[random.nextInt (300)];
             auto t = slice->getTransform();
-            t.transform = t.transform.translated (random.nextFloat() * 40.0f - 20.0f, 0.0f);
+            t.transform = t.transform.translated (random.nextFloat() * 800.0f - 400.0f, random.nextFloat() * 600.0f - 300.0f);
             slice->setTransform (t);
         }
 
@@ -140,5 +142,24 @@ TEST (FocalCoverage, FindsWhatTestingEveryPairFinds)
         coverage.findCovered (77777, movingFocal, placement, 0, found);
         EXPECT_FALSE (expected.empty());
         ASSERT_EQ (found, expected) << "run " << run << ", the moving focal";
+
+        // Focals that stay where they are; one changes its cover rule in the
+        // last run, when the slices stay too.
+        for (auto [id, cover] : { std::pair<int, int> { 88888, 0 }, { 99999, run < 4 ? 1 : 0 } })
+        {
+            std::vector<int> steadyExpected;
+
+            for (int i = 0; i < list.size(); ++i)
+            {
+                auto placedSlice = list[i]->getShape();
+                placedSlice.applyTransform (list[i]->getTransform().transform);
+
+                if (plainlyCovers (movingFocal, cover, placedSlice))
+                    steadyExpected.push_back (i);
+            }
+
+            coverage.findCovered (id, movingFocal, {}, cover, found);
+            ASSERT_EQ (found, steadyExpected) << "run " << run << ", steady focal " << id;
+        }
     }
 }
