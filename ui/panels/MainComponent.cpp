@@ -30,6 +30,9 @@ MainComponent::MainComponent (KorvController& korv)
     viewport.onZoomChanged = [this] (float scale) { onZoomportZoomChanged (scale); };
     viewport.onPanModeChanged = [this] (bool isPanning) { onZoomportPanModeChanged (isPanning); };
 
+    addAndMakeVisible (toolBar);
+    korv.addListener (&toolBar);
+
     addAndMakeVisible (sideBar);
     korv.addListener (&sideBar);
     korv.setEmbedParent (&sideBar);
@@ -74,6 +77,7 @@ void MainComponent::resized()
     auto width = getWidth(), height = getHeight();
     auto bar = juce::jmin (height, toolBarHeight);
 
+    toolBar.setBounds (0, 0, width, bar);
     viewport.setBounds (0, bar, width, height - bar);
     zoomToFitRequested();
 

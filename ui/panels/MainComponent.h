@@ -3,6 +3,7 @@
 #include "app/KorvController.h"
 #include "ui/panels/InspectorComponent.h"
 #include "ui/panels/SideBarComponent.h"
+#include "ui/stage/PrimaryToolBar.h"
 #include "ui/stage/StageComponent.h"
 #include "ui/stage/ZoomportComponent.h"
 #include "ui/toolkit/VelmorLookAndFeel.h"
@@ -38,6 +39,7 @@ public:
     ZoomportComponent& getViewport() noexcept       { return viewport; }
     StageComponent* getStage() const noexcept       { return stage; }
     SideBarComponent& getSideBar() noexcept         { return sideBar; }
+    PrimaryToolBar& getToolBar() noexcept           { return toolBar; }
     InspectorComponent& getInspector() noexcept     { return inspector; }
     const juce::String& getKeySequence() const      { return keySequence; }
 
@@ -54,6 +56,7 @@ private:
     ZoomportComponent viewport;
     StageComponent* stage = nullptr;
     SideBarComponent sideBar;
+    PrimaryToolBar toolBar;
     InspectorComponent inspector;
     juce::String keySequence;
 

@@ -61,6 +61,7 @@ TEST_F (MainComponentTest, ColumnsAreLaidOutBelowTheToolBar)
     for (const auto& c : cases)
     {
         main->setSize (c.width, 700);
+        EXPECT_EQ (main->getToolBar().getBounds(), juce::Rectangle<int> (0, 0, c.width, 50)) << c.width;
         EXPECT_EQ (main->getViewport().getBounds(), juce::Rectangle<int> (0, 50, c.width, 650)) << c.width;
         EXPECT_EQ (main->getSideBar().getBounds(), c.sideBar) << c.width;
 
@@ -72,6 +73,7 @@ TEST_F (MainComponentTest, ColumnsAreLaidOutBelowTheToolBar)
     }
 
     main->setSize (1000, 30);
+    EXPECT_EQ (main->getToolBar().getBounds(), juce::Rectangle<int> (0, 0, 1000, 30));
     EXPECT_EQ (main->getViewport().getBounds(), juce::Rectangle<int> (0, 30, 1000, 0));
     EXPECT_EQ (main->getSideBar().getBounds(), juce::Rectangle<int> (0, 30, 120, 0));
 }
@@ -111,6 +113,24 @@ TEST_F (MainComponentTest, ZoomsAreSharedWithTheControllerAndOnlyTheZoomInEffect
 
     main->getViewport().zoomAbout (2.0f, main->getViewport().getContent()->getBounds().getCentre().toFloat(), true);
     EXPECT_FLOAT_EQ (controller->getZoom(), 1.0f);
+
+    // Typed in the tool bar: the field ends up showing the zoom in effect.
+    auto& value = main->getToolBar().getZoomControl().getZoomValue();
+    EXPECT_EQ (value.getEditor().getEditor().getText(), "100%");
+
+    for (auto* typed : { "2000%", "250", "0001" })
+    {
+        value.getEditor().getEditor().setText (typed, false);
+        value.getEditor().commit();
+
+        auto inEffect = main->getViewport().getContentScale();
+        EXPECT_FLOAT_EQ (controller->getZoom(), inEffect) << typed;
+        EXPECT_EQ (value.getEditor().getEditor().getText(), ZoomValueComponent::toText (inEffect)) << typed;
+        EXPECT_GT (inEffect, ZoomportComponent::minZoom) << typed;
+        EXPECT_LT (inEffect, ZoomportComponent::maxZoom) << typed;
+    }
+
+    EXPECT_FLOAT_EQ (controller->getZoom(), 0.01f) << "the smallest zoom is just above 1%";
 }
 
 TEST_F (MainComponentTest, TheHandToolAndTheViewportsPanningAgree)
@@ -122,6 +142,21 @@ TEST_F (MainComponentTest, TheHandToolAndTheViewportsPanningAgree)
     main->getViewport().setPanMode (false, main.get());
     EXPECT_FALSE (controller->isPanMode());
     EXPECT_TRUE (listener.log.contains ("tools"));
+}
+
+TEST_F (MainComponentTest, TheInfoToggleShowsAndHidesTheInspector)
+{
+    auto& info = main->getToolBar().getInfoButton();
+    EXPECT_TRUE (main->getInspector().isVisible());
+
+    info.triggerClick();
+    ToolkitTest::pump (20);
+    EXPECT_FALSE (main->getInspector().isVisible());
+
+    info.triggerClick();
+    ToolkitTest::pump (20);
+    EXPECT_TRUE (main->getInspector().isVisible());
+    EXPECT_EQ (main->getInspector().getBounds(), juce::Rectangle<int> (650, 50, 350, 110));
 }
 
 TEST_F (MainComponentTest, FAddsAFocalAroundTheStageSelectionAndAltFOnePerItem)
@@ -247,9 +282,11 @@ TEST_F (MainComponentTest, KeysReachItThroughItsWindow)
 
 TEST_F (MainComponentTest, RegistersTheInterfaceAndHostsTheHiddenPreviewInTheSideBar)
 {
-    // The main component, the stage canvas, the side bar with its five
-    // panels, the inspector and this fixture's listener.
-    EXPECT_EQ (controller->getNumListeners(), 10);
+    // The main component, the stage canvas, the tool bar with its zoom
+    // control, the side bar with its five panels, the inspector and this
+    // fixture's listener.
+    EXPECT_EQ (controller->getNumListeners(), 12);
+    EXPECT_EQ (main->getToolBar().getZoomControl().controller, controller.get());
     EXPECT_EQ (main->getStage()->controller, controller.get());
     EXPECT_EQ (main->getSideBar().controller, controller.get());
     EXPECT_EQ (main->getInspector().controller, controller.get());
