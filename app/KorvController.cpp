@@ -419,12 +419,10 @@ void KorvController::loadFromDocument()
 
 void KorvController::importStageFromArena()
 {
-    auto setup = findScreenSetupFile (findArenaFolder());
-    setSetupFile (setup);
-
-    auto size = readCompositionSize (setup);
-    setStageSize (size.width, size.height);
-    setScreens (readArenaScreens (setup));
+    auto inUse = readSetupInUse (findArenaFolder());
+    setSetupFile (inUse.file);
+    setStageSize (inUse.setup.size.width, inUse.setup.size.height);
+    setScreens (inUse.setup.screens);
 
     storeScreensInto (getOrCreateChild (Ids::arenaScreens), &getUndoManager());
     setChild (storeStageReference());
@@ -524,8 +522,7 @@ int KorvController::onSetupFileChanged()
 {
     auto previousFile = platform::fileFromStoredPath (document.getChildWithName (Ids::assFile)
                                                               .getProperty ("name").toString());
-    auto file = findScreenSetupFile (findArenaFolder());
-    auto setup = readArenaSetup (file);
+    auto [file, setup] = readSetupInUse (findArenaFolder());
 
     // Arena writes its files in place: a setup caught half-written does not
     // parse. Leave everything as it is; the finished write triggers again.
@@ -592,11 +589,10 @@ void KorvController::relink()
 {
     auto previousCount = getSliceCount();
 
-    auto file = findScreenSetupFile (findArenaFolder());
+    auto [file, setup] = readSetupInUse (findArenaFolder());
     setSetupFile (file);
     setupWatcher.watch (file);
 
-    auto setup = readArenaSetup (file);
     auto oldWidth = getStageWidth(), oldHeight = getStageHeight();
     setStageSize (setup.size.width, setup.size.height);
 

@@ -1,7 +1,9 @@
 // Reading a large Arena setup: 64 screens of 32 slices each, every slice with
 // input and output rectangles and a bezier mask, as a busy show might have.
 // And 2048 slices read as an import reads them (size and screens from one
-// file), spread over 64 screens and all on one screen.
+// file), spread over 64 screens and all on one screen; and the import's
+// whole reading, from Arena's folder to the screens, against one reading of
+// the setup file ("vsOneReading" near 1: the file is parsed once).
 
 #include "app/StageController.h"
 #include "resolume/ArenaSetupReader.h"
@@ -9,6 +11,8 @@
 #include "BenchSetups.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace
 {
@@ -111,6 +115,43 @@ static void readArenaSetup2048OnOneScreen (benchmark::State& state)
     readSetupOf2048 (state, file, 1);
 }
 BENCHMARK (readArenaSetup2048OnOneScreen)->Unit (benchmark::kMillisecond);
+
+static void readSetupInUse2048Over64Screens (benchmark::State& state)
+{
+    static const auto arena = []
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("korvantis-bench-arena");
+        auto file = folder.getChildFile ("Preferences/AdvancedOutput.xml");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (benchSetups::makeSetup (64, 32));
+        return folder;
+    }();
+
+    double inUseSeconds = 0, oneReadingSeconds = 0;
+
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        auto inUse = readSetupInUse (arena);
+        auto middle = std::chrono::steady_clock::now();
+        auto alone = readArenaSetup (inUse.file);
+        auto end = std::chrono::steady_clock::now();
+
+        benchmark::DoNotOptimize (inUse);
+        benchmark::DoNotOptimize (alone);
+
+        if (inUse.setup.screens.size() != 64 || alone.screens.size() != 64)
+            state.SkipWithError ("setup not read whole");
+
+        auto seconds = std::chrono::duration<double> (middle - start).count();
+        state.SetIterationTime (seconds);
+        inUseSeconds += seconds;
+        oneReadingSeconds += std::chrono::duration<double> (end - middle).count();
+    }
+
+    state.counters["vsOneReading"] = inUseSeconds / oneReadingSeconds;
+}
+BENCHMARK (readSetupInUse2048Over64Screens)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 static void readArenaScreens64x32 (benchmark::State& state)
 {
