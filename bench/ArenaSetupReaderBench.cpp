@@ -116,6 +116,31 @@ static void readArenaSetup2048OnOneScreen (benchmark::State& state)
 }
 BENCHMARK (readArenaSetup2048OnOneScreen)->Unit (benchmark::kMillisecond);
 
+// One screen of 256 to 4096 slices: "perSlice_us" stays the same when the
+// reading is linear in the slices of a screen.
+static void readArenaSetupOnOneScreen (benchmark::State& state)
+{
+    auto slices = (int) state.range (0);
+    auto file = writeSetup ("korvantis-bench-setup-one-" + juce::String (slices) + ".xml", 1, slices);
+
+    double seconds = 0;
+
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        auto setup = readArenaSetup (file);
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize (setup);
+
+        if (setup.screens.size() != 1 || setup.screens.getReference (0).slices.size() != slices)
+            state.SkipWithError ("setup not read whole");
+    }
+
+    state.counters["perSlice_us"] = seconds / (double) state.iterations() / slices * 1.0e6;
+    file.deleteFile();
+}
+BENCHMARK (readArenaSetupOnOneScreen)->Unit (benchmark::kMillisecond)->RangeMultiplier (4)->Range (256, 4096);
+
 static void readSetupInUse2048Over64Screens (benchmark::State& state)
 {
     static const auto arena = []
