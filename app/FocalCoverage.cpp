@@ -17,6 +17,9 @@ namespace
     constexpr int gridCells = 64;
     constexpr int maxCellsPerSlice = 256;
 
+    // Beyond these, a change of the slices counts as a change of them all.
+    constexpr size_t maxChangedAreas = 256, maxRecentChanges = 32;
+
     // Bit for bit, so a placement that is not a number still counts as kept.
     bool samePlacement (const juce::AffineTransform& a, const juce::AffineTransform& b)
     {
@@ -113,8 +116,73 @@ void FocalCoverage::setSlices (const juce::Array<const ArenaSlice*>& slices)
     if (previous == current && slicesVersion > 0)
         return;
 
+    recentChanges.push_back (describeChange (previous));
+
+    if (recentChanges.size() > maxRecentChanges)
+        recentChanges.pop_front();
+
     ++slicesVersion;
     buildGrid();
+}
+
+FocalCoverage::Change FocalCoverage::describeChange (const std::vector<std::shared_ptr<Coverable>>& previous) const
+{
+    Change change;
+
+    // A slice keeps its position in the list only when the list keeps its length.
+    if (slicesVersion == 0 || previous.size() != current.size())
+        return change;
+
+    for (size_t i = 0; i < current.size(); ++i)
+    {
+        if (previous[i] == current[i])
+            continue;
+
+        for (auto* slice : { previous[i].get(), current[i].get() })
+        {
+            // A slice that no grid holds may be met by any focal.
+            if (! slice->outline.hasPoints() || slice->reach.isEmpty())
+                return change;
+
+            change.areas.push_back (slice->reach);
+        }
+
+        if (change.areas.size() > maxChangedAreas)
+            return change;
+    }
+
+    change.everything = false;
+    return change;
+}
+
+// Two outlines whose reaches do not meet neither contain one another nor
+// share a corner, so a slice that changed away from a focal's reach cannot
+// have changed that focal's answers.
+bool FocalCoverage::answersStillHold (const KeptFocal& focal, int cover) const
+{
+    auto behind = slicesVersion - focal.slicesVersion;
+
+    if (focal.slicesVersion < 0 || focal.cover != cover || behind > (int) recentChanges.size())
+        return false;
+
+    auto reach = focal.outline->getReach();
+
+    if (! focal.outline->hasPoints() || reach.isEmpty())
+        return false;
+
+    reach = reach.expanded (1.0f);
+
+    for (auto change = recentChanges.end() - behind; change != recentChanges.end(); ++change)
+    {
+        if (change->everything)
+            return false;
+
+        for (auto& area : change->areas)
+            if (area.intersects (reach))
+                return false;
+    }
+
+    return true;
 }
 
 juce::Path FocalCoverage::flattened (const juce::Path& outline)
@@ -245,12 +313,13 @@ void FocalCoverage::findCovered (juce::int64 focalId, const juce::Path& shape, c
 
     focal.seen = run;
 
-    if (focal.slicesVersion != slicesVersion || focal.cover != cover)
+    if ((focal.slicesVersion != slicesVersion || focal.cover != cover) && ! answersStillHold (focal, cover))
     {
         findCovered (*focal.outline, cover, focal.covered);
-        focal.slicesVersion = slicesVersion;
         focal.cover = cover;
     }
+
+    focal.slicesVersion = slicesVersion;
 
     positions = focal.covered;
 }

@@ -3,6 +3,7 @@
 #include "app/ArenaSlice.h"
 #include "resolume/PreparedOutline.h"
 
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -64,6 +65,20 @@ private:
 
     // Counts the runs (calls of setSlices) and the changes of the slices.
     int run = 0, slicesVersion = 0;
+
+    // The last changes of the slices, the newest last: where the slices that
+    // changed were before and after, or that any slice may have changed. A
+    // focal none of whose answers could have changed keeps them.
+    struct Change
+    {
+        bool everything = true;
+        std::vector<juce::Rectangle<float>> areas;
+    };
+
+    std::deque<Change> recentChanges;
+
+    Change describeChange (const std::vector<std::shared_ptr<Coverable>>& previous) const;
+    bool answersStillHold (const KeptFocal& focal, int cover) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocalCoverage)
 };

@@ -3,6 +3,7 @@
 #include "app/FocalCoverage.h"
 #include "resolume/PathGeometry.h"
 
+#include <functional>
 #include <limits>
 
 // The covered slices found through kept outlines and the grid, against
@@ -160,6 +161,86 @@ TEST (FocalCoverage, FindsWhatTestingEveryPairFinds)
 
             coverage.findCovered (id, movingFocal, {}, cover, found);
             ASSERT_EQ (found, steadyExpected) << "run " << run << ", steady focal " << id;
+        }
+    }
+}
+
+// Focals that stay put keep their answers only while no slice changes near
+// them: slices moving into, out of and across them, far from them, losing
+// their outline, and slices added or removed.
+TEST (FocalCoverage, FocalsThatStayFollowEverySliceThatMovesNearThem)
+{
+    juce::OwnedArray<ArenaSlice> slices;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        juce::Path square;
+        square.addRectangle ((float) (i % 20) * 120.0f, (float) (i / 20) * 120.0f, 100.0f, 100.0f);
+        slices.add (makeSlice (i + 1, square));
+    }
+
+    struct Focal { juce::int64 id; juce::Rectangle<float> area; int cover; };
+    const Focal focals[] {
+        { 1, { -10.0f, -10.0f, 350.0f, 230.0f }, 0 },     // holds slices 0-2 and 20-22 whole
+        { 2, { -10.0f, -10.0f, 350.0f, 230.0f }, 1 },
+        { 3, { 1800.0f, 900.0f, 400.0f, 250.0f }, 1 },    // far from the slices that move first
+        { 4, { 1190.0f, 590.0f, 120.0f, 120.0f }, 0 },
+    };
+
+    auto move = [&] (int index, float dx, float dy)
+    {
+        auto t = slices[index]->getTransform();
+        t.transform = t.transform.translated (dx, dy);
+        slices[index]->setTransform (t);
+    };
+
+    struct Step { const char* what; std::function<void()> change; };
+    const Step steps[] {
+        { "nothing yet",                         [] {} },
+        { "a slice far from every focal moves",  [&] { move (100, 5.0f, 3.0f); } },
+        { "a slice moves into a focal",          [&] { move (45, 0.0f - 5.0f * 120.0f + 10.0f, -2.0f * 120.0f + 10.0f); } },
+        { "a slice moves out of a focal",        [&] { move (1, 0.0f, 2000.0f); } },
+        { "a slice moves onto a focal's edge",   [&] { move (60, 280.0f, -250.0f); } },
+        { "a slice moves across a focal",        [&] { move (130, 700.0f, 280.0f); } },
+        { "nothing moves",                       [] {} },
+        { "a slice loses its outline",           [&] { slices[2]->setTransform ({ juce::AffineTransform::scale (0.0f), 0.0f }); } },
+        { "a slice comes back",                  [&] { slices[2]->setTransform ({}); } },
+        { "a slice is added inside a focal",     [&] { juce::Path p; p.addRectangle (1200.0f, 600.0f, 50.0f, 50.0f);
+                                                       slices.add (makeSlice (500, p)); } },
+        { "the first slice is removed",          [&] { slices.remove (0); } },
+    };
+
+    FocalCoverage coverage;
+    std::vector<int> found;
+
+    for (auto& step : steps)
+    {
+        step.change();
+
+        juce::Array<const ArenaSlice*> list;
+
+        for (auto* s : slices)
+            list.add (s);
+
+        coverage.setSlices (list);
+
+        for (auto& focal : focals)
+        {
+            juce::Path shape;
+            shape.addRectangle (focal.area);
+            std::vector<int> expected;
+
+            for (int i = 0; i < list.size(); ++i)
+            {
+                auto placedSlice = list[i]->getShape();
+                placedSlice.applyTransform (list[i]->getTransform().transform);
+
+                if (plainlyCovers (shape, focal.cover, placedSlice))
+                    expected.push_back (i);
+            }
+
+            coverage.findCovered (focal.id, shape, {}, focal.cover, found);
+            ASSERT_EQ (found, expected) << step.what << ", focal " << focal.id;
         }
     }
 }
