@@ -155,42 +155,56 @@ juce::MemoryBlock MappingDataWriter::write (const MappingSnapshot& snapshot)
     std::unordered_map<juce::int64, KeptLook> nowKept;
     looksBuilt = 0;
 
-    juce::MemoryOutputStream out;
-    writeName (out, "data");
-    writeCompressedInt (out, 1);
-    writeName (out, "resolution");
-    writeTextValue (out, juce::String (snapshot.stageWidth) + ", " + juce::String (snapshot.stageHeight));
-    writeCompressedInt (out, (int) snapshot.looks.size());
+    // A show's mapping data runs to megabytes, and the stream grows its
+    // block by at most a megabyte at a time: room for as much as the last
+    // write spares copying it over and over. The stream writes straight into
+    // the block that is returned.
+    juce::MemoryBlock result;
 
-    for (auto& look : snapshot.looks)
     {
-        juce::MemoryOutputStream signature;
-        builder.describeLook (look, signature);
+        juce::MemoryOutputStream out (result, false);
+        out.preallocate (lastSize);
 
-        auto found = kept.find (look.uid);
+        writeName (out, "data");
+        writeCompressedInt (out, 1);
+        writeName (out, "resolution");
+        writeTextValue (out, juce::String (snapshot.stageWidth) + ", " + juce::String (snapshot.stageHeight));
+        writeCompressedInt (out, (int) snapshot.looks.size());
 
-        if (found == kept.end() || found->second.signature != signature.getMemoryBlock())
+        for (auto& look : snapshot.looks)
         {
-            juce::MemoryOutputStream bytes;
-            writeLook (bytes, look, builder.buildLook (look));
-            found = kept.insert_or_assign (look.uid, KeptLook { signature.getMemoryBlock(), bytes.getMemoryBlock() }).first;
-            ++looksBuilt;
+            juce::MemoryOutputStream signature;
+            builder.describeLook (look, signature);
+
+            auto found = kept.find (look.uid);
+
+            if (found == kept.end() || ! found->second.signature.matches (signature.getData(), signature.getDataSize()))
+            {
+                juce::MemoryOutputStream bytes;
+                writeLook (bytes, look, builder.buildLook (look));
+                found = kept.insert_or_assign (look.uid, KeptLook { signature.getMemoryBlock(), bytes.getMemoryBlock() }).first;
+                ++looksBuilt;
+            }
+
+            out.write (found->second.bytes.getData(), found->second.bytes.getSize());
+
+            // Should two Looks share an id, the second finds an empty signature
+            // and is built on its own.
+            nowKept.insert_or_assign (look.uid, std::move (found->second));
         }
 
-        out.write (found->second.bytes.getData(), found->second.bytes.getSize());
+        // Looks that are gone are forgotten.
+        kept = std::move (nowKept);
 
-        // Should two Looks share an id, the second finds an empty signature
-        // and is built on its own.
-        nowKept.insert_or_assign (look.uid, std::move (found->second));
+        lastSize = out.getDataSize();
     }
 
-    // Looks that are gone are forgotten.
-    kept = std::move (nowKept);
-    return out.getMemoryBlock();
+    return result;
 }
 
 void MappingDataWriter::clear()
 {
     kept.clear();
     looksBuilt = 0;
+    lastSize = 0;
 }

@@ -31,4 +31,5 @@ private:
 
     std::unordered_map<juce::int64, KeptLook> kept;
     int looksBuilt = 0;
+    size_t lastSize = 0;
 };
