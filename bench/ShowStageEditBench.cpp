@@ -14,7 +14,8 @@
 // - "saveShare": what the autosave then costs the message thread (its timer
 //   callback returning);
 // - "wholeSave": from the autosave's start until both files are on disk;
-// and "coverage": the focal coverage of the whole stage after a move.
+// and "coverage": the focal coverage of the whole stage right after a slice
+// moved.
 // The counter "messageThread_ms" is the edit plus its share of the save.
 //
 // Run it from a Release build; no display is needed.
@@ -95,13 +96,19 @@ namespace
             controller->lookNameChanged();
         }
 
-        // One gesture step and its end: the first slice one pixel along.
-        void moveSlice()
+        // The first slice one pixel along, and back the next time.
+        void shiftSlice()
         {
             auto* slice = controller->getScreens()[0]->slices[0];
             auto placement = slice->getTransform();
             placement.transform = placement.transform.translated ((moves++ % 2) == 0 ? 1.0f : -1.0f, 0.0f);
             slice->setTransform (placement);
+        }
+
+        // One gesture step and its end.
+        void moveSlice()
+        {
+            shiftSlice();
             controller->stageItemsMoving();
             controller->finishMoveStageItems();
         }
@@ -229,14 +236,16 @@ namespace
         state.counters["documentBytes"] = (double) s.get().getDocumentFile().getSize();
     }
 
+    // The coverage of the whole stage right after one slice moved.
     void coverageBenchmark (benchmark::State& state, int sliceCount)
     {
         auto& s = stageOf (sliceCount);
-        s.moveSlice();
-        s.finishSave();
 
         for (auto _ : state)
+        {
+            s.shiftSlice();
             state.SetIterationTime (timed ([&] { s.get().updateFocalCoverage(); }));
+        }
 
         state.counters["coveredPairs"] = s.coveredPairs();
     }
