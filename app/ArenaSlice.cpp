@@ -1,5 +1,7 @@
 #include "app/ArenaSlice.h"
 
+#include "ui/stage/NumberText.h"
+
 ArenaSlice::ArenaSlice (const ArenaSliceRecord& record)
 {
     name = record.name;
@@ -31,12 +33,12 @@ juce::ValueTree ArenaSlice::toValueTree() const
     tree.setProperty ("flip", flip, nullptr);
 
     juce::ValueTree input ("inputPath");
-    input.setProperty ("path", inputPath.toString(), nullptr);
+    input.setProperty ("path", pathToText (inputPath), nullptr);
     input.appendChild (Transform::toValueTree (arenaTransform), nullptr);
     tree.appendChild (input, nullptr);
 
     juce::ValueTree output ("outputPath");
-    output.setProperty ("path", outputPath.toString(), nullptr);
+    output.setProperty ("path", pathToText (outputPath), nullptr);
     tree.appendChild (output, nullptr);
     return tree;
 }
@@ -59,4 +61,34 @@ std::unique_ptr<ArenaSlice> ArenaSlice::fromValueTree (const juce::ValueTree& tr
     auto output = tree.getChildWithName ("outputPath");
     slice->outputPath.restoreFromString (output.getProperty ("path").toString());
     return slice;
+}
+
+//==============================================================================
+namespace
+{
+    bool samePlacement (const Transform& a, const Transform& b)
+    {
+        return a.transform == b.transform && juce::exactlyEqual (a.rotation, b.rotation);
+    }
+}
+
+ArenaSlice::StoredValues ArenaSlice::currentValues() const
+{
+    return { {}, name, uid, flip, shape, inputPath, outputPath, transform, arenaTransform };
+}
+
+bool ArenaSlice::isStoredIn (const juce::ValueTree& tree) const
+{
+    return stored != nullptr
+        && tree.isValid() && stored->tree == tree
+        && stored->name == name && stored->uid == uid && stored->flip == flip
+        && stored->shape == shape && stored->inputPath == inputPath && stored->outputPath == outputPath
+        && samePlacement (stored->transform, transform) && samePlacement (stored->arenaTransform, arenaTransform);
+}
+
+void ArenaSlice::rememberStoredIn (const juce::ValueTree& tree)
+{
+    auto values = currentValues();
+    values.tree = tree;
+    stored = std::make_shared<const StoredValues> (std::move (values));
 }

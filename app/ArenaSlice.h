@@ -27,16 +27,38 @@ public:
     // Reads a "slice" or "inputSlice" tree; nothing for any other type.
     static std::unique_ptr<ArenaSlice> fromValueTree (const juce::ValueTree& tree);
 
+    // Whether tree is the tree this slice was last written to or read from,
+    // with the slice's values still the ones it holds, so writing it again
+    // would change nothing.
+    bool isStoredIn (const juce::ValueTree& tree) const;
+
+    // Notes that tree now holds this slice as it is.
+    void rememberStoredIn (const juce::ValueTree& tree);
+
     int getFlip() const noexcept                        { return flip; }
-    juce::Path getInputPath() const                     { return inputPath; }
-    juce::Path getOutputPath() const                    { return outputPath; }
+    const juce::Path& getInputPath() const noexcept     { return inputPath; }
+    const juce::Path& getOutputPath() const noexcept    { return outputPath; }
     Transform getArenaTransform() const noexcept        { return arenaTransform; }
 
 private:
+    // The values a tree was written from or read into.
+    struct StoredValues
+    {
+        juce::ValueTree tree;
+        juce::String name;
+        juce::int64 uid = 0;
+        int flip = 0;
+        juce::Path shape, inputPath, outputPath;
+        Transform transform, arenaTransform;
+    };
+
+    StoredValues currentValues() const;
+
     int flip = 0;
     juce::Path inputPath;
     Transform arenaTransform;
     juce::Path outputPath;
+    std::shared_ptr<const StoredValues> stored;
 
     JUCE_LEAK_DETECTOR (ArenaSlice)
 };

@@ -24,8 +24,12 @@ juce::UndoManager& FileLess::getUndoManager()
 }
 
 FileLess::FileLess (const juce::String& minimumVersionToRead)
-    : minimumVersion (minimumVersionToRead)
+    : minimumVersion (minimumVersionToRead),
+      textWriter (std::make_shared<DocumentTextWriter>()),
+      textLost (std::make_shared<std::atomic<bool>> (false))
 {
+    saver.onFinished = [this] (int changeNumber, bool written) { saveFinished (changeNumber, written); };
+
     if (sharedUndoManager == nullptr)
     {
         sharedUndoManager = new juce::UndoManager();
@@ -104,6 +108,7 @@ void FileLess::setChild (const juce::ValueTree& tree)
 
 void FileLess::markChanged()
 {
+    ++changesMade;
     saved = false;
 
     if (savedCallback)
@@ -115,66 +120,140 @@ void FileLess::markChanged()
 void FileLess::timerCallback()
 {
     stopTimer();
-    saved = writeDocumentFiles();
-
-    if (savedCallback)
-        savedCallback (saved);
+    startSave();
 }
 
 void FileLess::flushPendingSave (bool report)
 {
-    if (! isTimerRunning())
-        return;
-
-    if (report)
+    if (isTimerRunning())
     {
-        timerCallback();
-        return;
+        stopTimer();
+        startSave();
     }
 
-    stopTimer();
-    saved = writeDocumentFiles();
+    const juce::ScopedValueSetter<bool> quietly (reportingSaves, report);
+    saver.waitUntilSaved();
 }
 
-bool FileLess::writeDocumentFiles()
+void FileLess::waitForSaves()
 {
-    aboutToWriteDocument();
+    saver.waitUntilSaved();
+}
 
-    // The mapping file goes first: the plug-ins inside Arena read it.
-    // A failed mapping write counts as a failed save too: the plug-ins would
-    // otherwise go on reading stale data while the document looks saved.
+FileLess::MappingFileMaker FileLess::prepareMappingFile()
+{
     auto data = document.getChildWithName ("data");
-    auto mappingWritten = true;
 
-    if (data.isValid())
+    if (! data.isValid())
+        return {};
+
+    return [copy = data.createCopy()]
     {
-        juce::MemoryOutputStream mapping;
-        data.writeToStream (mapping);
-        auto mappingFile = getDocumentsFolder().getChildFile ("preferences").getChildFile ("verts.dat");
-        mappingFile.getParentDirectory().createDirectory();
-        mappingWritten = replaceFileContentSafely (mappingFile, mapping.getData(), mapping.getDataSize());
-    }
+        juce::MemoryOutputStream out;
+        copy.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+}
 
-    auto xml = document.createXml();
+namespace
+{
+    // One save, on the save thread, from what was taken on the message thread.
+    struct SaveJob
+    {
+        FileLess::MappingFileMaker mapping;
+        juce::File mappingFile;
+        DocumentSnapshot snapshot;
+        std::shared_ptr<DocumentTextWriter> textWriter;
+        std::shared_ptr<std::atomic<bool>> textLost;
+        juce::File documentFile;
 
-    if (auto* dataElement = xml->getChildByName ("data"))
-        xml->removeChildElement (dataElement, true);
+        bool operator()() const
+        {
+            // The mapping file goes first: the plug-ins inside Arena read it.
+            // A failed mapping write counts as a failed save too: the plug-ins
+            // would otherwise go on reading stale data while the document
+            // looks saved.
+            auto mappingWritten = true;
 
-    auto format = juce::XmlElement::TextFormat().withoutHeader();
-    format.lineWrapLength = 60;
-    format.newLineChars = "\r\n";
+            if (mapping)
+            {
+                auto bytes = mapping();
+                mappingFile.getParentDirectory().createDirectory();
+                mappingWritten = replaceFileContentSafely (mappingFile, bytes);
+            }
 
-    juce::MemoryOutputStream text;
-    xml->writeTo (text, format);
+            auto text = textWriter->write (snapshot);
 
-    // A document file deleted from outside is written again at its path, so
-    // the user's edits are never dropped.
-    if (documentFile == juce::File())
-        return false;
+            if (text.isEmpty())
+            {
+                *textLost = true;
+                return false;
+            }
 
-    documentFile.getParentDirectory().createDirectory();
-    auto documentWritten = replaceFileContentSafely (documentFile, text.getData(), text.getDataSize());
-    return documentWritten && mappingWritten;
+            // A document file deleted from outside is written again at its
+            // path, so the user's edits are never dropped.
+            if (documentFile == juce::File())
+                return false;
+
+            documentFile.getParentDirectory().createDirectory();
+            auto documentWritten = replaceFileContentSafely (documentFile, text);
+            return documentWritten && mappingWritten;
+        }
+    };
+}
+
+void FileLess::startSave()
+{
+    SaveJob job { prepareMappingFile(),
+                  getDocumentsFolder().getChildFile ("preferences").getChildFile ("verts.dat"),
+                  changes.takeSnapshot (document, "data"),
+                  textWriter, textLost, documentFile };
+
+    saver.save (changesMade, std::function<bool()> (std::move (job)));
+}
+
+void FileLess::saveFinished (int changeNumber, bool written)
+{
+    // Should the text of parts ever be lost, the next save copies them all.
+    if (textLost->exchange (false))
+        changes.forgetEverything();
+
+    // A change made after this save's snapshot waits for a save of its own.
+    if (changeNumber != changesMade)
+        return;
+
+    saved = written;
+
+    if (reportingSaves && savedCallback)
+        savedCallback (saved);
+}
+
+void FileLess::replaceDocument (const juce::ValueTree& newDocument)
+{
+    document.removeListener (this);
+    document = newDocument;
+    document.addListener (this);
+    changes.forgetEverything();
+}
+
+void FileLess::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+{
+    changes.treeChanged (document, tree);
+}
+
+void FileLess::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    changes.childAdded (document, parent, child);
+}
+
+void FileLess::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    changes.childRemoved (document, parent, child);
+}
+
+void FileLess::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    changes.treeChanged (document, parent);
 }
 
 juce::File FileLess::makeUntitledFile (const juce::File& folder)
@@ -264,9 +343,7 @@ bool FileLess::loadDocument (const juce::File& file, std::function<void()> onLoa
         return false;
     }
 
-    document.removeListener (this);
-    document = juce::ValueTree::fromXml (*root);
-    document.addListener (this);
+    replaceDocument (juce::ValueTree::fromXml (*root));
 
     getUndoManager().clearUndoHistory();
     setDocumentFile (file);

@@ -1,19 +1,33 @@
 #pragma once
 
+#include "app/DocumentChangeTracker.h"
+#include "app/DocumentSaver.h"
+#include "app/DocumentTextWriter.h"
 #include "app/PreferencesHandler.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <memory>
+
 // Holds the one open document: its value tree, the file it lives in, the
 // program-wide undo manager and the autosave that writes the mapping file and
 // the document one second after the last change. Documents are never saved by
 // a command: "Save As" only changes which file the autosave writes.
+//
+// The autosave takes a snapshot of the document (and of the mapping data) on
+// the message thread and writes the files on a thread of its own: each file
+// is replaced whole, the saves are written in the order of the changes, and
+// a flush (New, Load, quitting) returns only once everything is on disk.
 class FileLess : public PreferencesHandler,
                  public juce::ValueTree::Listener,
                  public juce::Timer
 {
 public:
+    // Makes the mapping file's content on the save thread.
+    using MappingFileMaker = std::function<juce::MemoryBlock()>;
+
     explicit FileLess (const juce::String& minimumVersion);
     ~FileLess() override;
 
@@ -25,8 +39,12 @@ public:
     void markChanged();
     void timerCallback() override;
 
-    // Writes a change still waiting for its autosave at once.
+    // Writes a change still waiting for its autosave at once, and waits until
+    // every save is on disk; report tells whether savedCallback hears of it.
     void flushPendingSave (bool report);
+
+    // Waits until every save started is on disk, and reports each.
+    void waitForSaves();
 
     static juce::String getFileExtension()  { return ".korv"; }
     static juce::String getFilePatterns()   { return "*.korv;*.xml"; }
@@ -59,22 +77,39 @@ protected:
     // Shows a message with one "Ok" button; overridable so tests can record it.
     virtual void showMessage (const juce::String& title, const juce::String& message);
 
-    // Called right before the document and the mapping file are written, so
-    // derived data can be brought up to date once per save rather than per edit.
-    virtual void aboutToWriteDocument() {}
+    // The mapping file's content, made on the save thread by the function
+    // returned, from what it took on the message thread when asked: here the
+    // document's "data" child in the binary value-tree format. A holder that
+    // makes the mapping data from its own model overrides this. No function:
+    // the mapping file is left alone.
+    virtual MappingFileMaker prepareMappingFile();
 
 private:
-    bool writeDocumentFiles();
+    void startSave();
+    void saveFinished (int changeNumber, bool written);
     void setDocumentFile (const juce::File& file);
+    void replaceDocument (const juce::ValueTree& newDocument);
     static juce::String versionOf (const juce::XmlElement& root);
 
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override {}
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    // Every change is followed, so a save copies only what changed.
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
 
     juce::File documentFile;
     bool ownsUndoManager = false;
+
+    // Counts the changes, so a save's result is reported only when no change
+    // came after the snapshot it wrote.
+    int changesMade = 0;
+    bool reportingSaves = true;
+    DocumentChangeTracker changes;
+    std::shared_ptr<DocumentTextWriter> textWriter;
+    std::shared_ptr<std::atomic<bool>> textLost;
+
+    // Last, so it goes first: it waits for every save before anything it uses goes.
+    DocumentSaver saver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileLess)
 };

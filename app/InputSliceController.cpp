@@ -33,13 +33,14 @@ juce::File InputSliceController::getPresetFileFor (const juce::File& setupFile) 
 
 juce::Result InputSliceController::savePreset (const juce::File& setupFile)
 {
-    auto size = readCompositionSize (setupFile);
+    auto setup = readArenaSetup (setupFile);
+    auto& size = setup.size;
 
     juce::ValueTree input ("input");
     input.setProperty ("resolution", juce::String (size.width) + ", " + juce::String (size.height), nullptr);
 
     // Screens in setup order, each screen's slices in the order the reader keeps.
-    for (auto& screen : readArenaScreens (setupFile))
+    for (auto& screen : setup.screens)
         for (auto& record : screen.slices)
             input.appendChild (ArenaSlice (record).toValueTree(), nullptr);
 

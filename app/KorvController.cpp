@@ -2,10 +2,11 @@
 #include "app/Identifiers.h"
 #include "app/ProgramFolder.h"
 #include "app/ItemId.h"
+#include "app/FocalCoverage.h"
 #include "app/PluginCheckUi.h"
 #include "app/SetupMerger.h"
 #include "resolume/ArenaSetupReader.h"
-#include "resolume/MappingDataBuilder.h"
+#include "resolume/MappingDataWriter.h"
 #include "resolume/PathGeometry.h"
 #include "resolume/PluginInstaller.h"
 #include "platform/StoredPaths.h"
@@ -30,7 +31,9 @@ private:
 };
 
 KorvController::KorvController (StartupJobs jobs)
-    : FileLess ("1.1.0")
+    : FileLess ("1.1.0"),
+      coverage (std::make_unique<FocalCoverage>()),
+      mappingWriter (std::make_shared<MappingDataWriter>())
 {
     setItemStates (this);
     setLookPartners (this, this);
@@ -57,8 +60,8 @@ KorvController::~KorvController()
     // The worker uses this controller's preferences: it must end first.
     pluginCheckThread.reset();
 
-    // A change still waiting for its autosave is written while the mapping
-    // data can still be built from this controller's model.
+    // A change still waiting for its autosave is written, and every save
+    // finished, while the mapping data can still be taken from the model.
     flushPendingSave (false);
     masterReference.clear();
 
@@ -416,14 +419,12 @@ void KorvController::loadFromDocument()
 
 void KorvController::importStageFromArena()
 {
-    auto setup = findScreenSetupFile (findArenaFolder());
-    setSetupFile (setup);
+    auto inUse = readSetupInUse (findArenaFolder());
+    setSetupFile (inUse.file);
+    setStageSize (inUse.setup.size.width, inUse.setup.size.height);
+    setScreens (inUse.setup.screens);
 
-    auto size = readCompositionSize (setup);
-    setStageSize (size.width, size.height);
-    setScreens (readArenaScreens (setup));
-
-    setChild (storeScreens());
+    storeScreensInto (getOrCreateChild (Ids::arenaScreens), &getUndoManager());
     setChild (storeStageReference());
 
     // The first import is where the document starts: it cannot be undone.
@@ -463,40 +464,28 @@ void KorvController::commit()
 {
     setChild (storeLooks());
     setChild (storeStates());
-
-    // Building the mapping data is the costly part of an edit, and only the
-    // save reads it: it is built once when the autosave writes.
-    mappingDataOutOfDate = true;
     markChanged();
 }
 
-void KorvController::aboutToWriteDocument()
+// The mapping file is written straight from the model: the save thread builds
+// it from a snapshot taken now, reusing the bytes of Looks that did not change.
+FileLess::MappingFileMaker KorvController::prepareMappingFile()
 {
-    if (mappingDataOutOfDate)
-        storeMappingData();
+    return [snapshot = std::make_shared<const MappingSnapshot> (takeMappingSnapshot()), writer = mappingWriter]
+    {
+        return writer->write (*snapshot);
+    };
 }
 
-void KorvController::storeMappingData()
+MappingSnapshot KorvController::takeMappingSnapshot() const
 {
-    auto data = buildMappingData ({ getStageWidth(), getStageHeight(), getScreens(), getLooks(), hiddenIds,
-                                    [this] (const juce::String& name) { return getPresetResolution (name); } });
-
-    // The mapping data follows from the rest of the document, so it is kept
-    // out of the undo history (it is large, and the history would hold a copy
-    // per edit); undo and redo rebuild it instead. The new tree takes the old
-    // one's place rather than being copied into it.
-    auto index = document.indexOf (document.getChildWithName ("data"));
-
-    if (index >= 0)
-        document.removeChild (index, nullptr);
-
-    document.addChild (data, index, nullptr);
-    mappingDataOutOfDate = false;
+    return MappingSnapshot::of ({ getStageWidth(), getStageHeight(), getScreens(), getLooks(), hiddenIds,
+                                  [this] (const juce::String& name) { return getPresetResolution (name); } });
 }
 
 void KorvController::storeStage()
 {
-    setChild (storeScreens());
+    storeScreensInto (getOrCreateChild (Ids::arenaScreens), &getUndoManager());
     setChild (storeSetupFile());
     commit();
     updatePreview();
@@ -513,7 +502,6 @@ bool KorvController::reloadAfter (bool changed)
         return false;
 
     loadFromDocument();
-    mappingDataOutOfDate = true;
     broadcast ([] (Listener& l) { l.modelChanged(); });
     markChanged();
     return true;
@@ -534,8 +522,7 @@ int KorvController::onSetupFileChanged()
 {
     auto previousFile = platform::fileFromStoredPath (document.getChildWithName (Ids::assFile)
                                                               .getProperty ("name").toString());
-    auto file = findScreenSetupFile (findArenaFolder());
-    auto setup = readArenaSetup (file);
+    auto [file, setup] = readSetupInUse (findArenaFolder());
 
     // Arena writes its files in place: a setup caught half-written does not
     // parse. Leave everything as it is; the finished write triggers again.
@@ -602,11 +589,10 @@ void KorvController::relink()
 {
     auto previousCount = getSliceCount();
 
-    auto file = findScreenSetupFile (findArenaFolder());
+    auto [file, setup] = readSetupInUse (findArenaFolder());
     setSetupFile (file);
     setupWatcher.watch (file);
 
-    auto setup = readArenaSetup (file);
     auto oldWidth = getStageWidth(), oldHeight = getStageHeight();
     setStageSize (setup.size.width, setup.size.height);
 
@@ -618,7 +604,7 @@ void KorvController::relink()
 
     getUndoManager().beginNewTransaction ("Relink");
     setChild (storeStageReference());
-    setChild (storeScreens());
+    storeScreensInto (getOrCreateChild (Ids::arenaScreens), &getUndoManager());
     broadcast ([] (Listener& l) { l.modelChanged(); });
     commit();
 }
@@ -687,60 +673,6 @@ namespace
     // The centre of the stage canvas: focals are placed in canvas units, and
     // twins mirror about the vertical line through it.
     constexpr float canvasCentre = 46340.0f;
-
-    // Partial coverage looks at the corners of a slice's outline, flattened a
-    // little finer than the geometry elsewhere.
-    constexpr float partialCoverageTolerance = 0.36f;
-
-    // A focal outline with curves (a preset slice's bezier mask) is turned into
-    // lines once per coverage run: an exact point-in-path test on the curves
-    // themselves would subdivide them endlessly.
-    constexpr float focalOutlineTolerance = 0.05f;
-
-    juce::Path flattened (const juce::Path& path, float tolerance)
-    {
-        juce::Path lines;
-        juce::PathFlatteningIterator i (path, {}, tolerance);
-
-        while (i.next())
-        {
-            if (i.subPathIndex == 0)
-                lines.startNewSubPath (i.x1, i.y1);
-
-            lines.lineTo (i.x2, i.y2);
-
-            if (i.closesSubPath)
-                lines.closeSubPath();
-        }
-
-        lines.setUsingNonZeroWinding (path.isUsingNonZeroWinding());
-        return lines;
-    }
-
-    // A slice that can be covered: its outline on the stage (Arena pixels)
-    // and the corners a partial cover tests.
-    struct CoverableSlice
-    {
-        juce::int64 id = 0;
-        bool selected = false;
-        juce::Path outline;
-        juce::Array<juce::Point<float>> corners;
-    };
-
-    bool coversSlice (const FocalSlice& focal, const juce::Path& focalOutline, const CoverableSlice& slice)
-    {
-        if (focal.cover == 0)
-            return pathContainsPath (focalOutline, slice.outline);
-
-        if (pathContainsPath (focalOutline, slice.outline) || pathContainsPath (slice.outline, focalOutline))
-            return true;
-
-        for (auto corner : slice.corners)
-            if (focalOutline.contains (corner, 0.0f))
-                return true;
-
-        return false;
-    }
 
     // One region a new focal is made around: the whole selection, or one
     // selected item (with its id) while Alt is held.
@@ -877,32 +809,18 @@ void KorvController::updateFocalCoverage()
     auto toStage = juce::AffineTransform::translation ((float) (getStageWidth() / 2) - canvasCentre,
                                                        (float) (getStageHeight() / 2) - canvasCentre);
 
-    juce::Array<CoverableSlice> slices;
+    juce::Array<const ArenaSlice*> coverable;
 
     for (auto* screen : screens)
-    {
-        if (isFolded (screen->getId()))
-            continue;
+        if (! isFolded (screen->getId()))
+            for (auto* slice : screen->slices)
+                if (! isHidden (slice->getUid()))
+                    coverable.add (slice);
 
-        for (auto* slice : screen->slices)
-        {
-            if (isHidden (slice->getUid()))
-                continue;
-
-            CoverableSlice coverable;
-            coverable.id = slice->getUid();
-            coverable.selected = isSelected (slice->getUid());
-            coverable.outline = slice->getShape();
-            coverable.outline.applyTransform (slice->getTransform().transform);
-
-            for (juce::PathFlatteningIterator i (coverable.outline, {}, partialCoverageTolerance); i.next();)
-                coverable.corners.add ({ i.x1, i.y1 });
-
-            slices.add (std::move (coverable));
-        }
-    }
+    coverage->setSlices (coverable);
 
     juce::Array<FocalSlice*> reported;
+    std::vector<int> covered;
 
     for (auto* look : looks)
     {
@@ -911,19 +829,16 @@ void KorvController::updateFocalCoverage()
             auto before = focal->coveredIds;
             focal->coveredIds.clearQuick();
 
-            auto outline = focal->getShape();
-            outline.applyTransform (focal->getTransform().transform.followedBy (toStage));
-            outline = flattened (outline, focalOutlineTolerance);
+            coverage->findCovered (focal->getUid(), focal->getShape(), focal->getTransform().transform.followedBy (toStage),
+                                   focal->cover, covered);
 
             auto coversSelection = false;
 
-            for (auto& slice : slices)
+            for (auto position : covered)
             {
-                if (coversSlice (*focal, outline, slice))
-                {
-                    focal->coveredIds.addIfNotAlreadyThere (slice.id);
-                    coversSelection = coversSelection || slice.selected;
-                }
+                auto id = coverable.getUnchecked (position)->getUid();
+                focal->coveredIds.addIfNotAlreadyThere (id);
+                coversSelection = coversSelection || isSelected (id);
             }
 
             if (focal->coveredIds != before || isSelected (focal->getUid()) || coversSelection)

@@ -8,10 +8,13 @@
 #include "app/InputSliceController.h"
 #include "app/PreviewController.h"
 #include "app/FileLess.h"
+#include "resolume/MappingSnapshot.h"
 #include "resolume/OutputSetupWatcher.h"
 #include "update/Updater.h"
 
 class FocalSlice;
+class FocalCoverage;
+class MappingDataWriter;
 
 // The one owner of the model. Its controller parts are its bases; the
 // interface follows every change through KorvController::Listener.
@@ -104,14 +107,12 @@ public:
     void openDocument (const juce::File& file);
     void selectFirstLook();
 
-    // Writes the Looks, the item states and fresh mapping data into the
-    // document and marks it changed.
+    // Writes the Looks and the item states into the document and marks it
+    // changed. The mapping file follows at the save, made from the model.
     void commit();
 
-    // Builds the mapping data into the document's "data" child. Commits only
-    // mark it out of date; it is built once before the next save.
-    void storeMappingData();
-    bool isMappingDataOutOfDate() const noexcept  { return mappingDataOutOfDate; }
+    // A copy of what the mapping data is made from, as the model is now.
+    MappingSnapshot takeMappingSnapshot() const;
     void storeStage();
     void storeItemStates();
     bool undo();
@@ -201,9 +202,10 @@ private:
     // file exists (then with an empty name).
     juce::ValueTree storeStageReference() const;
     bool reloadAfter (bool changed);
-    void aboutToWriteDocument() override;
+    MappingFileMaker prepareMappingFile() override;
 
-    bool mappingDataOutOfDate = false;
+    std::unique_ptr<FocalCoverage> coverage;
+    std::shared_ptr<MappingDataWriter> mappingWriter;
     juce::ListenerList<Listener> listeners;
     OutputSetupWatcher setupWatcher;
     Updater updater;

@@ -1,6 +1,7 @@
 #include "app/KorvantisSlice.h"
 
 #include "app/ItemId.h"
+#include "ui/stage/NumberText.h"
 
 KorvantisSlice::KorvantisSlice()
     : uid (newItemId())
@@ -12,7 +13,7 @@ KorvantisSlice::~KorvantisSlice() = default;
 juce::ValueTree KorvantisSlice::toValueTree() const
 {
     juce::ValueTree shapeTree ("shape");
-    shapeTree.setProperty ("path", shape.toString(), nullptr);
+    shapeTree.setProperty ("path", pathToText (shape), nullptr);
     shapeTree.appendChild (Transform::toValueTree (transform), nullptr);
 
     juce::ValueTree tree ("slice");

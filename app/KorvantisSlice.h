@@ -18,7 +18,7 @@ public:
     juce::String getName() const                        { return name; }
     void setName (const juce::String& newName)          { name = newName; }
     juce::int64 getUid() const noexcept                 { return uid; }
-    juce::Path getShape() const                         { return shape; }
+    const juce::Path& getShape() const noexcept         { return shape; }
     Transform getTransform() const noexcept             { return transform; }
     void setTransform (const Transform& newTransform)   { transform = newTransform; }
 

@@ -120,12 +120,90 @@ juce::ValueTree StageController::storeScreens() const
     return tree;
 }
 
+bool StageController::holdsTheSameSlices (const juce::ValueTree& tree) const
+{
+    if (tree.getNumProperties() != 0 || tree.getNumChildren() != screens.size())
+        return false;
+
+    for (int i = 0; i < screens.size(); ++i)
+    {
+        auto screenTree = tree.getChild (i);
+
+        if (! screenTree.hasType ("screen") || screenTree.getNumChildren() != screens[i]->slices.size())
+            return false;
+
+        for (auto sliceTree : screenTree)
+            if (! sliceTree.hasType ("slice"))
+                return false;
+    }
+
+    return true;
+}
+
+void StageController::storeScreensInto (juce::ValueTree tree, juce::UndoManager* undoManager)
+{
+    if (! tree.isValid())
+        return;
+
+    if (! holdsTheSameSlices (tree))
+    {
+        tree.copyPropertiesAndChildrenFrom (storeScreens(), undoManager);
+
+        for (int i = 0; i < screens.size(); ++i)
+            for (int j = 0; j < screens[i]->slices.size(); ++j)
+                screens[i]->slices[j]->rememberStoredIn (tree.getChild (i).getChild (j));
+
+        return;
+    }
+
+    for (int i = 0; i < screens.size(); ++i)
+    {
+        auto* screen = screens[i];
+        auto screenTree = tree.getChild (i);
+
+        auto name = juce::var (screen->getName());
+        auto uid = juce::var (screen->getId());
+
+        if (screenTree.getNumProperties() != 2 || screenTree["name"] != name || screenTree["uid"] != uid)
+        {
+            screenTree.removeAllProperties (undoManager);
+            screenTree.setProperty ("name", name, undoManager);
+            screenTree.setProperty ("uid", uid, undoManager);
+        }
+
+        for (int j = 0; j < screen->slices.size(); ++j)
+        {
+            auto* slice = screen->slices[j];
+            auto sliceTree = screenTree.getChild (j);
+
+            if (slice->isStoredIn (sliceTree))
+                continue;
+
+            sliceTree.copyPropertiesAndChildrenFrom (slice->toValueTree(), undoManager);
+            slice->rememberStoredIn (sliceTree);
+        }
+    }
+}
+
 void StageController::restoreScreens (const juce::ValueTree& tree)
 {
     screens.clear();
 
     for (auto child : tree)
         screens.add (StageScreen::fromValueTree (child).release());
+
+    // Slices read from the tree are stored there already, as long as they
+    // keep the values read.
+    for (int i = 0; i < screens.size(); ++i)
+    {
+        auto screenTree = tree.getChild (i);
+        int j = 0;
+
+        for (auto sliceTree : screenTree)
+            if (sliceTree.hasType ("slice") || sliceTree.hasType ("inputSlice"))
+                if (auto* slice = screens[i]->slices[j++])
+                    slice->rememberStoredIn (sliceTree);
+    }
 }
 
 void StageController::setScreens (juce::Array<ArenaScreen> records)

@@ -75,6 +75,13 @@ public:
     // "arenaScreens" with one "screen" per screen.
     juce::ValueTree storeScreens() const;
 
+    // Makes tree (the document's "arenaScreens") hold what storeScreens would
+    // give, changing only what differs, through the undo manager. While the
+    // tree holds the same screens with the same numbers of slices, only the
+    // trees of slices changed since they were last stored or read are
+    // written again; otherwise the tree takes the whole new content.
+    void storeScreensInto (juce::ValueTree tree, juce::UndoManager* undoManager);
+
     // Both replace every screen, deleting the old screens and their slices.
     void restoreScreens (const juce::ValueTree& tree);
     void setScreens (juce::Array<ArenaScreen> records);
@@ -87,6 +94,8 @@ protected:
     juce::File setupFile;
 
 private:
+    bool holdsTheSameSlices (const juce::ValueTree& tree) const;
+
     const ItemStateController* itemStates = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageController)

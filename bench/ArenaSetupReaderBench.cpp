@@ -1,10 +1,18 @@
 // Reading a large Arena setup: 64 screens of 32 slices each, every slice with
 // input and output rectangles and a bezier mask, as a busy show might have.
+// And 2048 slices read as an import reads them (size and screens from one
+// file), spread over 64 screens and all on one screen; and the import's
+// whole reading, from Arena's folder to the screens, against one reading of
+// the setup file ("vsOneReading" near 1: the file is parsed once).
 
 #include "app/StageController.h"
 #include "resolume/ArenaSetupReader.h"
 
+#include "BenchSetups.h"
+
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace
 {
@@ -71,7 +79,104 @@ namespace
         static const juce::File file = makeLargeSetup();
         return file;
     }
+
+    juce::File writeSetup (const juce::String& name, int screens, int slicesPerScreen)
+    {
+        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+        file.replaceWithText (benchSetups::makeSetup (screens, slicesPerScreen));
+        return file;
+    }
+
+    void readSetupOf2048 (benchmark::State& state, const juce::File& file, int screens)
+    {
+        state.counters["bytes"] = (double) file.getSize();
+
+        for (auto _ : state)
+        {
+            auto setup = readArenaSetup (file);
+            benchmark::DoNotOptimize (setup);
+
+            if (setup.screens.size() != screens || setup.screens.getReference (screens - 1).slices.size() != 2048 / screens)
+                state.SkipWithError ("setup not read whole");
+        }
+    }
 }
+
+static void readArenaSetup2048Over64Screens (benchmark::State& state)
+{
+    static const auto file = writeSetup ("korvantis-bench-setup-64.xml", 64, 32);
+    readSetupOf2048 (state, file, 64);
+}
+BENCHMARK (readArenaSetup2048Over64Screens)->Unit (benchmark::kMillisecond);
+
+static void readArenaSetup2048OnOneScreen (benchmark::State& state)
+{
+    static const auto file = writeSetup ("korvantis-bench-setup-1.xml", 1, 2048);
+    readSetupOf2048 (state, file, 1);
+}
+BENCHMARK (readArenaSetup2048OnOneScreen)->Unit (benchmark::kMillisecond);
+
+// One screen of 256 to 4096 slices: "perSlice_us" stays the same when the
+// reading is linear in the slices of a screen.
+static void readArenaSetupOnOneScreen (benchmark::State& state)
+{
+    auto slices = (int) state.range (0);
+    auto file = writeSetup ("korvantis-bench-setup-one-" + juce::String (slices) + ".xml", 1, slices);
+
+    double seconds = 0;
+
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        auto setup = readArenaSetup (file);
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize (setup);
+
+        if (setup.screens.size() != 1 || setup.screens.getReference (0).slices.size() != slices)
+            state.SkipWithError ("setup not read whole");
+    }
+
+    state.counters["perSlice_us"] = seconds / (double) state.iterations() / slices * 1.0e6;
+    file.deleteFile();
+}
+BENCHMARK (readArenaSetupOnOneScreen)->Unit (benchmark::kMillisecond)->RangeMultiplier (4)->Range (256, 4096);
+
+static void readSetupInUse2048Over64Screens (benchmark::State& state)
+{
+    static const auto arena = []
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("korvantis-bench-arena");
+        auto file = folder.getChildFile ("Preferences/AdvancedOutput.xml");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (benchSetups::makeSetup (64, 32));
+        return folder;
+    }();
+
+    double inUseSeconds = 0, oneReadingSeconds = 0;
+
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        auto inUse = readSetupInUse (arena);
+        auto middle = std::chrono::steady_clock::now();
+        auto alone = readArenaSetup (inUse.file);
+        auto end = std::chrono::steady_clock::now();
+
+        benchmark::DoNotOptimize (inUse);
+        benchmark::DoNotOptimize (alone);
+
+        if (inUse.setup.screens.size() != 64 || alone.screens.size() != 64)
+            state.SkipWithError ("setup not read whole");
+
+        auto seconds = std::chrono::duration<double> (middle - start).count();
+        state.SetIterationTime (seconds);
+        inUseSeconds += seconds;
+        oneReadingSeconds += std::chrono::duration<double> (end - middle).count();
+    }
+
+    state.counters["vsOneReading"] = inUseSeconds / oneReadingSeconds;
+}
+BENCHMARK (readSetupInUse2048Over64Screens)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 static void readArenaScreens64x32 (benchmark::State& state)
 {

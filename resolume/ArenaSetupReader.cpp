@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -295,10 +296,22 @@ namespace
                 if (! param->isTextElement() && hasTag (*param, "Param") && param->getStringAttribute ("name") == "Hidden")
                     screen.visible = readInt (*param, "value", 0) == 0;
 
+        // The slices are kept last layer first. The layers are a singly
+        // linked list, so they are gathered first and then read backwards:
+        // adding each slice at the front would move all the others along.
         if (auto* layers = findFirstChild (&element, "layers"))
+        {
+            std::vector<const juce::XmlElement*> sliceLayers;
+
             for (auto* layer : layers->getChildIterator())
                 if (! layer->isTextElement() && (hasTag (*layer, "Slice") || hasTag (*layer, "Polygon") || hasTag (*layer, "DmxSlice")))
-                    screen.slices.insert (0, readLayer (*layer));
+                    sliceLayers.push_back (layer);
+
+            screen.slices.ensureStorageAllocated ((int) sliceLayers.size());
+
+            for (auto layer = sliceLayers.rbegin(); layer != sliceLayers.rend(); ++layer)
+                screen.slices.add (readLayer (**layer));
+        }
 
         if (auto* device = findFirstChildElement (findFirstChild (&element, "OutputDevice")))
         {
@@ -357,35 +370,76 @@ juce::File findArenaFolder()
     return documents.getChildFile ("Resolume Arena");
 }
 
+namespace
+{
+    juce::File advancedOutputIn (const juce::File& arenaFolder)
+    {
+        return arenaFolder.getChildFile ("Preferences/AdvancedOutput.xml");
+    }
+
+    // The setup file that Arena's parsed "AdvancedOutput.xml" names: the
+    // file itself, or the preset it names. Empty when the name is refused.
+    juce::File setupFileNamedBy (const juce::XmlElement& advancedOutputRoot, const juce::File& arenaFolder)
+    {
+        auto presetName = advancedOutputRoot.getStringAttribute ("presetFile");
+
+        if (presetName.isEmpty())
+            return advancedOutputIn (arenaFolder);
+
+        // The preset name comes from outside the program: it may only name a file
+        // directly inside the presets folder, never a path that climbs out of it.
+        auto presetsFolder = arenaFolder.getChildFile ("Presets/Advanced Output");
+
+        if (presetName.containsAnyOf ("/\\"))
+            return {};
+
+        auto preset = presetsFolder.getChildFile (presetName + ".xml");
+
+        if (preset.getParentDirectory() != presetsFolder)
+            return {};
+
+        return preset;
+    }
+
+    ArenaSetup readSetupOf (const juce::XmlElement& root)
+    {
+        ArenaSetup setup;
+        setup.wasRead = true;
+        setup.size = readCompositionSizeOf (root);
+        setup.screens = readScreensOf (root);
+        return setup;
+    }
+}
+
 juce::File findScreenSetupFile (const juce::File& arenaFolder)
 {
     if (arenaFolder.getFullPathName().isEmpty())
         return {};
 
-    auto advancedOutput = arenaFolder.getChildFile ("Preferences/AdvancedOutput.xml");
+    auto root = parseArenaXml (advancedOutputIn (arenaFolder));
+    return root != nullptr ? setupFileNamedBy (*root, arenaFolder) : juce::File();
+}
+
+SetupInUse readSetupInUse (const juce::File& arenaFolder)
+{
+    if (arenaFolder.getFullPathName().isEmpty())
+        return {};
+
+    auto advancedOutput = advancedOutputIn (arenaFolder);
     auto root = parseArenaXml (advancedOutput);
 
     if (root == nullptr)
         return {};
 
-    auto presetName = root->getStringAttribute ("presetFile");
+    SetupInUse inUse;
+    inUse.file = setupFileNamedBy (*root, arenaFolder);
 
-    if (presetName.isEmpty())
-        return advancedOutput;
+    if (inUse.file == advancedOutput)
+        inUse.setup = readSetupOf (*root);
+    else if (inUse.file != juce::File())
+        inUse.setup = readArenaSetup (inUse.file);
 
-    // The preset name comes from outside the program: it may only name a file
-    // directly inside the presets folder, never a path that climbs out of it.
-    auto presetsFolder = arenaFolder.getChildFile ("Presets/Advanced Output");
-
-    if (presetName.containsAnyOf ("/\\"))
-        return {};
-
-    auto preset = presetsFolder.getChildFile (presetName + ".xml");
-
-    if (preset.getParentDirectory() != presetsFolder)
-        return {};
-
-    return preset;
+    return inUse;
 }
 
 CompositionSize readCompositionSize (const juce::File& setupFile)
@@ -402,16 +456,8 @@ juce::Array<ArenaScreen> readArenaScreens (const juce::File& setupFile)
 
 ArenaSetup readArenaSetup (const juce::File& setupFile)
 {
-    ArenaSetup setup;
-
-    if (auto root = parseArenaXml (setupFile))
-    {
-        setup.wasRead = true;
-        setup.size = readCompositionSizeOf (*root);
-        setup.screens = readScreensOf (*root);
-    }
-
-    return setup;
+    auto root = parseArenaXml (setupFile);
+    return root != nullptr ? readSetupOf (*root) : ArenaSetup();
 }
 
 juce::Point<float> readArenaPoint (const juce::XmlElement& element)

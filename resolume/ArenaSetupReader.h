@@ -36,4 +36,16 @@ struct ArenaSetup
 
 ArenaSetup readArenaSetup (const juce::File& setupFile);
 
+// The setup file in use (as findScreenSetupFile finds it) and its setup, with
+// each file parsed once: when "AdvancedOutput.xml" is the setup itself, the
+// reading that looked for a preset name gives the screens too. No file: an
+// unread setup.
+struct SetupInUse
+{
+    juce::File file;
+    ArenaSetup setup;
+};
+
+SetupInUse readSetupInUse (const juce::File& arenaFolder);
+
 juce::Point<float> readArenaPoint (const juce::XmlElement& element);

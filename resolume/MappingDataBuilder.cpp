@@ -1,18 +1,12 @@
 #include "resolume/MappingDataBuilder.h"
 
 #include "resolume/PathGeometry.h"
-#include "resolume/PreviewMeshBuilder.h"
 
 #include <mapbox/earcut.hpp>
 
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <cstdint>
-#include <optional>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
+#include <cstring>
 
 namespace
 {
@@ -23,6 +17,10 @@ namespace
         const juce::Identifier resolution ("resolution"), name ("name"), uid ("uid"),
                                point ("point"), intValue ("int");
     }
+
+    using SliceData = MappingSnapshot::SliceData;
+    using FocalData = MappingSnapshot::FocalData;
+    using LookData = MappingSnapshot::LookData;
 
     // Focals live on the canvas, whose centre is the stage centre.
     constexpr int canvasCentre = 46340;
@@ -45,16 +43,6 @@ namespace
     juce::String resolutionText (int width, int height)
     {
         return juce::String (width) + ", " + juce::String (height);
-    }
-
-    juce::String pointText (juce::Point<float> p)
-    {
-        char text[2 * maxNumberTextLength + 2];
-        auto* end = writeNumberText (text, p.x);
-        *end++ = ',';
-        *end++ = ' ';
-        end = writeNumberText (end, p.y);
-        return juce::String (text, (size_t) (end - text));
     }
 
     bool allFinite (const Points& points)
@@ -84,11 +72,13 @@ namespace
         return outline;
     }
 
-    // The lists of one "look". Outlines are added whole or not at all, so the
-    // k-th uv, extend and mirror code always belong to the k-th vertex.
-    class LookMesh
+    // Gathers the lists of one "look". Outlines are added whole or not at
+    // all, so the k-th uv, extend and mirror code always belong to the k-th vertex.
+    class LookMeshBuilder
     {
     public:
+        explicit LookMeshBuilder (LookMapping& target) : mapping (target) {}
+
         void addOutline (const Points& ring, const Points& outlineVertices, const Points& outlineUvs,
                          int extendCode, int mirrorCode)
         {
@@ -103,105 +93,152 @@ namespace
             for (auto p : ring)
                 polygon[0].push_back ({ p.x, p.y });
 
-            auto base = (std::uint32_t) vertices.size();
+            auto base = (std::uint32_t) mapping.vertices.size();
 
             for (auto index : mapbox::earcut<std::uint32_t> (polygon))
-                indices.push_back (index + base);
+                mapping.indices.push_back (index + base);
 
-            vertices.insert (vertices.end(), outlineVertices.begin(), outlineVertices.end());
-            uvs.insert (uvs.end(), outlineUvs.begin(), outlineUvs.end());
-            extendCodes.insert (extendCodes.end(), ring.size(), extendCode);
-            mirrorCodes.insert (mirrorCodes.end(), ring.size(), mirrorCode);
-        }
-
-        // Children grouped by kind: vertices, uvs, extend, mirror, indices.
-        void appendTo (juce::ValueTree& look) const
-        {
-            for (auto p : vertices)
-                appendChild (look, MappingIds::vertex, MappingIds::point, pointText (p));
-
-            for (auto p : uvs)
-                appendChild (look, MappingIds::uv, MappingIds::point, pointText (p));
-
-            for (auto code : extendCodes)
-                appendChild (look, MappingIds::extend, MappingIds::intValue, code);
-
-            for (auto code : mirrorCodes)
-                appendChild (look, MappingIds::mirror, MappingIds::intValue, code);
-
-            for (auto index : indices)
-                appendChild (look, MappingIds::index, MappingIds::intValue, (int) index);
+            mapping.vertices.insert (mapping.vertices.end(), outlineVertices.begin(), outlineVertices.end());
+            mapping.uvs.insert (mapping.uvs.end(), outlineUvs.begin(), outlineUvs.end());
+            mapping.extendCodes.insert (mapping.extendCodes.end(), ring.size(), extendCode);
+            mapping.mirrorCodes.insert (mapping.mirrorCodes.end(), ring.size(), mirrorCode);
         }
 
     private:
-        static void appendChild (juce::ValueTree& parent, const juce::Identifier& type,
-                                 const juce::Identifier& property, const juce::var& value)
-        {
-            parent.appendChild (juce::ValueTree (type, { { property, value } }), nullptr);
-        }
-
-        Points vertices, uvs;
-        std::vector<int> extendCodes, mirrorCodes;
-        std::vector<std::uint32_t> indices;
+        LookMapping& mapping;
         std::vector<std::vector<std::array<float, 2>>> polygon { 1 };
     };
 
-    class Builder
+    // The upright box of a focal's input slice within the preset's content.
+    struct InputBox
+    {
+        juce::Rectangle<float> box;
+        float contentWidth, contentHeight;
+    };
+
+    // The region of a focal in a slice's own coordinates, and the rotation
+    // that turns the slice's coordinates into the region's frame.
+    struct Region
+    {
+        juce::Path outline;
+        juce::AffineTransform frame;
+    };
+
+    //==============================================================================
+    // The values a Look's mapping is made from, written one after another.
+    // Numbers keep their exact bits, so any change at all tells.
+    class Signature
     {
     public:
-        explicit Builder (const MappingModel& m)
-            : model (m),
-              stageWidth ((float) m.stageWidth),
-              stageHeight ((float) m.stageHeight)
-        {
-            for (auto* screen : model.screens)
-                for (auto* slice : screen->slices)
-                    slicesById.emplace (slice->getUid(), slice);
+        explicit Signature (juce::MemoryOutputStream& destination) : out (destination) {}
 
-            hidden.insert (model.hiddenIds.begin(), model.hiddenIds.end());
+        void add (juce::int64 value)    { out.write (&value, sizeof (value)); }
+        void add (int value)            { out.write (&value, sizeof (value)); }
+        void add (bool value)           { out.writeByte (value ? 1 : 0); }
+        void add (float value)          { out.write (&value, sizeof (value)); }
+
+        void add (const juce::String& text)
+        {
+            add ((int) text.getNumBytesAsUTF8());
+            out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
         }
 
-        juce::ValueTree build()
+        void add (const juce::AffineTransform& t)
         {
-            juce::ValueTree data (MappingIds::data);
-            data.setProperty (MappingIds::resolution, resolutionText (model.stageWidth, model.stageHeight), nullptr);
+            for (auto v : { t.mat00, t.mat01, t.mat02, t.mat10, t.mat11, t.mat12 })
+                add (v);
+        }
 
-            for (auto* look : model.looks)
-                data.appendChild (buildLook (*look), nullptr);
+        void add (const Transform& t)
+        {
+            add (t.transform);
+            add (t.rotation);
+        }
 
-            return data;
+        void add (juce::Rectangle<float> r)
+        {
+            for (auto v : { r.getX(), r.getY(), r.getWidth(), r.getHeight() })
+                add (v);
+        }
+
+        void add (const juce::Path& path)
+        {
+            add (path.isUsingNonZeroWinding());
+
+            for (juce::Path::Iterator i (path); i.next();)
+            {
+                out.writeByte ((char) i.elementType);
+
+                switch (i.elementType)
+                {
+                    case juce::Path::Iterator::startNewSubPath:
+                    case juce::Path::Iterator::lineTo:          add (i.x1); add (i.y1); break;
+                    case juce::Path::Iterator::quadraticTo:     add (i.x1); add (i.y1); add (i.x2); add (i.y2); break;
+                    case juce::Path::Iterator::cubicTo:         add (i.x1); add (i.y1); add (i.x2); add (i.y2); add (i.x3); add (i.y3); break;
+                    case juce::Path::Iterator::closePath:       break;
+                    default:                                    break;
+                }
+            }
+
+            out.writeByte (-1);
+        }
+
+        void add (const juce::Array<juce::int64>& ids)
+        {
+            add (ids.size());
+
+            for (auto id : ids)
+                add (id);
         }
 
     private:
-        juce::ValueTree buildLook (const Look& look)
+        juce::MemoryOutputStream& out;
+    };
+}
+
+//==============================================================================
+MappingDataBuilder::MappingDataBuilder (const MappingSnapshot& s)
+    : snapshot (s)
+{
+    // The first slice of an id wins, should ids repeat.
+    for (auto& screen : snapshot.screens)
+        for (auto& slice : screen.slices)
+            slicesById.emplace (slice.uid, &slice);
+}
+
+bool MappingDataBuilder::isHidden (juce::int64 id) const
+{
+    return snapshot.hiddenIds.count (id) > 0;
+}
+
+// A scaler of 0 means "no screen", even should a screen carry that id.
+bool MappingDataBuilder::isScaledToScreen (const LookData& look) const
+{
+    if (look.scaler == 0)
+        return false;
+
+    for (auto& screen : snapshot.screens)
+        if (screen.id == look.scaler)
+            return true;
+
+    return false;
+}
+
+const SliceData* MappingDataBuilder::findSlice (juce::int64 id) const
+{
+    auto found = slicesById.find (id);
+    return found != slicesById.end() ? found->second : nullptr;
+}
+
+namespace
+{
+    class LookBuilder
+    {
+    public:
+        LookBuilder (const MappingSnapshot& s, LookMapping& target)
+            : snapshot (s), mesh (target), mapping (target),
+              stageWidth ((float) s.stageWidth), stageHeight ((float) s.stageHeight)
         {
-            juce::ValueTree node (MappingIds::look);
-            node.setProperty (MappingIds::resolution, resolutionText (look.getWidth(), look.getHeight()), nullptr);
-            node.setProperty (MappingIds::name, look.getName(), nullptr);
-            node.setProperty (MappingIds::uid, juce::var (look.getUid()), nullptr);
-
-            LookMesh mesh;
-
-            if (isScaledToScreen (look))
-                addScaledLook (look, mesh);
-            else
-                addFocalLook (look, node, mesh);
-
-            mesh.appendTo (node);
-            return node;
-        }
-
-        // A scaler of 0 means "no screen", even should a screen carry that id.
-        bool isScaledToScreen (const Look& look) const
-        {
-            if (look.getScaler() == 0)
-                return false;
-
-            for (auto* screen : model.screens)
-                if (screen->getId() == look.getScaler())
-                    return true;
-
-            return false;
         }
 
         juce::Point<float> toDevice (juce::Point<float> pixel) const
@@ -209,24 +246,12 @@ namespace
             return { (pixel.x / stageWidth - 0.5f) * 2.0f, (pixel.y / stageHeight - 0.5f) * 2.0f };
         }
 
-        bool isHidden (juce::int64 id) const    { return hidden.count (id) > 0; }
-
-        //==============================================================================
-        void addScaledLook (const Look& look, LookMesh& mesh)
-        {
-            for (auto* screen : model.screens)
-                if (screen->getId() == look.getScaler())
-                    for (auto* slice : screen->slices)
-                        if (! isHidden (slice->getUid()))
-                            addScaledSlice (*slice, mesh);
-        }
-
         // The output outline decides the points; each takes the input point
         // at the same position, or the last one when the input has fewer.
-        void addScaledSlice (const ArenaSlice& slice, LookMesh& mesh)
+        void addScaledSlice (const SliceData& slice)
         {
-            auto inputPoints = flatten (flipped (slice.getInputPath(), slice.getFlip()));
-            auto ring = flatten (slice.getOutputPath());
+            auto inputPoints = flatten (flipped (slice.inputPath, slice.flip));
+            auto ring = flatten (slice.outputPath);
 
             if (inputPoints.empty())
                 return;
@@ -243,77 +268,22 @@ namespace
             mesh.addOutline (ring, vertices, uvs, 0, 0);
         }
 
-        //==============================================================================
-        void addFocalLook (const Look& look, juce::ValueTree& node, LookMesh& mesh)
-        {
-            std::pair<int, int> presetSize { 0, 0 };
-
-            if (look.hasPreset() && model.presetResolution)
-                presetSize = model.presetResolution (look.getRoiFile());
-
-            for (auto* focal : look.getFocals())
-            {
-                if (isHidden (focal->getUid()))
-                    continue;
-
-                std::optional<InputBox> input;
-
-                if (auto inputSlice = focal->getInputSlice())
-                {
-                    // Without a preset size the focal has nowhere to read from.
-                    if (presetSize.first <= 0 || presetSize.second <= 0)
-                        continue;
-
-                    node.setProperty (MappingIds::resolution, resolutionText (presetSize.first, presetSize.second), nullptr);
-                    auto arena = inputSlice->getArenaTransform();
-                    input = InputBox { PreviewMeshBuilder::uprightOutlineBounds (inputSlice->getShape(), arena.transform, arena.rotation),
-                                       (float) presetSize.first, (float) presetSize.second };
-                }
-
-                for (auto id : focal->coveredIds)
-                {
-                    if (focal->excludedIds.contains (id))
-                        continue;
-
-                    auto found = slicesById.find (id);
-
-                    if (found != slicesById.end())
-                        addFocalSlice (look, *focal, *found->second, input, mesh);
-                }
-            }
-        }
-
-        // The upright box of a focal's input slice within the preset's content.
-        struct InputBox
-        {
-            juce::Rectangle<float> box;
-            float contentWidth, contentHeight;
-        };
-
-        // The region of a focal in a slice's own coordinates, and the rotation
-        // that turns the slice's coordinates into the region's frame.
-        struct Region
-        {
-            juce::Path outline;
-            juce::AffineTransform frame;
-        };
-
-        std::optional<Region> regionFor (const Look& look, const FocalSlice& focal, const ArenaSlice& slice,
+        std::optional<Region> regionFor (const LookData& look, const FocalData& focal, const SliceData& slice,
                                          const juce::Path& sliceOutline) const
         {
-            auto focalPlacement = focal.getTransform();
+            auto focalPlacement = focal.transform;
 
             if (focal.distribution == perspective)
             {
-                auto slicePlacement = slice.getTransform();
+                auto slicePlacement = slice.transform;
 
                 if (! slicePlacement.isInvertible())
                     return {};
 
-                Region region { focal.getShape(), juce::AffineTransform::rotation (slicePlacement.rotation - focalPlacement.rotation) };
+                Region region { focal.shape, juce::AffineTransform::rotation (slicePlacement.rotation - focalPlacement.rotation) };
                 region.outline.applyTransform (focalPlacement.transform
-                                                   .translated ((float) (model.stageWidth / 2 - canvasCentre),
-                                                                (float) (model.stageHeight / 2 - canvasCentre))
+                                                   .translated ((float) (snapshot.stageWidth / 2 - canvasCentre),
+                                                                (float) (snapshot.stageHeight / 2 - canvasCentre))
                                                    .followedBy (slicePlacement.transform.inverted()));
                 return region;
             }
@@ -322,7 +292,7 @@ namespace
             {
                 // The Look's content, scaled to cover the slice as the focal
                 // turns it, centred on the slice.
-                auto contentWidth = (float) look.getWidth(), contentHeight = (float) look.getHeight();
+                auto contentWidth = (float) look.width, contentHeight = (float) look.height;
 
                 if (contentWidth <= 0.0f || contentHeight <= 0.0f)
                     return {};
@@ -343,10 +313,10 @@ namespace
             return {};
         }
 
-        void addFocalSlice (const Look& look, const FocalSlice& focal, const ArenaSlice& slice,
-                            const std::optional<InputBox>& input, LookMesh& mesh) const
+        void addFocalSlice (const LookData& look, const FocalData& focal, const SliceData& slice,
+                            const std::optional<InputBox>& input)
         {
-            auto outline = slice.getShape();
+            auto outline = slice.shape;
             auto region = regionFor (look, focal, slice, outline);
 
             if (! region)
@@ -371,11 +341,11 @@ namespace
 
             auto ring = flatten (outline);
             auto outlineCentre = outline.getBounds().getCentre();
-            auto placement = slice.getArenaTransform().transform;
+            auto placement = slice.arenaTransform.transform;
             auto uvFrame = region->frame;
 
             if (focal.distribution == duplicated)
-                uvFrame = uvFrame.rotated (focal.getTransform().rotation, outlineCentre.x, outlineCentre.y);
+                uvFrame = uvFrame.rotated (focal.transform.rotation, outlineCentre.x, outlineCentre.y);
 
             auto flipU = focal.flip == 1 || focal.flip == 3;
             auto flipV = focal.flip == 2 || focal.flip == 3;
@@ -406,24 +376,208 @@ namespace
             mesh.addOutline (ring, vertices, uvs, focal.extend, mirrorCode);
         }
 
-        const MappingModel& model;
+        // With an input slice: its box within the preset's content, and the
+        // Look takes the preset's resolution.
+        std::optional<InputBox> inputFor (const LookData& look, const FocalData& focal)
+        {
+            mapping.resolution = resolutionText (look.presetSize.first, look.presetSize.second);
+            return InputBox { focal.inputBox, (float) look.presetSize.first, (float) look.presetSize.second };
+        }
+
+    private:
+        const MappingSnapshot& snapshot;
+        LookMeshBuilder mesh;
+        LookMapping& mapping;
         const float stageWidth, stageHeight;
-        std::unordered_map<juce::int64, const ArenaSlice*> slicesById;
-        std::unordered_set<juce::int64> hidden;
     };
+
+    bool hasPresetSize (const LookData& look)
+    {
+        return look.presetSize.first > 0 && look.presetSize.second > 0;
+    }
 }
 
-char* writeNumberText (char* destination, float value)
+LookMapping MappingDataBuilder::buildLook (const LookData& look) const
 {
-    // The "C" locale's %.6g of the value widened to double, which is what
-    // juce::String (float) writes through a default std::ostream.
-    auto result = std::to_chars (destination, destination + maxNumberTextLength, (double) value,
-                                 std::chars_format::general, 6);
-    jassert (result.ec == std::errc());
-    return result.ptr;
+    LookMapping mapping;
+    mapping.resolution = resolutionText (look.width, look.height);
+    LookBuilder builder (snapshot, mapping);
+
+    if (isScaledToScreen (look))
+    {
+        for (auto& screen : snapshot.screens)
+            if (screen.id == look.scaler)
+                for (auto& slice : screen.slices)
+                    if (! isHidden (slice.uid))
+                        builder.addScaledSlice (slice);
+
+        return mapping;
+    }
+
+    for (auto& focal : look.focals)
+    {
+        if (isHidden (focal.uid))
+            continue;
+
+        std::optional<InputBox> input;
+
+        if (focal.hasInputSlice)
+        {
+            // Without a preset size the focal has nowhere to read from.
+            if (! hasPresetSize (look))
+                continue;
+
+            input = builder.inputFor (look, focal);
+        }
+
+        for (auto id : focal.coveredIds)
+        {
+            if (focal.excludedIds.contains (id))
+                continue;
+
+            if (auto* slice = findSlice (id))
+                builder.addFocalSlice (look, focal, *slice, input);
+        }
+    }
+
+    return mapping;
+}
+
+// Mirrors buildLook: whatever it reads is written here, in its order.
+void MappingDataBuilder::describeLook (const LookData& look, juce::MemoryOutputStream& out) const
+{
+    Signature signature (out);
+    signature.add (snapshot.stageWidth);
+    signature.add (snapshot.stageHeight);
+    signature.add (look.uid);
+    signature.add (look.name);
+    signature.add (look.width);
+    signature.add (look.height);
+
+    if (isScaledToScreen (look))
+    {
+        signature.add (look.scaler);
+
+        for (auto& screen : snapshot.screens)
+        {
+            if (screen.id != look.scaler)
+                continue;
+
+            signature.add ((int) screen.slices.size());
+
+            for (auto& slice : screen.slices)
+            {
+                signature.add (isHidden (slice.uid));
+
+                if (isHidden (slice.uid))
+                    continue;
+
+                signature.add (slice.inputPath);
+                signature.add (slice.flip);
+                signature.add (slice.outputPath);
+            }
+        }
+
+        return;
+    }
+
+    signature.add ((juce::int64) 0);
+    signature.add (look.presetSize.first);
+    signature.add (look.presetSize.second);
+    signature.add ((int) look.focals.size());
+
+    for (auto& focal : look.focals)
+    {
+        signature.add (isHidden (focal.uid));
+
+        if (isHidden (focal.uid))
+            continue;
+
+        signature.add (focal.hasInputSlice);
+        signature.add (focal.inputBox);
+        signature.add (focal.shape);
+        signature.add (focal.transform);
+        signature.add (focal.distribution);
+        signature.add (focal.flip);
+        signature.add (focal.mirror);
+        signature.add (focal.extend);
+        signature.add (focal.coveredIds);
+        signature.add (focal.excludedIds);
+
+        for (auto id : focal.coveredIds)
+        {
+            auto* slice = findSlice (id);
+            signature.add (slice != nullptr);
+
+            if (slice != nullptr)
+            {
+                signature.add (slice->shape);
+                signature.add (slice->transform);
+                signature.add (slice->arenaTransform);
+            }
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+    void appendChild (juce::ValueTree& parent, const juce::Identifier& type,
+                      const juce::Identifier& property, const juce::var& value)
+    {
+        parent.appendChild (juce::ValueTree (type, { { property, value } }), nullptr);
+    }
+
+    juce::ValueTree lookTree (const LookData& look, const LookMapping& mapping)
+    {
+        juce::ValueTree node (MappingIds::look);
+        node.setProperty (MappingIds::resolution, mapping.resolution, nullptr);
+        node.setProperty (MappingIds::name, look.name, nullptr);
+        node.setProperty (MappingIds::uid, juce::var (look.uid), nullptr);
+
+        for (auto p : mapping.vertices)
+            appendChild (node, MappingIds::vertex, MappingIds::point, pointText (p));
+
+        for (auto p : mapping.uvs)
+            appendChild (node, MappingIds::uv, MappingIds::point, pointText (p));
+
+        for (auto code : mapping.extendCodes)
+            appendChild (node, MappingIds::extend, MappingIds::intValue, code);
+
+        for (auto code : mapping.mirrorCodes)
+            appendChild (node, MappingIds::mirror, MappingIds::intValue, code);
+
+        for (auto index : mapping.indices)
+            appendChild (node, MappingIds::index, MappingIds::intValue, (int) index);
+
+        return node;
+    }
+}
+
+juce::ValueTree buildMappingData (const MappingSnapshot& snapshot)
+{
+    MappingDataBuilder builder (snapshot);
+
+    juce::ValueTree data (MappingIds::data);
+    data.setProperty (MappingIds::resolution, resolutionText (snapshot.stageWidth, snapshot.stageHeight), nullptr);
+
+    for (auto& look : snapshot.looks)
+        data.appendChild (lookTree (look, builder.buildLook (look)), nullptr);
+
+    return data;
 }
 
 juce::ValueTree buildMappingData (const MappingModel& model)
 {
-    return Builder (model).build();
+    return buildMappingData (MappingSnapshot::of (model));
+}
+
+juce::String pointText (juce::Point<float> p)
+{
+    char text[2 * maxNumberTextLength + 2];
+    auto* end = writeNumberText (text, p.x);
+    *end++ = ',';
+    *end++ = ' ';
+    end = writeNumberText (end, p.y);
+    return juce::String (text, (size_t) (end - text));
 }

@@ -1,33 +1,18 @@
 #pragma once
 
-#include "app/Look.h"
-#include "app/StageScreen.h"
+#include "resolume/MappingSnapshot.h"
+#include "ui/stage/NumberText.h"
 
-#include <functional>
-#include <utility>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
-// Everything the mapping data is computed from. The builder only reads it:
-// screens, Looks and their focals stay owned by the controller.
-struct MappingModel
-{
-    // The stage: Arena's composition size and its screens with their slices.
-    int stageWidth = 0, stageHeight = 0;
-    juce::Array<StageScreen*> screens;
-
-    juce::Array<Look*> looks;
-    juce::Array<juce::int64> hiddenIds;
-
-    // The composition size of the input preset of that name; (0, 0) when
-    // there is none. May be left empty when no Look uses a preset.
-    std::function<std::pair<int, int> (const juce::String& presetName)> presetResolution;
-};
-
-// Builds the "data" tree the effect plug-ins read inside Arena (written to
-// verts.dat by the autosave): the stage resolution and, per Look in order, a
-// "look" with its resolution, name and uid, followed by all its "vertex"
-// points (composition positions in normalised device coordinates, y down),
-// all "uv" points (into the Look's content), the per-point "extend" and
-// "mirror" codes, and the triangle "index" list.
+// The mapping data the effect plug-ins read inside Arena (verts.dat): the
+// stage resolution and, per Look in order, a "look" with its resolution,
+// name and uid, followed by all its "vertex" points (composition positions
+// in normalised device coordinates, y down), all "uv" points (into the
+// Look's content), the per-point "extend" and "mirror" codes, and the
+// triangle "index" list.
 //
 // A Look scaled to an existing screen maps each shown slice's input outline
 // onto its output outline; any other Look maps each shown focal onto the
@@ -43,11 +28,42 @@ struct MappingModel
 //   takes the k-th input point's uv, the last input point's when the input
 //   outline has fewer points (extra input points are unused), the same
 //   pairing the preview uses. A slice without an input outline adds nothing.
-juce::ValueTree buildMappingData (const MappingModel& model);
 
-// Writes a number as the mapping data does (six significant digits, as
-// juce::String (float) formats it: 0.5, -1, 0.333333, 1e-05) without its
-// stream set-up, and returns the end of the text. There must be room for
-// maxNumberTextLength characters; no terminating null is written.
-constexpr int maxNumberTextLength = 16;
-char* writeNumberText (char* destination, float value);
+// The "look" of one Look: its "resolution" text and its lists, in the order
+// the node holds them.
+struct LookMapping
+{
+    juce::String resolution;
+    std::vector<juce::Point<float>> vertices, uvs;
+    std::vector<int> extendCodes, mirrorCodes;
+    std::vector<std::uint32_t> indices;
+};
+
+// Computes the mapping of the Looks of one snapshot. Reads the snapshot only;
+// it must outlive the builder.
+class MappingDataBuilder
+{
+public:
+    explicit MappingDataBuilder (const MappingSnapshot& snapshot);
+
+    LookMapping buildLook (const MappingSnapshot::LookData& look) const;
+
+    // Appends to signature every value buildLook reads for this Look, so two
+    // equal signatures give equal mappings.
+    void describeLook (const MappingSnapshot::LookData& look, juce::MemoryOutputStream& signature) const;
+
+private:
+    bool isHidden (juce::int64 id) const;
+    bool isScaledToScreen (const MappingSnapshot::LookData& look) const;
+    const MappingSnapshot::SliceData* findSlice (juce::int64 id) const;
+
+    const MappingSnapshot& snapshot;
+    std::unordered_map<juce::int64, const MappingSnapshot::SliceData*> slicesById;
+};
+
+// The mapping data as a "data" tree.
+juce::ValueTree buildMappingData (const MappingModel& model);
+juce::ValueTree buildMappingData (const MappingSnapshot& snapshot);
+
+// "x, y" as a "point" of the mapping data.
+juce::String pointText (juce::Point<float> p);

@@ -11,12 +11,16 @@ OpenGLPreview::OpenGLPreview()
         if (onClose)
             onClose();
     };
+    closeButton.onAlphaChanged = [this] (float) { updateCloseButtonPicture(); };
+    closeButton.addListener (this);
+    closeButton.addComponentListener (this);
     addAndMakeVisible (closeButton);
 
     setInterceptsMouseClicks (false, true);
 
     // Before the component shows, while no context exists yet.
     openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL4_1);
+    openGLContext.setComponentPaintingEnabled (false);
 
     // Drawing without pause would keep a core busy for an unchanged picture
     // (software OpenGL has no vertical sync to slow it down).
@@ -32,6 +36,8 @@ void OpenGLPreview::onDisplayFrame()
 OpenGLPreview::~OpenGLPreview()
 {
     shutdownOpenGL();
+    closeButton.removeComponentListener (this);
+    closeButton.removeListener (this);
 }
 
 juce::Rectangle<int> OpenGLPreview::closeButtonBounds (int width, int height)
@@ -50,6 +56,46 @@ void OpenGLPreview::paint (juce::Graphics& g)
 void OpenGLPreview::resized()
 {
     closeButton.setBounds (closeButtonBounds (getWidth(), getHeight()));
+
+    // Its place in fractions of the window moves with the window's size.
+    updateCloseButtonPicture();
+}
+
+void OpenGLPreview::buttonStateChanged (juce::Button*)
+{
+    updateCloseButtonPicture();
+}
+
+void OpenGLPreview::componentMovedOrResized (juce::Component&, bool, bool)
+{
+    updateCloseButtonPicture();
+}
+
+void OpenGLPreview::componentVisibilityChanged (juce::Component&)
+{
+    updateCloseButtonPicture();
+}
+
+void OpenGLPreview::lookAndFeelChanged()
+{
+    updateCloseButtonPicture();
+}
+
+void OpenGLPreview::updateCloseButtonPicture()
+{
+    auto area = closeButton.getBounds().toFloat();
+
+    if (! closeButton.isVisible() || area.isEmpty() || getWidth() <= 0 || getHeight() <= 0)
+    {
+        renderer->setWindowOverlay ({}, {}, 0.0f);
+        return;
+    }
+
+    auto scale = juce::Component::getApproximateScaleFactorForComponent (this);
+    auto picture = closeButton.createComponentSnapshot (closeButton.getLocalBounds(), true, scale);
+    auto width = (float) getWidth(), height = (float) getHeight();
+    renderer->setWindowOverlay (picture, { area.getX() / width, area.getY() / height, area.getWidth() / width, area.getHeight() / height },
+                                closeButton.getAlpha());
 }
 
 void OpenGLPreview::initialise()

@@ -12,7 +12,13 @@
 // The component that owns the preview's OpenGL context and its renderer. It
 // lives either in its own window or as an invisible 1 x 1 child of the side
 // bar, which keeps the context (and so the Spout and NDI outputs) running.
-class OpenGLPreview : public juce::OpenGLAppComponent
+//
+// The context paints no components, which would cost a full-window blended
+// layer every frame: the close button takes the clicks as a child component
+// and its picture is drawn by the renderer over the window's frame.
+class OpenGLPreview : public juce::OpenGLAppComponent,
+                     private juce::Button::Listener,
+                     private juce::ComponentListener
 {
 public:
     OpenGLPreview();
@@ -36,6 +42,15 @@ public:
     static juce::Rectangle<int> closeButtonBounds (int width, int height);
 
 private:
+    void buttonClicked (juce::Button*) override {}
+    void buttonStateChanged (juce::Button*) override;
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void componentVisibilityChanged (juce::Component&) override;
+    void lookAndFeelChanged() override;
+
+    // Hands the close button's picture, as it looks now, to the renderer.
+    void updateCloseButtonPicture();
+
     void onDisplayFrame();
 
     std::unique_ptr<PreviewRenderer> renderer;

@@ -224,6 +224,22 @@ void PreviewRenderer::setMeshes (const PreviewMesh& sliceMesh, const PreviewBack
     frameRequested = true;
 }
 
+void PreviewRenderer::setWindowOverlay (const juce::Image& picture, juce::Rectangle<float> area, float opacity)
+{
+    const juce::ScopedLock sl (lock);
+
+    overlayImage = area.isEmpty() ? juce::Image() : picture;
+    overlayArea = overlayImage.isValid() ? area : juce::Rectangle<float>();
+    overlayOpacity = opacity;
+
+    // In the window's device coordinates (y up), the picture's top row at the top.
+    auto left = area.getX() * 2.0f - 1.0f, right = area.getRight() * 2.0f - 1.0f;
+    auto top = 1.0f - area.getY() * 2.0f, bottom = 1.0f - area.getBottom() * 2.0f;
+    fillQuad (overlayQuad, { left, top, 0, 0,   right, top, 1, 0,   right, bottom, 1, 1,   left, bottom, 0, 1 });
+    overlayDirty = true;
+    frameRequested = true;
+}
+
 void PreviewRenderer::setOutputEnabled (int output, bool enabled)
 {
     switch (output)
@@ -279,6 +295,18 @@ int PreviewRenderer::getNumSliceIndices() const
 {
     const juce::ScopedLock sl (lock);
     return (int) slices.indices.size();
+}
+
+juce::Image PreviewRenderer::getWindowOverlayImage() const
+{
+    const juce::ScopedLock sl (lock);
+    return overlayImage;
+}
+
+juce::Rectangle<float> PreviewRenderer::getWindowOverlayArea() const
+{
+    const juce::ScopedLock sl (lock);
+    return overlayArea;
 }
 
 juce::String PreviewRenderer::getMessageText() const
@@ -406,6 +434,9 @@ void PreviewRenderer::render()
             drawToWindow (viewport);
     }
 
+    if (window)
+        drawWindowOverlay();
+
     glBindTexture (GL_TEXTURE_2D, 0);
 }
 
@@ -530,6 +561,30 @@ void PreviewRenderer::drawQuad (PreviewMesh& quad, std::uint32_t texture, float 
     quad.draw();
 }
 
+void PreviewRenderer::drawWindowOverlay()
+{
+    if (program == 0 || ! overlayImage.isValid())
+        return;
+
+    if (overlayDirty || overlayQuad.texture == 0)
+    {
+        uploadImage (overlayQuad.texture, overlayImage, maxTextureSize);
+        overlayQuad.createBuffersIfNeeded();
+        overlayQuad.upload();
+        overlayDirty = false;
+    }
+
+    // The picture is premultiplied: it lies over the frame by its own alpha.
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram (program);
+    glActiveTexture (GL_TEXTURE0);
+    glUniform1i (texLocation, 0);
+    glUniform1f (opacityLocation, overlayOpacity);
+    overlayQuad.draw();
+    glDisable (GL_BLEND);
+}
+
 void PreviewRenderer::sendToNdi()
 {
     if (ndiSender == nullptr)
@@ -633,13 +688,15 @@ void PreviewRenderer::releaseGLObjects()
 {
     // A new context (the preview moved between the side bar and its window)
     // starts from nothing: every name is zeroed and everything uploaded again.
-    for (auto* mesh : { &slices, &guide.mesh, &windowQuad, &ndiQuad, &messageQuad })
+    for (auto* mesh : { &slices, &guide.mesh, &windowQuad, &ndiQuad, &messageQuad, &overlayQuad })
         mesh->releaseBuffers();
 
     // The guide and message textures are ours; the others belong to the
     // frame buffers and the shared composition texture.
     deleteTexture (guide.mesh.texture);
     deleteTexture (messageQuad.texture);
+    deleteTexture (overlayQuad.texture);
+    overlayDirty = true;
     slices.texture = windowQuad.texture = ndiQuad.texture = 0;
     deleteTexture (compositionTexture);
     uploadedGuideImage = {};

@@ -47,6 +47,13 @@ public:
     void setMeshes (const PreviewMesh& sliceMesh, const PreviewBackground& guide, int width, int height);
     void setOutputEnabled (int output, bool enabled);
 
+    // A picture (premultiplied, as juce::Image holds it) drawn over the window
+    // output only, never sent to Spout or NDI, over an area given in
+    // fractions of the window's width and height (top-left origin): the
+    // window's own controls, since its context paints no components. An
+    // invalid picture or an empty area draws nothing.
+    void setWindowOverlay (const juce::Image& picture, juce::Rectangle<float> areaOfWindow, float opacity);
+
     // Asked once per display frame on the message thread: whether a new frame
     // could differ from the last one drawn. True while the Spout or NDI output
     // is on (other programs read them as streams) or a composition sender is
@@ -63,6 +70,9 @@ public:
     juce::Image getGuideImage() const;
     int getNumSliceIndices() const;
     juce::String getMessageText() const;
+    juce::Image getWindowOverlayImage() const;
+    juce::Rectangle<float> getWindowOverlayArea() const;
+
     int getNumFramesDrawn() const noexcept    { return framesDrawn; }
 
     //==============================================================================
@@ -89,6 +99,7 @@ private:
     void sendToSpout();
     void drawToWindow (const GLint* viewport);
     void drawQuad (PreviewMesh& quad, std::uint32_t texture, float opacity);
+    void drawWindowOverlay();
     void releaseGLObjects();
 
     PreviewMesh slices, windowQuad, ndiQuad, messageQuad;
@@ -107,6 +118,12 @@ private:
     NDIlib_send_instance_type* ndiSender = nullptr;
     juce::Image messageImage;
     juce::String messageText;
+
+    PreviewMesh overlayQuad;
+    juce::Image overlayImage;
+    juce::Rectangle<float> overlayArea;
+    float overlayOpacity = 1.0f;
+    bool overlayDirty = false;
 
     GLuint vertexArray = 0;
     GLint maxTextureSize = 0;

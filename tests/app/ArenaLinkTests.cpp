@@ -258,6 +258,7 @@ TEST_F (ArenaLinkTest, ParsedSetupWithoutScreensMakesANewUntitledDocument)
     EXPECT_FALSE (controller->saved);
     ASSERT_TRUE (controller->isTimerRunning());
     controller->timerCallback();
+    controller->waitForSaves();
     EXPECT_TRUE (controller->saved);
 
     auto newText = controller->getDocumentFile().loadFileAsString();
@@ -420,4 +421,70 @@ TEST_F (ArenaLinkTest, MoveGestureIsStoredOnceAtItsEndAndAClickStoresNothing)
     recorder.log.clear();
     controller->finishMoveStageItems();
     EXPECT_TRUE (recorder.log.isEmpty());
+}
+
+namespace
+{
+    // The slices (by id) whose trees changed under a document child.
+    struct SliceChangeRecorder : juce::ValueTree::Listener
+    {
+        void note (juce::ValueTree tree)
+        {
+            while (tree.isValid() && ! tree.hasType ("slice"))
+                tree = tree.getParent();
+
+            changed.addIfNotAlreadyThere (tree.isValid() ? tree["uid"].toString() : "outside any slice");
+        }
+
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override   { note (tree); }
+        void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override            { note (parent); }
+        void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override     { note (parent); }
+        void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override             { note (parent); }
+
+        juce::StringArray changed;
+    };
+}
+
+TEST_F (ArenaLinkTest, AMoveWritesOnlyTheSlicesThatMoved)
+{
+    arrangeStage();
+
+    auto move = [this] (juce::int64 id, float dx)
+    {
+        auto t = slice (id)->getTransform();
+        t.transform = t.transform.translated (dx, 0);
+        slice (id)->setTransform (t);
+        controller->stageItemsMoving();
+        controller->finishMoveStageItems();
+    };
+
+    auto screens = controller->document.getChildWithName (Ids::arenaScreens);
+    SliceChangeRecorder recorder;
+    screens.addListener (&recorder);
+
+    auto before = documentChild (Ids::arenaScreens);
+    move (15, 7);
+    EXPECT_EQ (recorder.changed, juce::StringArray ("15"));
+    EXPECT_EQ (documentChild (Ids::arenaScreens), controller->storeScreens().toXmlString());
+
+    // Undo puts the slice's tree back and the reload reads it; the next move
+    // of another slice writes that one alone.
+    ASSERT_TRUE (controller->undo());
+    EXPECT_EQ (documentChild (Ids::arenaScreens), before);
+    recorder.changed.clear();
+    move (12, -4);
+    EXPECT_EQ (recorder.changed, juce::StringArray ("12"));
+    EXPECT_EQ (documentChild (Ids::arenaScreens), controller->storeScreens().toXmlString());
+    screens.removeListener (&recorder);
+
+    // Slices read from a saved document are not written again either.
+    controller->flushPendingSave (false);
+    startController();
+    screens = controller->document.getChildWithName (Ids::arenaScreens);
+    screens.addListener (&recorder);
+    recorder.changed.clear();
+    move (11, 3);
+    EXPECT_EQ (recorder.changed, juce::StringArray ("11"));
+    EXPECT_EQ (documentChild (Ids::arenaScreens), controller->storeScreens().toXmlString());
+    screens.removeListener (&recorder);
 }

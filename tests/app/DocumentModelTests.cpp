@@ -3,6 +3,7 @@
 #include "app/KorvController.h"
 #include "app/Identifiers.h"
 #include "app/ProgramFolder.h"
+#include "resolume/MappingDataBuilder.h"
 #include "platform/SystemFolders.h"
 #include "ui/toolkit/DialogManager.h"
 
@@ -399,29 +400,39 @@ TEST_F (DocumentModelTest, LoadedDocumentReplacesTheModelAndTellsListeners)
 
 TEST_F (DocumentModelTest, CommitsWriteFreshMappingDataThatUndoRebuildsAndTheAutosaveStores)
 {
-    auto lookNode = [this] { return controller->document.getChildWithName ("data").getChild (0); };
-    auto screenId = controller->getScreens()[0]->getId();
+    auto writtenMapping = []
+    {
+        juce::FileInputStream in (getDocumentsFolder().getChildFile ("preferences/verts.dat"));
+        return juce::ValueTree::readFromStream (in);
+    };
 
+    auto save = [this]
+    {
+        controller->timerCallback();
+        controller->waitForSaves();
+    };
+
+    auto screenId = controller->getScreens()[0]->getId();
     controller->getCurrentLook()->setScaler (screenId);
     controller->lookScalerChanged();
     EXPECT_EQ (undoManager().getUndoDescription(), "Changed Look To Scaler");
 
-    // Commits only mark the mapping data out of date; the save builds it once.
-    EXPECT_TRUE (controller->isMappingDataOutOfDate());
-    controller->timerCallback();
-    EXPECT_FALSE (controller->isMappingDataOutOfDate());
-    EXPECT_EQ (controller->document.getChildWithName ("data")["resolution"].toString(), "2560, 1440");
-    EXPECT_GT (lookNode().getNumChildren(), 0);
-    EXPECT_TRUE (lookNode().getChild (0).hasType ("vertex"));
+    // The save makes the mapping data from the model as it is.
+    save();
+    auto written = writtenMapping();
+    EXPECT_EQ (written["resolution"].toString(), "2560, 1440");
+    EXPECT_GT (written.getChild (0).getNumChildren(), 0);
+    EXPECT_TRUE (written.getChild (0).getChild (0).hasType ("vertex"));
+    EXPECT_TRUE (written.isEquivalentTo (buildMappingData (controller->takeMappingSnapshot())));
 
+    // Undo reloads the model; the next save maps the Look without its screen.
     ASSERT_TRUE (controller->undo());
-    controller->timerCallback();
-    EXPECT_EQ (lookNode().getNumChildren(), 0);
+    save();
+    EXPECT_EQ (writtenMapping().getChild (0).getNumChildren(), 0);
 
-    juce::FileInputStream in (getDocumentsFolder().getChildFile ("preferences/verts.dat"));
-    ASSERT_TRUE (in.openedOk());
-    auto written = juce::ValueTree::readFromStream (in);
-    EXPECT_TRUE (written.isEquivalentTo (controller->document.getChildWithName ("data")));
+    // The "data" child is never built only to be left out of the document file.
+    EXPECT_EQ (controller->document.getChildWithName ("data").getNumChildren(), 0);
+    EXPECT_EQ (controller->document.getChildWithName ("data").getNumProperties(), 0);
     EXPECT_FALSE (controller->getDocumentFile().loadFileAsString().contains ("<data"));
 }
 

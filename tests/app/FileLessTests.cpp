@@ -330,6 +330,7 @@ TEST_F (FileLessTest, ReopeningTheCurrentDocumentRightAfterAnEditKeepsTheEdit)
     holder.setChild (juce::ValueTree ("looks").setProperty ("n", 1, nullptr));
     holder.markChanged();
     holder.timerCallback();
+    holder.waitForSaves();
 
     holder.setChild (juce::ValueTree ("looks").setProperty ("n", 2, nullptr));
     holder.markChanged();
@@ -382,6 +383,7 @@ TEST_F (FileLessTest, FailedWriteKeepsTheOldDocumentAndMappingFileAndReportsIt)
     holder.setChild (juce::ValueTree ("data").setProperty ("v", 1, nullptr));
     holder.markChanged();
     holder.timerCallback();
+    holder.waitForSaves();
     ASSERT_TRUE (holder.saved);
 
     auto documentBefore = holder.getDocumentFile().loadFileAsString();
@@ -393,6 +395,7 @@ TEST_F (FileLessTest, FailedWriteKeepsTheOldDocumentAndMappingFileAndReportsIt)
     {
         ScopedFileSizeLimit fullDisk (1024);
         holder.timerCallback();
+        holder.waitForSaves();
     }
 
     EXPECT_FALSE (holder.saved);
@@ -403,6 +406,7 @@ TEST_F (FileLessTest, FailedWriteKeepsTheOldDocumentAndMappingFileAndReportsIt)
     // The next change retries and succeeds once there is room again.
     holder.markChanged();
     holder.timerCallback();
+    holder.waitForSaves();
     EXPECT_TRUE (holder.saved);
     EXPECT_TRUE (holder.getDocumentFile().loadFileAsString().contains ("xxxxx"));
 }
@@ -416,6 +420,7 @@ TEST_F (FileLessTest, AFailedMappingWriteIsReportedEvenWhenTheDocumentIsWritten)
         // Room for the small document, not for the mapping data.
         ScopedFileSizeLimit fullDisk (2048);
         holder.timerCallback();
+        holder.waitForSaves();
     }
 
     EXPECT_FALSE (holder.saved);
@@ -434,6 +439,7 @@ TEST_F (FileLessTest, AReadOnlyDocumentOrMappingFileIsNeverReplacedAndTheDocumen
     holder.setChild (juce::ValueTree ("looks").setProperty ("n", 2, nullptr));
     holder.markChanged();
     holder.timerCallback();
+    holder.waitForSaves();
 
     EXPECT_FALSE (holder.saved);
     EXPECT_EQ (holder.savedLog.joinIntoString (""), "00");
@@ -448,6 +454,7 @@ TEST_F (FileLessTest, AReadOnlyDocumentOrMappingFileIsNeverReplacedAndTheDocumen
     holder.setChild (juce::ValueTree ("data").setProperty ("v", 1, nullptr));
     holder.markChanged();
     holder.timerCallback();
+    holder.waitForSaves();
 
     EXPECT_FALSE (holder.saved);
     EXPECT_EQ (mappingFile().loadFileAsString(), "previous");
@@ -470,6 +477,7 @@ TEST_F (FileLessTest, AutosaveKeepsPermissionsAndWritesThroughALinkedDocument)
     holder.setChild (juce::ValueTree ("data").setProperty ("v", 1, nullptr));
     holder.markChanged();
     holder.timerCallback();
+    holder.waitForSaves();
 
     EXPECT_TRUE (holder.saved);
     EXPECT_TRUE (link.isSymbolicLink());

@@ -566,6 +566,13 @@ TEST (ArenaSetupReader, FindsTheSetupFileInUse)
     EXPECT_EQ (findScreenSetupFile (arena), juce::File());
     EXPECT_EQ (findScreenSetupFile (juce::File()), juce::File());
 
+    for (auto folder : { arena, juce::File() })
+    {
+        auto inUse = readSetupInUse (folder);
+        EXPECT_EQ (inUse.file, juce::File());
+        EXPECT_FALSE (inUse.setup.wasRead);
+    }
+
     struct Case { juce::String advancedOutputText; juce::File expected; };
     const Case cases[] {
         { fixture ("advanced-output-with-preset.xml").loadFileAsString(), presets.getChildFile ("Stage Left.xml") },
@@ -586,7 +593,29 @@ TEST (ArenaSetupReader, FindsTheSetupFileInUse)
         SCOPED_TRACE (c.advancedOutputText);
         writeAdvancedOutput (c.advancedOutputText);
         EXPECT_EQ (findScreenSetupFile (arena), c.expected);
+
+        // Reading the setup in use finds the same file and reads what that
+        // file holds: here no preset exists, so only Arena's own file reads.
+        auto inUse = readSetupInUse (arena);
+        auto alone = readArenaSetup (c.expected);
+        EXPECT_EQ (inUse.file, c.expected);
+        EXPECT_EQ (inUse.setup.wasRead, c.expected == advancedOutput);
+        EXPECT_EQ (inUse.setup.wasRead, alone.wasRead);
+        EXPECT_EQ (inUse.setup.size.width, alone.size.width);
+        EXPECT_EQ (inUse.setup.size.height, alone.size.height);
+        ASSERT_EQ (inUse.setup.screens.size(), alone.screens.size());
+
+        for (int i = 0; i < alone.screens.size(); ++i)
+            EXPECT_EQ (inUse.setup.screens[i].name, alone.screens[i].name);
     }
+
+    // Arena's own file as the setup: its composition and screens.
+    writeAdvancedOutput (fixture ("advanced-output-plain.xml").loadFileAsString());
+    auto plain = readSetupInUse (arena);
+    EXPECT_EQ (plain.setup.size.width, 3840);
+    EXPECT_EQ (plain.setup.size.height, 1080);
+    ASSERT_EQ (plain.setup.screens.size(), 1);
+    EXPECT_EQ (plain.setup.screens[0].name, "Only");
 }
 
 TEST (ArenaSetupReader, ReadsTheSetupOfAPresetInTheDocumentsFolder)
@@ -600,6 +629,12 @@ TEST (ArenaSetupReader, ReadsTheSetupOfAPresetInTheDocumentsFolder)
     auto setup = findScreenSetupFile (findArenaFolder());
     EXPECT_EQ (readCompositionSize (setup).width, 2560);
     EXPECT_EQ (readArenaScreens (setup).size(), 3);
+
+    auto inUse = readSetupInUse (findArenaFolder());
+    EXPECT_EQ (inUse.file, arena.getChildFile ("Presets/Advanced Output/Stage Left.xml"));
+    EXPECT_TRUE (inUse.setup.wasRead);
+    EXPECT_EQ (inUse.setup.size.width, 2560);
+    EXPECT_EQ (inUse.setup.screens.size(), 3);
 
     arena.deleteRecursively();
 }

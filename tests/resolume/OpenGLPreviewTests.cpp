@@ -65,6 +65,54 @@ TEST (OpenGLPreview, OnlyTheEmbeddedOnePixelPreviewPaintsTheWindowBackground)
     EXPECT_EQ (canvas.getPixelAt (0, 0), juce::Colour());
 }
 
+// The preview's context paints no components: the renderer draws the close
+// button's picture over its place in the window.
+TEST (OpenGLPreview, TheCloseButtonIsHandedToTheRendererAsAPictureOfItsPlace)
+{
+    OpenGLPreview preview;
+    preview.setSize (640, 360);
+    auto& renderer = preview.getRenderer();
+    auto& button = dynamic_cast<SvgButton&> (preview.getCloseButton());
+
+    auto area = renderer.getWindowOverlayArea();
+    EXPECT_FLOAT_EQ (area.getX(), 615.0f / 640.0f);
+    EXPECT_FLOAT_EQ (area.getY(), 5.0f / 360.0f);
+    EXPECT_FLOAT_EQ (area.getWidth(), 20.0f / 640.0f);
+    EXPECT_FLOAT_EQ (area.getHeight(), 20.0f / 360.0f);
+
+    // The picture shows the button in its colour for the state it is in.
+    auto countPixelsOf = [] (const juce::Image& picture, juce::Colour colour)
+    {
+        int count = 0;
+
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                count += picture.getPixelAt (x, y) == colour ? 1 : 0;
+
+        return count;
+    };
+
+    auto normal = button.getColourForState (false, false), hovered = button.getColourForState (true, false);
+    ASSERT_NE (normal, hovered);
+    EXPECT_GT (countPixelsOf (renderer.getWindowOverlayImage(), normal), 40);
+
+    button.setState (juce::Button::buttonOver);
+    EXPECT_EQ (countPixelsOf (renderer.getWindowOverlayImage(), normal), 0);
+    EXPECT_GT (countPixelsOf (renderer.getWindowOverlayImage(), hovered), 40);
+
+    // It follows the preview's size, and goes with the button.
+    preview.setSize (320, 180);
+    EXPECT_FLOAT_EQ (renderer.getWindowOverlayArea().getX(), 295.0f / 320.0f);
+
+    button.setVisible (false);
+    EXPECT_FALSE (renderer.getWindowOverlayImage().isValid());
+    button.setVisible (true);
+    EXPECT_TRUE (renderer.getWindowOverlayImage().isValid());
+
+    preview.setSize (1, 1);
+    EXPECT_FALSE (renderer.getWindowOverlayImage().isValid());
+}
+
 TEST (HiddenResizableWindow, HasNoTaskbarEntryNorNativeButtons)
 {
     HiddenResizableWindow window ("Preview");

@@ -3,6 +3,8 @@
 #include "resolume/PreviewMeshBuilder.h"
 #include "resolume/PreviewRenderer.h"
 #include "tests/resolume/PreviewTestSupport.h"
+#include "support/X11Probe.h"
+#include "ui/toolkit/SvgButton.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,57 @@ TEST_F (PreviewRendererRender, TheCompositionIsDrawnThroughTheSlicesAndReachesSp
     w.preview.setOutputEnabled (PreviewRenderer::ndiOutput, false);
     EXPECT_TRUE (pumpUntil ([] { return ! platform::SharedFrameReader::isRegistered (Channel::spout, PreviewRenderer::previewSenderName)
                                      && ! platform::SharedFrameReader::isRegistered (Channel::ndi, PreviewRenderer::previewSenderName); }));
+}
+
+TEST_F (PreviewRendererRender, TheWindowShowsTheCloseButtonWhichNoOutputReceives)
+{
+    PatternPublisher arena ({ "--size", "64x32", "--pattern", "solid:ff0000" });
+    ASSERT_TRUE (arena.started);
+
+    PreviewWindow w;
+    handOverStage (w.preview, 0.0f);
+    w.preview.setOutputEnabled (PreviewRenderer::spoutOutput, true);
+    w.preview.setOutputEnabled (PreviewRenderer::windowOutput, true);
+
+    platform::SharedFrame::Frame frame;
+    ASSERT_TRUE (readSender (Channel::spout, PreviewRenderer::previewSenderName, frame,
+                             [] (auto& f) { return f.width == outputWidth && isRed (pixelAt (f, 25, 25)); }));
+
+    // On the screen: the slices in the window, the button in its corner.
+    auto& button = dynamic_cast<SvgButton&> (w.preview.getCloseButton());
+    auto iconColour = button.getColourForState (false, false);
+    auto buttonOnScreen = button.getScreenBounds();
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+
+    auto countNear = [] (const juce::Image& picture, juce::Colour colour)
+    {
+        int count = 0;
+
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+            {
+                auto c = picture.getPixelAt (x, y);
+                count += std::abs (c.getRed() - colour.getRed()) < 8 && std::abs (c.getGreen() - colour.getGreen()) < 8
+                              && std::abs (c.getBlue() - colour.getBlue()) < 8 ? 1 : 0;
+            }
+
+        return count;
+    };
+
+    EXPECT_TRUE (pumpUntil ([&] { return countNear (probe.grab (buttonOnScreen), iconColour) > 40; }));
+    EXPECT_TRUE (isRed (probe.grab (w.preview.getScreenBounds()).getPixelAt (50, 50)));
+
+    // Spout never receives it: the output's top-right corner stays empty.
+    for (int y = 0; y < 15; ++y)
+        for (int x = outputWidth - 20; x < outputWidth; ++x)
+            ASSERT_EQ (pixelAt (frame, x, y).getAlpha(), 0) << x << ", " << y;
+
+    // With the window the only output, the picture is drawn straight into it.
+    w.preview.setOutputEnabled (PreviewRenderer::spoutOutput, false);
+    pumpFor (200);
+    EXPECT_TRUE (pumpUntil ([&] { return countNear (probe.grab (buttonOnScreen), iconColour) > 40; }));
+    EXPECT_TRUE (isRed (probe.grab (w.preview.getScreenBounds()).getPixelAt (50, 50)));
 }
 
 TEST_F (PreviewRendererRender, ANewCompositionFrameOfTheSameSizeReplacesTheOldOne)

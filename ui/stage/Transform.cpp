@@ -1,15 +1,24 @@
 #include "ui/stage/Transform.h"
+#include "ui/stage/NumberText.h"
 
 #include <cmath>
 
 juce::ValueTree Transform::toValueTree (const Transform& placement)
 {
     auto& m = placement.transform;
-    juce::StringArray numbers { juce::String (m.mat00), juce::String (m.mat01), juce::String (m.mat02),
-                                juce::String (m.mat10), juce::String (m.mat11), juce::String (m.mat12) };
+    char text[6 * (maxNumberTextLength + 1)];
+    auto* end = text;
+
+    for (auto value : { m.mat00, m.mat01, m.mat02, m.mat10, m.mat11, m.mat12 })
+    {
+        if (end != text)
+            *end++ = ',';
+
+        end = writeNumberText (end, value);
+    }
 
     juce::ValueTree tree ("transform");
-    tree.setProperty ("t", numbers.joinIntoString (","), nullptr);
+    tree.setProperty ("t", juce::String (text, (size_t) (end - text)), nullptr);
     tree.setProperty ("r", (double) placement.rotation, nullptr);
     return tree;
 }

@@ -1,0 +1,350 @@
+#include "app/FocalCoverage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    // Partial coverage looks at the corners of a slice's outline, flattened a
+    // little finer than the geometry elsewhere.
+    constexpr float partialCoverageTolerance = 0.36f;
+
+    constexpr float focalOutlineTolerance = 0.05f;
+
+    // The grid has about this many cells along its longer side; a slice
+    // reaching over more cells than maxCellsPerSlice is met by every focal.
+    constexpr int gridCells = 64;
+    constexpr int maxCellsPerSlice = 256;
+
+    // Beyond these, a change of the slices counts as a change of them all.
+    constexpr size_t maxChangedAreas = 256, maxRecentChanges = 32;
+
+    // Bit for bit, so a placement that is not a number still counts as kept.
+    bool samePlacement (const juce::AffineTransform& a, const juce::AffineTransform& b)
+    {
+        const float first[] = { a.mat00, a.mat01, a.mat02, a.mat10, a.mat11, a.mat12 };
+        const float second[] = { b.mat00, b.mat01, b.mat02, b.mat10, b.mat11, b.mat12 };
+        return std::memcmp (first, second, sizeof (first)) == 0;
+    }
+
+    int cellIndex (float position, float origin, float cellSize, int count)
+    {
+        auto cell = std::floor ((position - origin) / cellSize);
+        return (int) juce::jlimit (0.0f, (float) (count - 1), cell);
+    }
+}
+
+// A slice on the stage, ready for the tests.
+struct FocalCoverage::Coverable
+{
+    explicit Coverable (const juce::Path& outlineOnStage)
+        : outline (outlineOnStage), reach (outline.getReach())
+    {
+        for (juce::PathFlatteningIterator i (outlineOnStage, {}, partialCoverageTolerance); i.next();)
+            corners.push_back ({ i.x1, i.y1 });
+
+        cornerBounds = juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) corners.size());
+    }
+
+    PreparedOutline outline;
+    juce::Rectangle<float> reach;
+    std::vector<juce::Point<float>> corners;
+    juce::Rectangle<float> cornerBounds;
+};
+
+// A slice's coverable, with what it was made from.
+struct FocalCoverage::Kept
+{
+    juce::Path shape;
+    juce::AffineTransform placement;
+    std::shared_ptr<Coverable> coverable;
+    int seen = 0;
+};
+
+// A focal's prepared outline, and what it covered when the slices were last
+// the same.
+struct FocalCoverage::KeptFocal
+{
+    juce::Path shape;
+    juce::AffineTransform placement;
+    std::unique_ptr<PreparedOutline> outline;
+    int cover = 0;
+    int slicesVersion = -1;
+    std::vector<int> covered;
+    int seen = 0;
+};
+
+FocalCoverage::FocalCoverage() = default;
+FocalCoverage::~FocalCoverage() = default;
+
+void FocalCoverage::setSlices (const juce::Array<const ArenaSlice*>& slices)
+{
+    ++run;
+    auto previous = std::move (current);
+    current.clear();
+    current.reserve ((size_t) slices.size());
+
+    for (auto* slice : slices)
+    {
+        auto& entry = kept[slice->getUid()];
+        auto& shape = slice->getShape();
+        auto placement = slice->getTransform().transform;
+
+        // Should two slices share an id, the second is made anew each run.
+        if (entry.coverable == nullptr || entry.seen == run || ! (entry.shape == shape) || ! samePlacement (entry.placement, placement))
+        {
+            auto outline = shape;
+            outline.applyTransform (placement);
+            entry.shape = shape;
+            entry.placement = placement;
+            entry.coverable = std::make_shared<Coverable> (outline);
+        }
+
+        entry.seen = run;
+        current.push_back (entry.coverable);
+    }
+
+    for (auto i = kept.begin(); i != kept.end();)
+        i = i->second.seen == run ? std::next (i) : kept.erase (i);
+
+    for (auto i = keptFocals.begin(); i != keptFocals.end();)
+        i = i->second.seen == run - 1 ? std::next (i) : keptFocals.erase (i);
+
+    // The same slices as before, in the same order: the grid and the answers
+    // of focals that did not move either still hold.
+    if (previous == current && slicesVersion > 0)
+        return;
+
+    recentChanges.push_back (describeChange (previous));
+
+    if (recentChanges.size() > maxRecentChanges)
+        recentChanges.pop_front();
+
+    ++slicesVersion;
+    buildGrid();
+}
+
+FocalCoverage::Change FocalCoverage::describeChange (const std::vector<std::shared_ptr<Coverable>>& previous) const
+{
+    Change change;
+
+    // A slice keeps its position in the list only when the list keeps its length.
+    if (slicesVersion == 0 || previous.size() != current.size())
+        return change;
+
+    for (size_t i = 0; i < current.size(); ++i)
+    {
+        if (previous[i] == current[i])
+            continue;
+
+        for (auto* slice : { previous[i].get(), current[i].get() })
+        {
+            // A slice that no grid holds may be met by any focal.
+            if (! slice->outline.hasPoints() || slice->reach.isEmpty())
+                return change;
+
+            change.areas.push_back (slice->reach);
+        }
+
+        if (change.areas.size() > maxChangedAreas)
+            return change;
+    }
+
+    change.everything = false;
+    return change;
+}
+
+// Two outlines whose reaches do not meet neither contain one another nor
+// share a corner, so a slice that changed away from a focal's reach cannot
+// have changed that focal's answers.
+bool FocalCoverage::answersStillHold (const KeptFocal& focal, int cover) const
+{
+    auto behind = slicesVersion - focal.slicesVersion;
+
+    if (focal.slicesVersion < 0 || focal.cover != cover || behind > (int) recentChanges.size())
+        return false;
+
+    auto reach = focal.outline->getReach();
+
+    if (! focal.outline->hasPoints() || reach.isEmpty())
+        return false;
+
+    reach = reach.expanded (1.0f);
+
+    for (auto change = recentChanges.end() - behind; change != recentChanges.end(); ++change)
+    {
+        if (change->everything)
+            return false;
+
+        for (auto& area : change->areas)
+            if (area.intersects (reach))
+                return false;
+    }
+
+    return true;
+}
+
+juce::Path FocalCoverage::flattened (const juce::Path& outline)
+{
+    juce::Path lines;
+    juce::PathFlatteningIterator i (outline, {}, focalOutlineTolerance);
+
+    while (i.next())
+    {
+        if (i.subPathIndex == 0)
+            lines.startNewSubPath (i.x1, i.y1);
+
+        lines.lineTo (i.x2, i.y2);
+
+        if (i.closesSubPath)
+            lines.closeSubPath();
+    }
+
+    lines.setUsingNonZeroWinding (outline.isUsingNonZeroWinding());
+    return lines;
+}
+
+void FocalCoverage::buildGrid()
+{
+    everywhere.clear();
+    cells.clear();
+    gridArea = {};
+
+    for (auto& slice : current)
+        if (! slice->reach.isEmpty())
+            gridArea = gridArea.isEmpty() ? slice->reach : gridArea.getUnion (slice->reach);
+
+    cellSize = juce::jmax (1.0f, juce::jmax (gridArea.getWidth(), gridArea.getHeight()) / (float) gridCells);
+    columns = juce::jmax (1, (int) std::ceil (gridArea.getWidth() / cellSize));
+    rows = juce::jmax (1, (int) std::ceil (gridArea.getHeight() / cellSize));
+    cells.resize ((size_t) (columns * rows));
+    stamps.assign (current.size(), 0);
+
+    for (int index = 0; index < (int) current.size(); ++index)
+    {
+        auto& slice = *current[(size_t) index];
+
+        if (! slice.outline.hasPoints() || slice.reach.isEmpty())
+        {
+            everywhere.push_back (index);
+            continue;
+        }
+
+        auto x1 = cellIndex (slice.reach.getX(), gridArea.getX(), cellSize, columns);
+        auto x2 = cellIndex (slice.reach.getRight(), gridArea.getX(), cellSize, columns);
+        auto y1 = cellIndex (slice.reach.getY(), gridArea.getY(), cellSize, rows);
+        auto y2 = cellIndex (slice.reach.getBottom(), gridArea.getY(), cellSize, rows);
+
+        if ((x2 - x1 + 1) * (y2 - y1 + 1) > maxCellsPerSlice)
+        {
+            everywhere.push_back (index);
+            continue;
+        }
+
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x)
+                cells[(size_t) (y * columns + x)].push_back (index);
+    }
+}
+
+void FocalCoverage::collectCandidates (juce::Rectangle<float> reach, std::vector<int>& candidates)
+{
+    candidates = everywhere;
+
+    if (! reach.intersects (gridArea))
+        return;
+
+    ++stamp;
+    auto x1 = cellIndex (reach.getX(), gridArea.getX(), cellSize, columns);
+    auto x2 = cellIndex (reach.getRight(), gridArea.getX(), cellSize, columns);
+    auto y1 = cellIndex (reach.getY(), gridArea.getY(), cellSize, rows);
+    auto y2 = cellIndex (reach.getBottom(), gridArea.getY(), cellSize, rows);
+
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            for (auto index : cells[(size_t) (y * columns + x)])
+                if (stamps[(size_t) index] != stamp)
+                {
+                    stamps[(size_t) index] = stamp;
+                    candidates.push_back (index);
+                }
+
+    std::sort (candidates.begin(), candidates.end());
+}
+
+bool FocalCoverage::covers (const PreparedOutline& focal, int cover, const Coverable& slice)
+{
+    if (focal.contains (slice.outline))
+        return true;
+
+    if (cover == 0)
+        return false;
+
+    if (slice.outline.contains (focal))
+        return true;
+
+    // Only a corner strictly inside the focal's bounds can be inside it.
+    if (! slice.cornerBounds.expanded (1.0f).intersects (focal.getBounds().expanded (1.0f)))
+        return false;
+
+    for (auto corner : slice.corners)
+        if (focal.containsPoint (corner))
+            return true;
+
+    return false;
+}
+
+void FocalCoverage::findCovered (juce::int64 focalId, const juce::Path& shape, const juce::AffineTransform& placement,
+                                 int cover, std::vector<int>& positions)
+{
+    auto& focal = keptFocals[focalId];
+
+    // Should two focals share an id, the second is prepared anew each time.
+    if (focal.outline == nullptr || focal.seen == run || ! (focal.shape == shape) || ! samePlacement (focal.placement, placement))
+    {
+        auto outline = shape;
+        outline.applyTransform (placement);
+        focal.outline = std::make_unique<PreparedOutline> (flattened (outline));
+        focal.shape = shape;
+        focal.placement = placement;
+        focal.slicesVersion = -1;
+    }
+
+    focal.seen = run;
+
+    if ((focal.slicesVersion != slicesVersion || focal.cover != cover) && ! answersStillHold (focal, cover))
+    {
+        findCovered (*focal.outline, cover, focal.covered);
+        focal.cover = cover;
+    }
+
+    focal.slicesVersion = slicesVersion;
+
+    positions = focal.covered;
+}
+
+void FocalCoverage::findCovered (const PreparedOutline& focal, int cover, std::vector<int>& positions)
+{
+    positions.clear();
+    auto reach = focal.getReach();
+
+    std::vector<int> candidates;
+
+    // An outline without points or finite bounds may meet any slice.
+    if (! focal.hasPoints() || reach.isEmpty())
+    {
+        candidates.resize (current.size());
+
+        for (size_t i = 0; i < candidates.size(); ++i)
+            candidates[i] = (int) i;
+    }
+    else
+    {
+        collectCandidates (reach, candidates);
+    }
+
+    for (auto index : candidates)
+        if (covers (focal, cover, *current[(size_t) index]))
+            positions.push_back (index);
+}

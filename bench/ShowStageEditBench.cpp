@@ -1,0 +1,312 @@
+// One edit on a show-sized stage, through the real controller, from the edit
+// to the mapping file and the document on disk.
+//
+// The stage is read from an Arena setup in a private HOME, as at a first
+// start: 8, 128 or 2048 slices (1 screen of 8, 4 of 32, 64 of 32) in a grid
+// over a 3840 x 2160 composition, every fourth slice an ellipse. On it 16
+// Looks of 16 focals each, in two rows across the stage, every third focal
+// "Duplicated", every other one tiling, each covering about 40 slices of the
+// largest stage.
+//
+// Two edits are timed: a Look name change, and a stage move (one slice
+// shifted by one pixel: a gesture step and its end). For each:
+// - "edit": the controller's edit operation, on the message thread;
+// - "saveShare": what the autosave then costs the message thread (its timer
+//   callback returning);
+// - "wholeSave": from the autosave's start until both files are on disk;
+// and "coverage": the focal coverage of the whole stage right after a slice
+// moved.
+// The counter "messageThread_ms" is the edit plus its share of the save.
+//
+// Run it from a Release build; no display is needed.
+
+#include "app/KorvController.h"
+#include "app/ProgramFolder.h"
+#include "platform/SystemFolders.h"
+
+#include "BenchSetups.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    double secondsSince (Clock::time_point start)
+    {
+        return std::chrono::duration<double> (Clock::now() - start).count();
+    }
+
+    template <typename Work>
+    double timed (Work&& work)
+    {
+        auto start = Clock::now();
+        work();
+        return secondsSince (start);
+    }
+
+    constexpr int lookCount = 16, focalsPerLook = 16;
+
+    juce::File advancedOutput()
+    {
+        return platform::getUserDocumentsFolder().getChildFile ("Resolume Arena/Preferences/AdvancedOutput.xml");
+    }
+
+    // The controller on a fresh program folder whose first start imports
+    // the stage from Arena's setup.
+    class ShowStage
+    {
+    public:
+        explicit ShowStage (int sliceCount)
+            : slices (sliceCount)
+        {
+            platform::getUserDocumentsFolder().getChildFile ("Korvantis").deleteRecursively();
+            advancedOutput().getParentDirectory().createDirectory();
+
+            auto screens = sliceCount <= 32 ? 1 : sliceCount / 32;
+            advancedOutput().replaceWithText (benchSetups::makeSetup (screens, sliceCount / screens));
+
+            controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip);
+            addLooks();
+            controller->updateFocalCoverage();
+            controller->commit();
+            finishSave();
+        }
+
+        ~ShowStage()
+        {
+            controller.reset();
+            platform::getUserDocumentsFolder().getChildFile ("Korvantis").deleteRecursively();
+        }
+
+        KorvController& get()   { return *controller; }
+
+        // The autosave's timer firing, as the message loop would run it.
+        void startSave()        { controller->timerCallback(); }
+        void finishSave()       { controller->flushPendingSave (false); }
+
+        void renameLook()
+        {
+            auto* look = controller->getCurrentLook();
+            look->setName (look->getName() == "Intro" ? "Outro" : "Intro");
+            controller->lookNameChanged();
+        }
+
+        // The first slice one pixel along, and back the next time.
+        void shiftSlice()
+        {
+            auto* slice = controller->getScreens()[0]->slices[0];
+            auto placement = slice->getTransform();
+            placement.transform = placement.transform.translated ((moves++ % 2) == 0 ? 1.0f : -1.0f, 0.0f);
+            slice->setTransform (placement);
+        }
+
+        // One gesture step and its end.
+        void moveSlice()
+        {
+            shiftSlice();
+            controller->stageItemsMoving();
+            controller->finishMoveStageItems();
+        }
+
+        int coveredPairs() const
+        {
+            int pairs = 0;
+
+            for (auto* look : controller->getLooks())
+                for (auto* focal : look->getFocals())
+                    pairs += focal->coveredIds.size();
+
+            return pairs;
+        }
+
+        const int slices;
+
+    private:
+        // Focals in two rows of eight across the stage, each of the Looks'
+        // 16:9 shape over an eighth of the stage's width and a little more,
+        // each Look's rows a slice row lower than the previous Look's.
+        void addLooks()
+        {
+            while (controller->getNumLooks() < lookCount)
+                controller->addLook();
+
+            auto width = (float) controller->getStageWidth(), height = (float) controller->getStageHeight();
+            juce::Point<float> toCanvas (46340.0f - (float) (controller->getStageWidth() / 2),
+                                         46340.0f - (float) (controller->getStageHeight() / 2));
+            auto focalWidth = width / 8.0f, focalHeight = focalWidth * 9.0f / 16.0f;
+            auto rowStep = height / 32.0f;
+
+            for (int l = 0; l < lookCount; ++l)
+            {
+                auto* look = controller->getLook (l);
+
+                for (int f = 0; f < focalsPerLook; ++f)
+                {
+                    auto top = std::fmod ((float) l * rowStep + (float) (f / 8) * focalHeight, height - focalHeight);
+                    juce::Rectangle<float> area ((float) (f % 8) * focalWidth, top, focalWidth, focalHeight);
+
+                    auto focal = FocalSlice::fromLookSize (1920, 1080, area.expanded (60.0f, 33.75f) + toCanvas, 0.0f);
+                    focal->distribution = f % 3 == 2 ? 1 : 0;
+                    focal->extend = f % 2;
+                    focal->flip = f % 4;
+                    focal->mirror = l % 2;
+                    look->addFocal (std::move (focal));
+                }
+            }
+        }
+
+        std::unique_ptr<KorvController> controller;
+        int moves = 0;
+    };
+
+    std::unique_ptr<ShowStage> stage;
+
+    ShowStage& stageOf (int sliceCount)
+    {
+        if (stage == nullptr || stage->slices != sliceCount)
+        {
+            stage.reset();
+            stage = std::make_unique<ShowStage> (sliceCount);
+        }
+
+        return *stage;
+    }
+
+    enum class Edit { lookName, move };
+
+    void runEdit (ShowStage& s, Edit edit)
+    {
+        if (edit == Edit::lookName)
+            s.renameLook();
+        else
+            s.moveSlice();
+    }
+
+    // The edit alone; the save after it happens outside the timed part.
+    void editBenchmark (benchmark::State& state, int sliceCount, Edit edit)
+    {
+        auto& s = stageOf (sliceCount);
+        double editSeconds = 0, shareSeconds = 0;
+
+        for (auto _ : state)
+        {
+            auto seconds = timed ([&] { runEdit (s, edit); });
+            state.SetIterationTime (seconds);
+            editSeconds += seconds;
+            shareSeconds += timed ([&] { s.startSave(); });
+            s.finishSave();
+        }
+
+        auto n = (double) state.iterations();
+        state.counters["messageThread_ms"] = (editSeconds + shareSeconds) / n * 1000.0;
+        state.counters["coveredPairs"] = s.coveredPairs();
+    }
+
+    // What the autosave costs the message thread.
+    void saveShareBenchmark (benchmark::State& state, int sliceCount, Edit edit)
+    {
+        auto& s = stageOf (sliceCount);
+
+        for (auto _ : state)
+        {
+            runEdit (s, edit);
+            state.SetIterationTime (timed ([&] { s.startSave(); }));
+            s.finishSave();
+        }
+    }
+
+    // The whole save, until both files are written.
+    void wholeSaveBenchmark (benchmark::State& state, int sliceCount, Edit edit)
+    {
+        auto& s = stageOf (sliceCount);
+
+        for (auto _ : state)
+        {
+            runEdit (s, edit);
+            state.SetIterationTime (timed ([&] { s.startSave(); s.finishSave(); }));
+        }
+
+        auto mapping = getDocumentsFolder().getChildFile ("preferences/verts.dat");
+        state.counters["vertsBytes"] = (double) mapping.getSize();
+        state.counters["documentBytes"] = (double) s.get().getDocumentFile().getSize();
+    }
+
+    // The coverage of the whole stage right after one slice moved.
+    void coverageBenchmark (benchmark::State& state, int sliceCount)
+    {
+        auto& s = stageOf (sliceCount);
+
+        for (auto _ : state)
+        {
+            s.shiftSlice();
+            state.SetIterationTime (timed ([&] { s.get().updateFocalCoverage(); }));
+        }
+
+        state.counters["coveredPairs"] = s.coveredPairs();
+    }
+
+    void registerFor (int sliceCount)
+    {
+        auto add = [sliceCount] (const std::string& name, auto&& function)
+        {
+            benchmark::RegisterBenchmark ((name + "/" + std::to_string (sliceCount)).c_str(),
+                                          [sliceCount, function] (benchmark::State& state) { function (state, sliceCount); })
+                ->UseManualTime()
+                ->Unit (benchmark::kMillisecond);
+        };
+
+        add ("LookName_edit",      [] (benchmark::State& st, int n) { editBenchmark (st, n, Edit::lookName); });
+        add ("LookName_saveShare", [] (benchmark::State& st, int n) { saveShareBenchmark (st, n, Edit::lookName); });
+        add ("LookName_wholeSave", [] (benchmark::State& st, int n) { wholeSaveBenchmark (st, n, Edit::lookName); });
+        add ("Move_edit",          [] (benchmark::State& st, int n) { editBenchmark (st, n, Edit::move); });
+        add ("Move_saveShare",     [] (benchmark::State& st, int n) { saveShareBenchmark (st, n, Edit::move); });
+        add ("Move_wholeSave",     [] (benchmark::State& st, int n) { wholeSaveBenchmark (st, n, Edit::move); });
+        add ("Move_coverage",      [] (benchmark::State& st, int n) { coverageBenchmark (st, n); });
+    }
+
+    juce::File makePrivateHome()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("korvantis-bench-home-XXXXXX").getFullPathName().toStdString();
+
+        if (::mkdtemp (pattern.data()) == nullptr)
+            std::abort();
+
+        juce::File home (pattern.c_str());
+        home.getChildFile ("Documents").createDirectory();
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
+        return home;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    // The program folder, the preferences and the Arena setup stay private.
+    auto home = makePrivateHome();
+
+    for (auto sliceCount : { 8, 128, 2048 })
+        registerFor (sliceCount);
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::RunSpecifiedBenchmarks();
+        stage.reset();
+        juce::DeletedAtShutdown::deleteAll();
+    }
+
+    benchmark::Shutdown();
+    home.deleteRecursively();
+    return 0;
+}

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "app/FocalCoverage.h"
+#include "resolume/PathGeometry.h"
+
+#include <functional>
+#include <limits>
+
+// The covered slices found through kept outlines and the grid, against
+// testing every focal with every slice the plain way.
+namespace
+{
+    // The plain test of one pair, as the rules say.
+    bool plainlyCovers (const juce::Path& focal, int cover, const juce::Path& slice)
+    {
+        if (cover == 0)
+            return pathContainsPath (focal, slice);
+
+        if (pathContainsPath (focal, slice) || pathContainsPath (slice, focal))
+            return true;
+
+        for (juce::PathFlatteningIterator i (slice, {}, 0.36f); i.next();)
+            if (focal.contains (i.x1, i.y1, 0.0f))
+                return true;
+
+        return false;
+    }
+
+    juce::Path outline (juce::Random& random, float scale)
+    {
+        juce::Path p;
+        auto x = random.nextFloat() * 2000.0f, y = random.nextFloat() * 1200.0f;
+        auto w = random.nextFloat() * scale, h = random.nextFloat() * scale;
+
+        switch (random.nextInt (6))
+        {
+            case 0:  p.addEllipse (x, y, w, h); break;
+            case 1:  p.addTriangle (x, y, x + w, y + h * 0.3f, x + w * 0.2f, y + h); break;
+            case 2:  p.addRectangle (x, y, w, 0.0f); break;      // no height
+            default: p.addRectangle (x, y, w, h); break;
+        }
+
+        p.applyTransform (juce::AffineTransform::rotation (random.nextFloat() * 3.0f, x, y));
+        return p;
+    }
+
+    std::unique_ptr<ArenaSlice> makeSlice (juce::int64 id, const juce::Path& shape)
+    {
+        ArenaSliceRecord record;
+        record.uniqueId = id;
+        record.inputRect = shape;
+        return std::make_unique<ArenaSlice> (record);
+    }
+}
+
+TEST (FocalCoverage, FindsWhatTestingEveryPairFinds)
+{
+    juce::Random random (1406);
+    juce::OwnedArray<ArenaSlice> slices;
+
+    for (int i = 0; i < 300; ++i)
+        slices.add (makeSlice (i + 1, outline (random, i % 50 == 0 ? 3000.0f : 150.0f)));
+
+    // Slices no grid holds: without an outline, far away, not finite.
+    slices.add (makeSlice (1001, juce::Path()));
+    slices.add (makeSlice (1002, juce::Path()));
+    slices.getLast()->setTransform ({ juce::AffineTransform::translation (40000.0f, -30000.0f), 0.0f });
+    auto farAway = outline (random, 100.0f);
+    farAway.applyTransform (juce::AffineTransform::translation (-40000.0f, 30000.0f));
+    slices.add (makeSlice (1003, farAway));
+    slices.add (makeSlice (1004, outline (random, 100.0f)));
+    slices.getLast()->setTransform ({ juce::AffineTransform::scale (std::numeric_limits<float>::quiet_NaN()), 0.0f });
+
+    FocalCoverage coverage;
+    std::vector<int> found;
+
+    // One focal keeps its outline and moves across the stage from run to run.
+    juce::Path movingFocal;
+    movingFocal.addRectangle (0, 0, 600, 400);
+
+    for (int run = 0; run < 5; ++run)
+    {
+        // Between runs some slices move, so kept outlines must follow them;
+        // in the last runs none does, and kept answers must hold only for
+        // focals that did not change either.
+        for (int i = 0; i < (run < 3 ? 60 : 0); ++i)
+        {
+            auto* slice = slices[random.nextInt (300)];
+            auto t = slice->getTransform();
+            t.transform = t.transform.translated (random.nextFloat() * 800.0f - 400.0f, random.nextFloat() * 600.0f - 300.0f);
+            slice->setTransform (t);
+        }
+
+        juce::Array<const ArenaSlice*> list;
+
+        for (auto* s : slices)
+            list.add (s);
+
+        coverage.setSlices (list);
+
+        for (int f = 0; f < 120; ++f)
+        {
+            auto focal = f == 0 ? juce::Path() : outline (random, f % 10 == 0 ? 2500.0f : 400.0f);
+            auto cover = random.nextInt (2);
+
+            // Kept by id across the runs: the first focals stay, the others
+            // are new each time, some placed anew under a kept id.
+            auto id = (juce::int64) (f < 40 ? f : 1000 * (run + 1) + f);
+            auto placement = f % 7 == 0 ? juce::AffineTransform::translation ((float) run, 0.0f) : juce::AffineTransform();
+            auto placed = focal;
+            placed.applyTransform (placement);
+            auto focalLines = FocalCoverage::flattened (placed);
+
+            std::vector<int> expected;
+
+            for (int i = 0; i < list.size(); ++i)
+            {
+                auto placedSlice = list[i]->getShape();
+                placedSlice.applyTransform (list[i]->getTransform().transform);
+
+                if (plainlyCovers (focalLines, cover, placedSlice))
+                    expected.push_back (i);
+            }
+
+            coverage.findCovered (id, focal, placement, cover, found);
+            ASSERT_EQ (found, expected) << "run " << run << ", focal " << f << ", cover " << cover;
+        }
+
+        auto placement = juce::AffineTransform::translation (300.0f * (float) run, 200.0f);
+        auto placed = movingFocal;
+        placed.applyTransform (placement);
+        std::vector<int> expected;
+
+        for (int i = 0; i < list.size(); ++i)
+        {
+            auto placedSlice = list[i]->getShape();
+            placedSlice.applyTransform (list[i]->getTransform().transform);
+
+            if (plainlyCovers (placed, 0, placedSlice))
+                expected.push_back (i);
+        }
+
+        coverage.findCovered (77777, movingFocal, placement, 0, found);
+        EXPECT_FALSE (expected.empty());
+        ASSERT_EQ (found, expected) << "run " << run << ", the moving focal";
+
+        // Focals that stay where they are; one changes its cover rule in the
+        // last run, when the slices stay too.
+        for (auto [id, cover] : { std::pair<int, int> { 88888, 0 }, { 99999, run < 4 ? 1 : 0 } })
+        {
+            std::vector<int> steadyExpected;
+
+            for (int i = 0; i < list.size(); ++i)
+            {
+                auto placedSlice = list[i]->getShape();
+                placedSlice.applyTransform (list[i]->getTransform().transform);
+
+                if (plainlyCovers (movingFocal, cover, placedSlice))
+                    steadyExpected.push_back (i);
+            }
+
+            coverage.findCovered (id, movingFocal, {}, cover, found);
+            ASSERT_EQ (found, steadyExpected) << "run " << run << ", steady focal " << id;
+        }
+    }
+}
+
+// Focals that stay put keep their answers only while no slice changes near
+// them: slices moving into, out of and across them, far from them, losing
+// their outline, and slices added or removed.
+TEST (FocalCoverage, FocalsThatStayFollowEverySliceThatMovesNearThem)
+{
+    juce::OwnedArray<ArenaSlice> slices;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        juce::Path square;
+        square.addRectangle ((float) (i % 20) * 120.0f, (float) (i / 20) * 120.0f, 100.0f, 100.0f);
+        slices.add (makeSlice (i + 1, square));
+    }
+
+    struct Focal { juce::int64 id; juce::Rectangle<float> area; int cover; };
+    const Focal focals[] {
+        { 1, { -10.0f, -10.0f, 350.0f, 230.0f }, 0 },     // holds slices 0-2 and 20-22 whole
+        { 2, { -10.0f, -10.0f, 350.0f, 230.0f }, 1 },
+        { 3, { 1800.0f, 900.0f, 400.0f, 250.0f }, 1 },    // far from the slices that move first
+        { 4, { 1190.0f, 590.0f, 120.0f, 120.0f }, 0 },
+    };
+
+    auto move = [&] (int index, float dx, float dy)
+    {
+        auto t = slices[index]->getTransform();
+        t.transform = t.transform.translated (dx, dy);
+        slices[index]->setTransform (t);
+    };
+
+    struct Step { const char* what; std::function<void()> change; };
+    const Step steps[] {
+        { "nothing yet",                         [] {} },
+        { "a slice far from every focal moves",  [&] { move (100, 5.0f, 3.0f); } },
+        { "a slice moves into a focal",          [&] { move (45, 0.0f - 5.0f * 120.0f + 10.0f, -2.0f * 120.0f + 10.0f); } },
+        { "a slice moves out of a focal",        [&] { move (1, 0.0f, 2000.0f); } },
+        { "a slice moves onto a focal's edge",   [&] { move (60, 280.0f, -250.0f); } },
+        { "a slice moves across a focal",        [&] { move (130, 700.0f, 280.0f); } },
+        { "nothing moves",                       [] {} },
+        { "a slice loses its outline",           [&] { slices[2]->setTransform ({ juce::AffineTransform::scale (0.0f), 0.0f }); } },
+        { "a slice comes back",                  [&] { slices[2]->setTransform ({}); } },
+        { "a slice is added inside a focal",     [&] { juce::Path p; p.addRectangle (1200.0f, 600.0f, 50.0f, 50.0f);
+                                                       slices.add (makeSlice (500, p)); } },
+        { "the first slice is removed",          [&] { slices.remove (0); } },
+    };
+
+    FocalCoverage coverage;
+    std::vector<int> found;
+
+    for (auto& step : steps)
+    {
+        step.change();
+
+        juce::Array<const ArenaSlice*> list;
+
+        for (auto* s : slices)
+            list.add (s);
+
+        coverage.setSlices (list);
+
+        for (auto& focal : focals)
+        {
+            juce::Path shape;
+            shape.addRectangle (focal.area);
+            std::vector<int> expected;
+
+            for (int i = 0; i < list.size(); ++i)
+            {
+                auto placedSlice = list[i]->getShape();
+                placedSlice.applyTransform (list[i]->getTransform().transform);
+
+                if (plainlyCovers (shape, focal.cover, placedSlice))
+                    expected.push_back (i);
+            }
+
+            coverage.findCovered (focal.id, shape, {}, focal.cover, found);
+            ASSERT_EQ (found, expected) << step.what << ", focal " << focal.id;
+        }
+    }
+}
