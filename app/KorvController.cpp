@@ -855,7 +855,7 @@ void KorvController::changeFocalCoverage (const juce::Array<FocalSlice*>& focals
     for (auto* focal : focals)
         broadcast ([focal] (Listener& l) { l.focalPropertiesChanged (focal); });
 
-    if (! shouldCommit)
+    if (! shouldCommit || changingFocalOptions)
         return;
 
     getUndoManager().beginNewTransaction ("Change Focal Coverage");
@@ -948,11 +948,14 @@ void KorvController::changeFocalOptions()
             partner->setTwin (nullptr);
     }
 
-    notifySelectionChanged();
-    updateFocalCoverage();
+    {
+        const juce::ScopedValueSetter<bool> oneStep (changingFocalOptions, true);
+        notifySelectionChanged();
+        updateFocalCoverage();
 
-    if (auto* look = getCurrentLook())
-        broadcast ([look] (Listener& l) { l.focalsChanged (look, true); });
+        if (auto* look = getCurrentLook())
+            broadcast ([look] (Listener& l) { l.focalsChanged (look, true); });
+    }
 
     getUndoManager().beginNewTransaction ("Change Focal Options");
     commit();

@@ -204,6 +204,10 @@ private:
     bool reloadAfter (bool changed);
     MappingFileMaker prepareMappingFile() override;
 
+    // Set while an option change tells the listeners: the coverage refresh
+    // they answer with belongs to that change's own undo step.
+    bool changingFocalOptions = false;
+
     std::unique_ptr<FocalCoverage> coverage;
     std::shared_ptr<MappingDataWriter> mappingWriter;
     juce::ListenerList<Listener> listeners;

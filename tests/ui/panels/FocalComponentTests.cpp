@@ -167,3 +167,28 @@ TEST_F (FocalPanelTest, InputAreaForOneFocalOfAPresetLook)
     EXPECT_EQ (first->getInputSlice()->getName(), names[2]);
     EXPECT_EQ (lastUndoStep(), "Change Focal Options");
 }
+
+TEST_F (FocalPanelTest, OneUndoTakesBackOneChoice)
+{
+    // The canvas answers the choice by refreshing the focals' coverage; that
+    // belongs to the same step, or the first Ctrl+Z would seem to do nothing.
+    auto* focal = addPlacedFocal (centre, centre);
+    auto id = focal->getUid();
+    focal->flip = 1;
+    controller.commit();
+    select ({ id });
+
+    choose (row (FocalComponent::flipRow), 3);
+    ASSERT_EQ (focal->flip, 3);
+    EXPECT_EQ (lastUndoStep(), "Change Focal Options");
+
+    ASSERT_TRUE (controller.undo());
+    auto* restored = findFocal (id);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->flip, 1);
+
+    ASSERT_TRUE (controller.redo());
+    restored = findFocal (id);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->flip, 3);
+}
