@@ -2,9 +2,14 @@
 
 #include "app/Palette.h"
 
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
 SvgButton::SvgButton (const void* svgData, size_t svgSize)
     : juce::Button ({}),
-      icon (outlineOf (svgData, svgSize))
+      icon (outlineOf (svgData, svgSize)),
+      onIcon (outlineOf (nullptr, 0))
 {
     juce::Desktop::getInstance().getAnimator().addChangeListener (this);
 }
@@ -20,16 +25,38 @@ SvgButton::~SvgButton()
     juce::Desktop::getInstance().getAnimator().removeChangeListener (this);
 }
 
-juce::Path SvgButton::outlineOf (const void* svgData, size_t svgSize)
+SvgButton::SharedPath SvgButton::outlineOf (const void* svgData, size_t svgSize)
 {
+    static const auto noIcon = std::make_shared<const juce::Path>();
+
     if (svgData == nullptr || svgSize == 0)
-        return {};
+        return noIcon;
+
+    // A stage of thousands of slices makes thousands of rows with the same few
+    // icons: each is parsed once. Keyed by the bytes themselves, so the same
+    // address with other contents is never mistaken for a known icon.
+    static std::mutex lock;
+    static std::unordered_map<std::string, SharedPath> parsed;
+    std::string key (static_cast<const char*> (svgData), svgSize);
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (auto known = parsed.find (key); known != parsed.end())
+            return known->second;
+    }
 
     // Data that does not parse leaves an empty icon: the button still clicks.
-    if (auto drawable = juce::Drawable::createFromImageData (svgData, svgSize))
-        return drawable->getOutlineAsPath();
+    auto drawable = juce::Drawable::createFromImageData (svgData, svgSize);
+    auto outline = drawable != nullptr ? std::make_shared<const juce::Path> (drawable->getOutlineAsPath()) : noIcon;
 
-    return {};
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (parsed.size() >= maxRememberedIcons)
+        parsed.clear();
+
+    parsed.emplace (std::move (key), outline);
+    return outline;
 }
 
 juce::Colour SvgButton::getIconColour (int colourId) const
@@ -58,7 +85,7 @@ juce::Colour SvgButton::getColourForState (bool shouldDrawButtonAsHighlighted, b
 
 void SvgButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    const auto& path = (getToggleState() && ! onIcon.isEmpty()) ? onIcon : icon;
+    const auto& path = (getToggleState() && ! onIcon->isEmpty()) ? *onIcon : *icon;
 
     if (path.isEmpty())
         return;

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 // A button that draws the outline of an embedded SVG icon in one colour, with an
 // optional second icon for its "on" state.
 class SvgButton : public juce::Button,
@@ -27,8 +29,8 @@ public:
     // else the program's default (when no program look-and-feel is installed).
     juce::Colour getIconColour (int colourId) const;
 
-    const juce::Path& getIcon() const noexcept      { return icon; }
-    const juce::Path& getOnIcon() const noexcept    { return onIcon; }
+    const juce::Path& getIcon() const noexcept      { return *icon; }
+    const juce::Path& getOnIcon() const noexcept    { return *onIcon; }
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void mouseEnter (const juce::MouseEvent& e) override;
@@ -44,10 +46,13 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void fadeTo (float alpha, int milliseconds);
 
-    static juce::Path outlineOf (const void* svgData, size_t svgSize);
+    // Buttons with the same icon share one outline, which is never changed.
+    using SharedPath = std::shared_ptr<const juce::Path>;
+    static SharedPath outlineOf (const void* svgData, size_t svgSize);
+    static constexpr size_t maxRememberedIcons = 256;
 
-    juce::Path icon;
-    juce::Path onIcon;
+    SharedPath icon;
+    SharedPath onIcon;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SvgButton)
 };

@@ -245,3 +245,22 @@ TEST (SvgButton, EveryEmbeddedIconHasAnOutline)
         EXPECT_LT (filled, 32 * 32 * 9 / 10);
     }
 }
+
+TEST (SvgButton, IconsComeFromTheBytesGivenEvenAtAReusedAddress)
+{
+    // Icons are parsed once and remembered; a buffer filled anew at the same
+    // address must still give its own icon.
+    juce::MemoryBlock buffer (squareSvg.getNumBytesAsUTF8());
+    buffer.copyFrom (squareSvg.toRawUTF8(), 0, buffer.getSize());
+    SvgButton square (buffer.getData(), buffer.getSize());
+
+    const juce::String sameLengthLeftHalf { R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><path d="M0 0h05v10H0z"/></svg>)" };
+    ASSERT_EQ (sameLengthLeftHalf.getNumBytesAsUTF8(), buffer.getSize());
+    buffer.copyFrom (sameLengthLeftHalf.toRawUTF8(), 0, buffer.getSize());
+    SvgButton leftHalf (buffer.getData(), buffer.getSize());
+    SvgButton leftHalfAgain (buffer.getData(), buffer.getSize());
+
+    EXPECT_EQ (square.getIcon().getBounds(), juce::Rectangle<float> (0, 0, 10, 10));
+    EXPECT_EQ (leftHalf.getIcon().getBounds(), juce::Rectangle<float> (0, 0, 5, 10));
+    EXPECT_EQ (leftHalfAgain.getIcon().getBounds(), leftHalf.getIcon().getBounds());
+}
