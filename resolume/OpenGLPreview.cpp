@@ -22,6 +22,10 @@ OpenGLPreview::OpenGLPreview()
     openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL4_1);
     openGLContext.setComponentPaintingEnabled (false);
 
+    // Slices are drawn without depth testing: a depth buffer would only be
+    // cleared every frame for nothing.
+    openGLContext.setPixelFormat (juce::OpenGLPixelFormat (8, 8, 0, 0));
+
     // Drawing without pause would keep a core busy for an unchanged picture
     // (software OpenGL has no vertical sync to slow it down).
     openGLContext.setContinuousRepainting (false);

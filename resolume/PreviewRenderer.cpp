@@ -511,7 +511,7 @@ void PreviewRenderer::uploadMeshes()
 void PreviewRenderer::drawPicture()
 {
     glClearColor (0, 0, 0, 0);
-    glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear (GL_COLOR_BUFFER_BIT);
 
     if (program == 0)
         return;
