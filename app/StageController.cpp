@@ -147,7 +147,13 @@ void StageController::storeScreensInto (juce::ValueTree tree, juce::UndoManager*
 
     if (! holdsTheSameSlices (tree))
     {
-        tree.copyPropertiesAndChildrenFrom (storeScreens(), undoManager);
+        // Each screen's fresh tree goes in as it is: copying it (as
+        // copyPropertiesAndChildrenFrom does) doubles the work for thousands of slices.
+        tree.removeAllProperties (undoManager);
+        tree.removeAllChildren (undoManager);
+
+        for (auto* screen : screens)
+            tree.appendChild (screen->toValueTree(), undoManager);
 
         for (int i = 0; i < screens.size(); ++i)
             for (int j = 0; j < screens[i]->slices.size(); ++j)

@@ -19,6 +19,10 @@ MainComponent::MainComponent (KorvController& korv)
 
     korv.addListener (this);
 
+    // Before the views register: each builds itself once, from the model as
+    // it will show, instead of building and then rebuilding for the first Look.
+    korv.selectFirstLook();
+
     // The canvas is registered before the inspector: the inspector's panels
     // read the selection through the canvas's transformer manager.
     stage = new StageComponent();
@@ -40,7 +44,6 @@ MainComponent::MainComponent (KorvController& korv)
     addAndMakeVisible (inspector);
     korv.addListener (&inspector);
 
-    korv.selectFirstLook();
     korv.broadcast ([] (KorvController::Listener& l) { l.documentReloaded(); });
 
     auto size = juce::Rectangle<int> (1280, 800);

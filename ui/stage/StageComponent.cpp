@@ -15,17 +15,39 @@ namespace
         return bounds.getWidth() * bounds.getHeight();
     }
 
+    // The items from the back to the front, larger behind smaller; of equal
+    // ones, the later in the list goes behind. Each outline is measured once,
+    // not once per comparison.
     template <typename Item>
-    void sendToBackBySize (juce::Array<Item*>& list)
+    std::vector<juce::Component*> backToFrontBySize (const juce::Array<Item*>& list)
     {
-        // Each item sent back goes behind all the others: the largest ends furthest back.
-        std::stable_sort (list.begin(), list.end(), [] (const Item* a, const Item* b)
-        {
-            return unrotatedArea (a) < unrotatedArea (b);
-        });
+        std::vector<std::pair<float, juce::Component*>> keyed;
+        keyed.reserve ((size_t) list.size());
 
         for (auto* item : list)
-            item->toBack();
+            keyed.emplace_back (unrotatedArea (item), item);
+
+        std::stable_sort (keyed.begin(), keyed.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        std::vector<juce::Component*> order;
+        order.reserve (keyed.size());
+
+        for (auto it = keyed.rbegin(); it != keyed.rend(); ++it)
+            order.push_back (it->second);
+
+        return order;
+    }
+
+    bool childrenStartWith (const juce::Component& parent, const std::vector<juce::Component*>& order)
+    {
+        if (parent.getNumChildComponents() < (int) order.size())
+            return false;
+
+        for (size_t i = 0; i < order.size(); ++i)
+            if (parent.getChildComponent ((int) i) != order[i])
+                return false;
+
+        return true;
     }
 
     juce::Point<float> placedCentre (const KorvantisSlice& slice)
@@ -801,21 +823,40 @@ void StageComponent::showGhosts (bool shouldShow)
 //==============================================================================
 void StageComponent::sortItems()
 {
-    sendToBackBySize (focalItems);
-
-    juce::Array<TransformableComponent*> others;
-
-    for (auto* item : items)
-        if (! focalItems.contains (dynamic_cast<FocalStageItem*> (item)))
-            others.add (item);
-
-    sendToBackBySize (others);
+    // The guide and the selected items come to the front afterwards, so
+    // where the sort would put them does not matter.
+    juce::Array<juce::Component*> lifted;
 
     if (guideItem != nullptr)
-        guideItem->toFront (false);
+        lifted.add (guideItem);
 
     for (auto* selected : transformerManager->getSelectedItems())
-        selected->toFront (false);
+        lifted.add (selected);
+
+    juce::Array<FocalStageItem*> focals;
+    juce::Array<TransformableComponent*> others;
+
+    for (auto* focal : focalItems)
+        if (! lifted.contains (focal))
+            focals.add (focal);
+
+    for (auto* item : items)
+        if (! lifted.contains (item) && ! focalItems.contains (dynamic_cast<FocalStageItem*> (item)))
+            others.add (item);
+
+    // Every focal lies over every other item.
+    auto order = backToFrontBySize (others);
+    const auto focalOrder = backToFrontBySize (focals);
+    order.insert (order.end(), focalOrder.begin(), focalOrder.end());
+
+    // Moving a child searches and shifts the whole list of thousands of
+    // items, so an order that is already right is left alone.
+    if (! childrenStartWith (*this, order))
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            (*it)->toBack();
+
+    for (auto* item : lifted)
+        item->toFront (false);
 
     transformerManager->widget.toFront (false);
 }

@@ -11,7 +11,6 @@ SvgButton::SvgButton (const void* svgData, size_t svgSize)
       icon (outlineOf (svgData, svgSize)),
       onIcon (outlineOf (nullptr, 0))
 {
-    juce::Desktop::getInstance().getAnimator().addChangeListener (this);
 }
 
 SvgButton::SvgButton (const void* svgData, size_t svgSize, const void* onSvgData, size_t onSvgSize)
@@ -22,7 +21,8 @@ SvgButton::SvgButton (const void* svgData, size_t svgSize, const void* onSvgData
 
 SvgButton::~SvgButton()
 {
-    juce::Desktop::getInstance().getAnimator().removeChangeListener (this);
+    if (listensToAnimator)
+        juce::Desktop::getInstance().getAnimator().removeChangeListener (this);
 }
 
 SvgButton::SharedPath SvgButton::outlineOf (const void* svgData, size_t svgSize)
@@ -96,6 +96,15 @@ void SvgButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlight
 
 void SvgButton::fadeTo (float alpha, int milliseconds)
 {
+    // Only a button that fades hears the animator: a list of thousands of
+    // rows would otherwise make every animation step call every button, and
+    // each registration search the animator's whole list of listeners.
+    if (! listensToAnimator)
+    {
+        juce::Desktop::getInstance().getAnimator().addChangeListener (this);
+        listensToAnimator = true;
+    }
+
     juce::Desktop::getInstance().getAnimator().animateComponent (this, getBounds(), alpha, milliseconds,
                                                                  false, 1.0, 1.0);
 }

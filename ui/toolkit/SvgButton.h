@@ -53,6 +53,7 @@ private:
 
     SharedPath icon;
     SharedPath onIcon;
+    bool listensToAnimator = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SvgButton)
 };

@@ -801,6 +801,23 @@ TEST_F (StageCanvasTest, DepthFollowsKindSizeAndSelection)
     EXPECT_LT (depth (sliceB), canvas().getIndexOfChildComponent (&manager().widget));
 }
 
+TEST_F (StageCanvasTest, AnItemLeavingTheSelectionGoesBackToItsDepth)
+{
+    open();
+    auto depth = [this] (juce::int64 id) { return canvas().getIndexOfChildComponent (canvas().findItem (id)); };
+
+    for (auto id : { sliceA, sliceD })
+    {
+        controller.setSelection ({ id }, true, true);
+        ASSERT_GT (depth (id), depth (sliceB));
+
+        controller.setSelection ({}, true, true);
+        EXPECT_LT (depth (sliceA), depth (sliceC));
+        EXPECT_LT (depth (sliceC), depth (sliceD));
+        EXPECT_LT (depth (sliceD), depth (sliceB));
+    }
+}
+
 TEST_F (StageCanvasTest, TheEmptyStageShowsTheAnimationUntilItemsAppear)
 {
     controller.setScreens ({});
