@@ -46,7 +46,7 @@ protected:
     virtual void contentViewChanged() {}
 
     // The part of the content in view, in the content's coordinates; empty
-    // without content.
+    // without content and while folded.
     juce::Rectangle<int> getContentViewArea() const;
 
 private:
