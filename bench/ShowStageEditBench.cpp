@@ -25,6 +25,7 @@
 #include "platform/SystemFolders.h"
 
 #include "BenchSetups.h"
+#include "ShowLooks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,8 +50,6 @@ namespace
         return secondsSince (start);
     }
 
-    constexpr int lookCount = 16, focalsPerLook = 16;
-
     juce::File advancedOutput()
     {
         return platform::getUserDocumentsFolder().getChildFile ("Resolume Arena/Preferences/AdvancedOutput.xml");
@@ -71,7 +70,7 @@ namespace
             advancedOutput().replaceWithText (benchSetups::makeSetup (screens, sliceCount / screens));
 
             controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip);
-            addLooks();
+            showLooks::addTo (*controller);
             controller->updateFocalCoverage();
             controller->commit();
             finishSave();
@@ -127,39 +126,6 @@ namespace
         const int slices;
 
     private:
-        // Focals in two rows of eight across the stage, each of the Looks'
-        // 16:9 shape over an eighth of the stage's width and a little more,
-        // each Look's rows a slice row lower than the previous Look's.
-        void addLooks()
-        {
-            while (controller->getNumLooks() < lookCount)
-                controller->addLook();
-
-            auto width = (float) controller->getStageWidth(), height = (float) controller->getStageHeight();
-            juce::Point<float> toCanvas (46340.0f - (float) (controller->getStageWidth() / 2),
-                                         46340.0f - (float) (controller->getStageHeight() / 2));
-            auto focalWidth = width / 8.0f, focalHeight = focalWidth * 9.0f / 16.0f;
-            auto rowStep = height / 32.0f;
-
-            for (int l = 0; l < lookCount; ++l)
-            {
-                auto* look = controller->getLook (l);
-
-                for (int f = 0; f < focalsPerLook; ++f)
-                {
-                    auto top = std::fmod ((float) l * rowStep + (float) (f / 8) * focalHeight, height - focalHeight);
-                    juce::Rectangle<float> area ((float) (f % 8) * focalWidth, top, focalWidth, focalHeight);
-
-                    auto focal = FocalSlice::fromLookSize (1920, 1080, area.expanded (60.0f, 33.75f) + toCanvas, 0.0f);
-                    focal->distribution = f % 3 == 2 ? 1 : 0;
-                    focal->extend = f % 2;
-                    focal->flip = f % 4;
-                    focal->mirror = l % 2;
-                    look->addFocal (std::move (focal));
-                }
-            }
-        }
-
         std::unique_ptr<KorvController> controller;
         int moves = 0;
     };

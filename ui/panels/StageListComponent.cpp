@@ -4,12 +4,59 @@
 #include "app/Palette.h"
 #include "ui/toolkit/ListComponent.h"
 
+#include <utility>
+
+class StageListComponent::ShowingWatcher final : public juce::ComponentMovementWatcher
+{
+public:
+    ShowingWatcher (juce::Component& list, std::function<void()> onShowingChanged)
+        : juce::ComponentMovementWatcher (&list), showingChanged (std::move (onShowingChanged))
+    {
+    }
+
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+    void componentMovedOrResized (bool, bool) override   {}
+    void componentPeerChanged() override                 {}
+    void componentVisibilityChanged() override           { showingChanged(); }
+
+private:
+    std::function<void()> showingChanged;
+};
+
+class StageListComponent::RowBlock final : public juce::Component
+{
+public:
+    RowBlock (SelectableFoldableComponent& owningScreenRow, int firstListIndex, int numRows)
+        : screenRow (owningScreenRow), first (firstListIndex), count (numRows)
+    {
+        setSize (0, count * sliceRowHeight);
+    }
+
+    ~RowBlock() override   { deleteAllChildren(); }
+
+    void resized() override
+    {
+        for (int i = 0; i < getNumChildComponents(); ++i)
+            getChildComponent (i)->setBounds (0, i * sliceRowHeight, getWidth(), sliceRowHeight);
+    }
+
+    // The screen row it lies in, which outlives it.
+    SelectableFoldableComponent& screenRow;
+    const int first, count;
+    bool built = false;
+};
+
 StageListComponent::StageListComponent()
 {
     setName ("Stage");
     setHeaderHeight (0);
     setWidth (width);
+    showingWatcher = std::make_unique<ShowingWatcher> (*this, [this] { catchUp(); });
 }
+
+StageListComponent::~StageListComponent() = default;
 
 void StageListComponent::paint (juce::Graphics& g)
 {
@@ -19,14 +66,36 @@ void StageListComponent::paint (juce::Graphics& g)
 
 void StageListComponent::modelChanged()
 {
-    sliceRows.clear();
-    rebuild();
+    staleness = Staleness::rows;
+    catchUp();
 }
 
 void StageListComponent::selectionChanged()
 {
-    for (auto* row : sliceRows)
-        showStates (*row);
+    staleness = juce::jmax (staleness, Staleness::states);
+    catchUp();
+}
+
+void StageListComponent::catchUp()
+{
+    if (! isShowing())
+        return;
+
+    // Cleared first: a rebuild may be asked for again from inside this one.
+    const auto stale = std::exchange (staleness, Staleness::none);
+
+    if (stale == Staleness::rows)
+    {
+        rebuild();
+        return;
+    }
+
+    if (stale == Staleness::states)
+        for (auto* row : sliceRows)
+            showStates (*row);
+
+    // What came into view while the list was away.
+    buildRowsInView();
 }
 
 void StageListComponent::showStates (SliceButtonComponent& row) const
@@ -42,16 +111,27 @@ void StageListComponent::showStates (SliceButtonComponent& row) const
 
 void StageListComponent::rebuild()
 {
-    // The rows go with the old content, so the list of them is emptied first.
+    // The rows go with the old content, so the lists of them are emptied first.
     sliceRows.clear();
-    auto* content = new ListComponent();
-    setContent (content);
+    blocks.clear();
+    listedSlices.clear();
 
-    if (controller == nullptr)
-        return;
+    // Built before it is shown: every row added to a list on screen would
+    // lay out and repaint the lists above it again.
+    auto content = std::make_unique<ListComponent>();
+    content->setSize (getWidth(), 0);
 
-    for (auto* screen : controller->getScreens())
-        addScreenRow (*content, *screen);
+    if (controller != nullptr)
+        for (auto* screen : controller->getScreens())
+            addScreenRow (*content, *screen);
+
+    {
+        // The rows in view are known only once the scroll position is back.
+        const juce::ScopedValueSetter<bool> replacing (replacingContent, true);
+        setContent (content.release());
+    }
+
+    buildRowsInView();
 }
 
 void StageListComponent::addScreenRow (juce::Component& content, const StageScreen& screen)
@@ -74,32 +154,95 @@ void StageListComponent::addScreenRow (juce::Component& content, const StageScre
         foldScreen (row, screenId);
     };
 
-    for (auto* slice : screen.slices)
-        sliceRows.add (addSliceRow (*sliceList, *slice));
+    const auto numSlices = screen.slices.size();
+
+    for (int first = 0; first < numSlices; first += rowsPerBlock)
+    {
+        const auto numRows = juce::jmin (rowsPerBlock, numSlices - first);
+        auto* block = new RowBlock (*screenRow, (int) listedSlices.size(), numRows);
+
+        for (int i = first; i < first + numRows; ++i)
+            listedSlices.push_back ({ screen.slices[i]->getUid(), screen.slices[i]->getName() });
+
+        sliceList->addAndMakeVisible (block);
+        blocks.add (block);
+    }
 }
 
-SliceButtonComponent* StageListComponent::addSliceRow (juce::Component& sliceList, const ArenaSlice& slice)
+void StageListComponent::contentViewChanged()
 {
-    auto* row = new SliceButtonComponent (slice.getName());
+    buildRowsInView();
+}
+
+void StageListComponent::buildRowsInView()
+{
+    auto* content = getContent();
+
+    if (content == nullptr || replacingContent || ! isShowing())
+        return;
+
+    const auto view = getContentViewArea();
+    auto builtAny = false;
+
+    for (auto* block : blocks)
+    {
+        // A folded screen's slices lie where the screens after it are.
+        if (block->built || block->screenRow.isFolded())
+            continue;
+
+        if (content->getLocalArea (block, block->getLocalBounds()).intersects (view))
+        {
+            buildRows (*block);
+            builtAny = true;
+        }
+    }
+
+    if (builtAny)
+        collectSliceRows();
+}
+
+void StageListComponent::buildRows (RowBlock& block)
+{
+    block.built = true;
+
+    for (int i = 0; i < block.count; ++i)
+    {
+        auto* row = makeSliceRow (block.first + i);
+        row->setBounds (0, i * sliceRowHeight, block.getWidth(), sliceRowHeight);
+        block.addAndMakeVisible (row);
+    }
+}
+
+SliceButtonComponent* StageListComponent::makeSliceRow (int listIndex)
+{
+    const auto& slice = listedSlices[(size_t) listIndex];
+    auto* row = new SliceButtonComponent (slice.name);
     row->setFoldButtonVisible (false);
 
-    const auto sliceId = slice.getUid();
+    const auto sliceId = slice.id;
     row->setComponentID (itemIdToText (sliceId));
     showStates (*row);
 
     // Each callback may lead to a rebuild that deletes the row: the handlers
-    // get the id by value and the row only as a pointer that notices.
+    // get the id and the place by value and the row only as a pointer that
+    // notices.
     const RowPointer pointer (row);
-    row->onClicked = [this, pointer, sliceId]            { selectSlice (pointer, sliceId); };
-    row->onLockClicked = [this, pointer, sliceId]        { lockSlices (pointer, sliceId); };
-    row->onVisibilityClicked = [this, pointer, sliceId]  { hideSlices (pointer, sliceId); };
-
-    row->setSize (width, sliceRowHeight);
-    sliceList.addAndMakeVisible (row);
+    row->onClicked = [this, pointer, sliceId, listIndex]  { selectSlice (pointer, sliceId, listIndex); };
+    row->onLockClicked = [this, pointer, sliceId]         { lockSlices (pointer, sliceId); };
+    row->onVisibilityClicked = [this, pointer, sliceId]   { hideSlices (pointer, sliceId); };
     return row;
 }
 
-void StageListComponent::selectSlice (RowPointer row, juce::int64 sliceId)
+void StageListComponent::collectSliceRows()
+{
+    sliceRows.clearQuick();
+
+    for (auto* block : blocks)
+        for (auto* row : block->getChildren())
+            sliceRows.add (static_cast<SliceButtonComponent*> (row));
+}
+
+void StageListComponent::selectSlice (RowPointer row, juce::int64 sliceId, int listIndex)
 {
     if (controller == nullptr || row == nullptr)
         return;
@@ -110,24 +253,25 @@ void StageListComponent::selectSlice (RowPointer row, juce::int64 sliceId)
 
     if (mods.isShiftDown() && ! korv->getSelectedIds().isEmpty())
     {
-        const auto clicked = sliceRows.indexOf (row.getComponent());
-        const auto primaryText = itemIdToText (korv->getPrimarySelectedId());
-        auto anchor = clicked;
+        const auto primary = korv->getPrimarySelectedId();
+        auto anchor = listIndex;
 
-        for (int i = 0; i < sliceRows.size(); ++i)
+        for (int i = 0; i < (int) listedSlices.size(); ++i)
         {
-            if (sliceRows[i]->getComponentID() == primaryText)
+            if (listedSlices[(size_t) i].id == primary)
             {
                 anchor = i;
                 break;
             }
         }
 
+        // Every listed slice in between, also those of folded screens and
+        // those whose rows are not built.
         juce::Array<juce::int64> range;
 
-        for (int i = juce::jmin (clicked, anchor); i <= juce::jmax (clicked, anchor); ++i)
-            if (auto* rangeRow = sliceRows[i])
-                range.add (itemIdFromText (rangeRow->getComponentID()));
+        for (int i = juce::jmin (listIndex, anchor); i <= juce::jmax (listIndex, anchor); ++i)
+            if (juce::isPositiveAndBelow (i, (int) listedSlices.size()))
+                range.add (listedSlices[(size_t) i].id);
 
         changed = korv->setSelection (range, true, true);
     }
@@ -150,15 +294,9 @@ juce::Array<juce::int64> StageListComponent::idsActedOn (juce::int64 sliceId) co
     juce::Array<juce::int64> ids { sliceId };
 
     if (controller != nullptr && controller->getSelectedIds().size() > 1)
-    {
-        for (auto* row : sliceRows)
-        {
-            const auto id = itemIdFromText (row->getComponentID());
-
-            if (controller->isSelected (id))
-                ids.add (id);
-        }
-    }
+        for (const auto& slice : listedSlices)
+            if (controller->isSelected (slice.id))
+                ids.add (slice.id);
 
     return ids;
 }
@@ -184,6 +322,8 @@ void StageListComponent::foldScreen (juce::Component::SafePointer<SelectableFold
     const auto fold = screenRow->getHeader().isFolded();
     controller->setFolded (juce::Array<juce::int64> { screenId }, fold);
 
+    // An unfolded screen's rows that come into view are built as the list
+    // takes its new height.
     if (screenRow != nullptr)
         screenRow->setFolded (fold);
 }

@@ -85,12 +85,27 @@ void FoldableComponent::keepScrollPositionWithinContent (juce::Point<int> offset
 
 void FoldableComponent::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
 {
-    if (&component != content.get() || ! wasResized)
+    if (&component != content.get())
         return;
 
-    const auto offset = viewport.getViewPosition();
-    applyHeightRule();
-    keepScrollPositionWithinContent (offset);
+    if (wasResized)
+    {
+        const auto offset = viewport.getViewPosition();
+        applyHeightRule();
+        keepScrollPositionWithinContent (offset);
+    }
+
+    contentViewChanged();
+}
+
+juce::Rectangle<int> FoldableComponent::getContentViewArea() const
+{
+    if (content == nullptr || folded)
+        return {};
+
+    // The viewport scrolls by moving the content up inside it.
+    return juce::Rectangle<int> (-content->getX(), -content->getY(), viewport.getWidth(), viewport.getHeight())
+        .getIntersection (content->getLocalBounds());
 }
 
 void FoldableComponent::setMaximumHeight (int newMaximumHeight)
@@ -121,4 +136,6 @@ void FoldableComponent::resized()
 
     if (content != nullptr)
         content->setSize (viewport.getMaximumVisibleWidth(), content->getHeight());
+
+    contentViewChanged();
 }

@@ -41,6 +41,14 @@ protected:
     int heightForContent() const;
     void applyHeightRule();
 
+    // The part of the content in view may have changed: the content scrolled
+    // or changed its size, or the section was resized.
+    virtual void contentViewChanged() {}
+
+    // The part of the content in view, in the content's coordinates; empty
+    // without content and while folded.
+    juce::Rectangle<int> getContentViewArea() const;
+
 private:
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void keepScrollPositionWithinContent (juce::Point<int> offset);

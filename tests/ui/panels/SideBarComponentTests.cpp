@@ -115,6 +115,49 @@ TEST_F (SideBarTest, OpeningATabClosesTheOpenOneAndClickingItAgainClosesIt)
     EXPECT_FALSE (holder.isVisible());
 }
 
+TEST_F (SideBarTest, TheStageListBuildsItsRowsOnlyWhileItsTabIsOpen)
+{
+    auto screen = [] (juce::int64 id, int slices)
+    {
+        ArenaScreen record;
+        record.uniqueId = id;
+        record.name = "Screen " + juce::String (id);
+
+        for (int k = 1; k <= slices; ++k)
+        {
+            ArenaSliceRecord slice;
+            slice.uniqueId = id * 10 + k;
+            slice.name = "Slice " + juce::String (slice.uniqueId);
+            slice.inputRect.addRectangle ((float) k * 20.0f, 0.0f, 10.0f, 10.0f);
+            slice.outputShape = slice.inputRect;
+            record.slices.add (slice);
+        }
+
+        return record;
+    };
+
+    auto& stageList = sideBar.getStageList();
+    controller.setScreens ({ screen (1, 3) });
+    controller.broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+    EXPECT_TRUE (stageList.getSliceRows().isEmpty()) << "no tab is open";
+
+    clickTab (SideBarComponent::stageTab);
+    ASSERT_EQ (stageList.getSliceRows().size(), 3);
+    EXPECT_EQ (sideBar.getPanelHolder().getBounds(), juce::Rectangle<int> (120, 50, 240, 60 + 3 * 30));
+
+    // Changed while another tab is open: the list catches up when its tab opens again.
+    clickTab (SideBarComponent::guideTab);
+    const juce::Component::SafePointer<SliceButtonComponent> oldRow (stageList.getSliceRows().getFirst());
+    controller.setScreens ({ screen (1, 3), screen (2, 2) });
+    controller.broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+    EXPECT_NE (oldRow, nullptr);
+
+    clickTab (SideBarComponent::stageTab);
+    EXPECT_EQ (oldRow, nullptr);
+    EXPECT_EQ (stageList.getSliceRows().size(), 5);
+    EXPECT_EQ (sideBar.getPanelHolder().getBounds(), juce::Rectangle<int> (120, 50, 240, 2 * 60 + 5 * 30));
+}
+
 TEST_F (SideBarTest, TheHolderFollowsTheOpenPanelsSize)
 {
     clickTab (SideBarComponent::looksTab);

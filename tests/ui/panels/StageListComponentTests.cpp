@@ -241,3 +241,264 @@ TEST_F (StageListTest, AStageWithoutScreensGivesAnEmptyList)
     EXPECT_TRUE (list.getSliceRows().isEmpty());
     EXPECT_EQ (list.getHeight(), 0);
 }
+
+TEST_F (StageListTest, AListThatNeverShowedBuildsNoRowsUntilItShows)
+{
+    StageListComponent away;
+    controller->addListener (&away);
+    controller->broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+    select ({ a1 }, a1);
+
+    EXPECT_EQ (away.getContent(), nullptr);
+    EXPECT_TRUE (away.getSliceRows().isEmpty());
+
+    window.addAndMakeVisible (away);
+
+    ASSERT_EQ (away.getSliceRows().size(), 5);
+    EXPECT_EQ (away.getContent()->getNumChildComponents(), 3);
+    EXPECT_TRUE (away.getSliceRows()[1]->isSelected()) << "A1, the second row, is selected";
+}
+
+TEST_F (StageListTest, WhileHiddenChangesWaitAndTheListShowsTheModelOnceItShowsAgain)
+{
+    struct Way
+    {
+        const char* name;
+        std::function<void()> hide, show;
+    };
+
+    const Way ways[] = {
+        { "its own visibility",   [this] { list.setVisible (false); },          [this] { list.setVisible (true); } },
+        { "its window hidden",    [this] { window.setVisible (false); },        [this] { window.setVisible (true); } },
+        { "out of its window",    [this] { window.removeChildComponent (&list); }, [this] { window.addAndMakeVisible (list); } },
+    };
+
+    auto* sliceA1 = controller->getScreens()[0]->slices[1];
+    ASSERT_EQ (sliceA1->getUid(), a1);
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        auto broadcastModel = [this] { controller->broadcast ([] (KorvController::Listener& l) { l.modelChanged(); }); };
+
+        // A selection change alone only refreshes the rows there are.
+        way.hide();
+        const juce::Component::SafePointer<SliceButtonComponent> before (&row (a1));
+        select ({ a2 }, a2);
+        way.show();
+        EXPECT_NE (before, nullptr) << "a selection change is no reason to rebuild";
+        EXPECT_TRUE (row (a2).isSelected());
+        EXPECT_TRUE (rowsShowTheModel());
+
+        // Changes of every kind, broadcast while the list is away.
+        way.hide();
+        sliceA1->setName ("Renamed");
+        controller->ItemStateController::setLocked (c1, true);
+        controller->ItemStateController::setHidden (a1, true);
+        controller->ItemStateController::setFolded (middle, true);
+        broadcastModel();
+        select ({ a1, c1 }, c1);
+        EXPECT_NE (before, nullptr) << "nothing is rebuilt while the list is away";
+
+        way.show();
+        EXPECT_EQ (before, nullptr) << "the list rebuilt as it showed";
+        EXPECT_EQ (row (a1).getName(), "Renamed");
+        EXPECT_TRUE (row (a1).isSelected());
+        EXPECT_FALSE (row (a1).isShown());
+        EXPECT_TRUE (row (c1).isLocked());
+        EXPECT_TRUE (screenRow (1).isFolded());
+        EXPECT_FALSE (screenRow (0).isFolded());
+        EXPECT_EQ (list.getHeight(), 3 * 60 + 3 * 30);
+        EXPECT_EQ (list.getSliceRows().size(), 3) << "the folded screen's rows are out of view";
+        EXPECT_TRUE (rowsShowTheModel());
+
+        sliceA1->setName ("A1");
+        controller->ItemStateController::setLocked (c1, false);
+        controller->ItemStateController::setHidden (a1, false);
+        controller->ItemStateController::setFolded (middle, false);
+        select ({}, -1);
+        broadcastModel();
+    }
+}
+
+TEST_F (StageListTest, AModelChangeWhileShownRebuildsAtOnce)
+{
+    const juce::Component::SafePointer<SliceButtonComponent> before (&row (a1));
+    controller->getScreens()[0]->slices[1]->setName ("Renamed");
+    controller->ItemStateController::setLocked (a1, true);
+
+    controller->broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+
+    EXPECT_EQ (before, nullptr);
+    EXPECT_EQ (row (a1).getName(), "Renamed");
+    EXPECT_TRUE (row (a1).isLocked());
+}
+
+namespace
+{
+    // Six screens of 40 slices: each screen's rows come in a block of 32
+    // and one of 8. Screen s has the id 1000 + s and its slices s * 100 + k.
+    constexpr int longScreens = 6, longSlicesPerScreen = 40;
+
+    juce::Array<ArenaScreen> longStage()
+    {
+        juce::Array<ArenaScreen> screens;
+
+        for (int s = 1; s <= longScreens; ++s)
+        {
+            ArenaScreen screen;
+            screen.uniqueId = 1000 + s;
+            screen.name = "Screen " + juce::String (s);
+
+            for (int k = 1; k <= longSlicesPerScreen; ++k)
+            {
+                ArenaSliceRecord slice;
+                slice.uniqueId = s * 100 + k;
+                slice.name = "Slice " + juce::String (s) + "." + juce::String (k);
+                slice.inputRect.addRectangle ((float) k * 20.0f, (float) s * 20.0f, 10.0f, 10.0f);
+                slice.outputShape = slice.inputRect;
+                screen.slices.add (slice);
+            }
+
+            screens.add (screen);
+        }
+
+        return screens;
+    }
+
+    class LongStageListTest : public StageListTest
+    {
+    protected:
+        LongStageListTest()
+        {
+            controller->setScreens (longStage());
+            controller->broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+        }
+
+        // Every listed slice id, in the model's order.
+        Ids modelOrder() const
+        {
+            Ids ids;
+
+            for (auto* screen : controller->getScreens())
+                for (auto* slice : screen->slices)
+                    ids.add (slice->getUid());
+
+            return ids;
+        }
+
+        Ids builtIds() const
+        {
+            Ids ids;
+
+            for (auto* r : list.getSliceRows())
+                ids.add (itemIdFromText (r->getComponentID()));
+
+            return ids;
+        }
+
+        bool isBuilt (juce::int64 id) const   { return builtIds().contains (id); }
+
+        // The ids of the model's slices from..to in list order (inclusive).
+        Ids listed (int from, int to) const
+        {
+            Ids ids;
+            auto all = modelOrder();
+
+            for (int i = from; i <= to; ++i)
+                ids.add (all[i]);
+
+            return ids;
+        }
+
+        void scrollTo (juce::Component& component)
+        {
+            list.getViewport().setViewPosition (0, list.getContent()->getLocalPoint (&component, juce::Point<int>()).y);
+        }
+
+        // The slices of the screen at that index, in list order.
+        Ids screenSlices (int screenIndex) const
+        {
+            return listed (screenIndex * longSlicesPerScreen, (screenIndex + 1) * longSlicesPerScreen - 1);
+        }
+    };
+}
+
+TEST_F (LongStageListTest, BuildsOnlyTheRowsInViewAndTheRestAsTheyScrollOrUnfoldIntoView)
+{
+    // The list is as long as all its rows together, built or not.
+    EXPECT_EQ (list.getContent()->getHeight(), longScreens * 60 + longScreens * longSlicesPerScreen * 30);
+    EXPECT_EQ (list.getHeight(), 650);
+
+    // In view: the first screen's header and its first block of rows.
+    EXPECT_EQ (text (builtIds()), text (listed (0, StageListComponent::rowsPerBlock - 1)));
+
+    scrollTo (screenRow (3));
+    EXPECT_TRUE (isBuilt (screenSlices (3).getFirst()));
+    EXPECT_FALSE (isBuilt (screenSlices (1).getFirst())) << "a screen scrolled past is not built";
+
+    // The rows there are stay in list order, and each stands where its slice is.
+    auto built = builtIds();
+    auto all = modelOrder();
+
+    for (int i = 1; i < built.size(); ++i)
+        EXPECT_LT (all.indexOf (built[i - 1]), all.indexOf (built[i]));
+
+    for (auto* r : list.getSliceRows())
+    {
+        EXPECT_EQ (r->getName(), controller->getItemName (itemIdFromText (r->getComponentID())));
+        EXPECT_EQ (r->getHeight(), 30);
+        EXPECT_EQ (r->getWidth(), list.getViewport().getMaximumVisibleWidth());
+    }
+
+    // Folding the screen in view brings the next one up into view; the
+    // folded screen's rows out of view stay unbuilt.
+    ASSERT_FALSE (isBuilt (screenSlices (4).getFirst()));
+    ASSERT_FALSE (isBuilt (screenSlices (3).getLast()));
+    mouse.click (screenRow (3).getHeader().getFoldButton());
+    EXPECT_TRUE (controller->isFolded (1004));
+    EXPECT_TRUE (isBuilt (screenSlices (4).getFirst()));
+    EXPECT_FALSE (isBuilt (screenSlices (3).getLast()));
+
+    // Unfolding it again builds what comes into view.
+    scrollTo (screenRow (3));
+    mouse.click (screenRow (3).getHeader().getFoldButton());
+    EXPECT_FALSE (controller->isFolded (1004));
+    EXPECT_TRUE (isBuilt (screenSlices (3).getFirst()));
+}
+
+TEST_F (LongStageListTest, RangesLocksAndEyesReachRowsNotBuiltYet)
+{
+    // From the first slice to one of the fourth screen, past two screens whose rows are not built.
+    clickName (mouse, row (101));
+    scrollTo (screenRow (3));
+    ASSERT_FALSE (isBuilt (201));
+    clickName (mouse, row (405), shift);
+
+    const auto range = listed (0, 3 * longSlicesPerScreen + 4);
+    EXPECT_EQ (text (controller->getSelectedIds()), text (range));
+
+    // The lock of a selected row locks the whole selection.
+    mouse.click (row (405).getLockButton());
+
+    for (auto id : range)
+        EXPECT_TRUE (controller->isLocked (id)) << id;
+
+    EXPECT_FALSE (controller->isLocked (406));
+
+    // Rows built later show the selection and the locks as they are then.
+    scrollTo (screenRow (1));
+    ASSERT_TRUE (isBuilt (201));
+    EXPECT_TRUE (row (201).isSelected());
+    EXPECT_TRUE (row (201).isLocked());
+    EXPECT_TRUE (rowsShowTheModel());
+
+    // The eye of a selected row hides the whole selection, rows built or not.
+    mouse.click (row (210).getVisibilityButton());
+
+    for (auto id : range)
+        EXPECT_TRUE (controller->isHidden (id)) << id;
+
+    EXPECT_FALSE (controller->isHidden (406));
+    EXPECT_TRUE (rowsShowTheModel());
+}
