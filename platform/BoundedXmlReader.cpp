@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -46,7 +47,8 @@ namespace
     class StructureWalk
     {
     public:
-        StructureWalk (const char* textToWalk, int limit)  : p (textToWalk), depthLimit (limit) {}
+        StructureWalk (const char* textToWalk, int limit, FlatXmlDocument::Builder* recorder = nullptr)
+            : p (textToWalk), depthLimit (limit), builder (recorder) {}
 
         juce::String run()
         {
@@ -60,6 +62,7 @@ namespace
     private:
         const char* p;
         const int depthLimit;
+        FlatXmlDocument::Builder* const builder;   // told of every element and attribute, when given
         std::vector<std::string_view> openElements;
         juce::String problem;
 
@@ -172,14 +175,18 @@ namespace
             return true;
         }
 
-        bool readQuotedValue()
+        // At the opening quote; on success `value` is what lies between the quotes.
+        bool readQuotedValue (std::string_view& value, bool& holdsEntity)
         {
             const char quote = *p++;
+            const char* start = p;
+            holdsEntity = false;
 
             for (;;)
             {
                 if (*p == quote)
                 {
+                    value = { start, (size_t) (p - start) };
                     ++p;
                     return true;
                 }
@@ -189,6 +196,8 @@ namespace
 
                 if (*p == '&')
                 {
+                    holdsEntity = true;
+
                     if (! readEntity())
                         return false;
                 }
@@ -211,6 +220,9 @@ namespace
             if (name.empty())
                 return fail ("a tag has no name");
 
+            if (builder != nullptr)
+                builder->openElement (name);
+
             for (;;)
             {
                 skipSpaces();
@@ -218,6 +230,10 @@ namespace
                 if (p[0] == '/' && p[1] == '>')
                 {
                     p += 2;
+
+                    if (builder != nullptr)
+                        builder->closeElement();
+
                     return true;
                 }
 
@@ -231,7 +247,9 @@ namespace
                 if (*p == 0)
                     return fail ("a tag is not closed");
 
-                if (readName().empty())
+                const auto attributeName = readName();
+
+                if (attributeName.empty())
                     return fail ("a tag holds a character that is neither an attribute nor its end");
 
                 skipSpaces();
@@ -245,8 +263,14 @@ namespace
                 if (*p != '"' && *p != '\'')
                     return fail ("an attribute value is not quoted");
 
-                if (! readQuotedValue())
+                std::string_view value;
+                bool holdsEntity = false;
+
+                if (! readQuotedValue (value, holdsEntity))
                     return false;
+
+                if (builder != nullptr)
+                    builder->addAttribute (attributeName, value, holdsEntity);
             }
         }
 
@@ -268,6 +292,10 @@ namespace
 
             ++p;
             openElements.pop_back();
+
+            if (builder != nullptr)
+                builder->closeElement();
+
             return true;
         }
 
@@ -354,6 +382,56 @@ namespace
             return readOpeningTag() && walkContent();
         }
     };
+
+    // What the structure check refuses, the flat document refuses too: it is
+    // built by the same walk over the same text.
+    std::unique_ptr<FlatXmlDocument> walkIntoFlatDocument (juce::MemoryBlock textWithTerminatingZero, juce::String* whyRefused)
+    {
+        auto document = std::make_unique<FlatXmlDocument> (std::move (textWithTerminatingZero));
+        FlatXmlDocument::Builder builder (*document);
+        auto problem = StructureWalk (document->getText(), BoundedXmlReader::maxDepth, &builder).run();
+
+        if (problem.isEmpty())
+            return document;
+
+        if (whyRefused != nullptr)
+            *whyRefused = problem;
+
+        return {};
+    }
+
+    juce::MemoryBlock terminatedCopyOf (const juce::String& text)
+    {
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() + 1 };
+    }
+
+    // The characters juce::String::createStringFromData makes of a file's
+    // bytes, as UTF-8 with a terminating zero. A file in UTF-8 already (the
+    // usual case) keeps its bytes, less a byte-order mark: the string would
+    // hold the same bytes.
+    juce::MemoryBlock textOfFile (juce::MemoryBlock content)
+    {
+        auto* bytes = static_cast<const juce::uint8*> (content.getData());
+        const auto size = content.getSize();
+
+        const bool utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                                          || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
+
+        if (size < 3 || utf16 || size > (size_t) std::numeric_limits<int>::max())
+            return terminatedCopyOf (juce::String::createStringFromData (content.getData(), (int) size));
+
+        const size_t start = juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
+
+        if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes) + start, (int) (size - start)))
+            return terminatedCopyOf (juce::String::createStringFromData (content.getData(), (int) size));
+
+        if (start > 0)
+            content.removeSection (0, start);
+
+        const char zero = 0;
+        content.append (&zero, 1);
+        return content;
+    }
 
     juce::String describeErrno (const char* what)
     {
@@ -497,5 +575,26 @@ std::unique_ptr<juce::XmlElement> BoundedXmlReader::read (const juce::File& file
     // Byte-order marks and the text encoding are decided here, once, so the
     // check and the parser see the same characters.
     return parse (juce::String::createStringFromData (content.getData(), (int) content.getSize()), whyRefused);
+}
+
+std::unique_ptr<FlatXmlDocument> BoundedXmlReader::parseFlat (const juce::String& text, juce::String* whyRefused)
+{
+    return walkIntoFlatDocument (terminatedCopyOf (text), whyRefused);
+}
+
+std::unique_ptr<FlatXmlDocument> BoundedXmlReader::readFlat (const juce::File& file, juce::String* whyRefused)
+{
+    juce::MemoryBlock content;
+    juce::String problem;
+
+    if (! readRegularFile (file, maxFileBytes, content, problem))
+    {
+        if (whyRefused != nullptr)
+            *whyRefused = problem;
+
+        return {};
+    }
+
+    return walkIntoFlatDocument (textOfFile (std::move (content)), whyRefused);
 }
 }
