@@ -154,6 +154,19 @@ FlatXmlDocument::Attribute FlatXmlDocument::Element::findAttribute (std::string_
     return {};
 }
 
+int FlatXmlDocument::Element::getNumAttributes() const noexcept
+{
+    return document != nullptr ? (int) document->elements[index].attributeCount : 0;
+}
+
+FlatXmlDocument::Attribute FlatXmlDocument::Element::getAttribute (int attributeIndex) const noexcept
+{
+    if (! juce::isPositiveAndBelow (attributeIndex, getNumAttributes()))
+        return {};
+
+    return { document->getText(), document->attributes[document->elements[index].firstAttribute + (juce::uint32) attributeIndex] };
+}
+
 juce::String FlatXmlDocument::Element::getStringAttribute (std::string_view name, const juce::String& defaultValue) const
 {
     if (auto attribute = findAttribute (name))

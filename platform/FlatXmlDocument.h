@@ -126,6 +126,10 @@ namespace platform
 
             bool hasAttribute (std::string_view name) const noexcept  { return (bool) findAttribute (name); }
 
+            // All attributes in the order written, duplicates included.
+            int getNumAttributes() const noexcept;
+            Attribute getAttribute (int index) const noexcept;
+
             // As juce::XmlElement::getStringAttribute.
             juce::String getStringAttribute (std::string_view name, const juce::String& defaultValue = {}) const;
 
