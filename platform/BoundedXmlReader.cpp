@@ -387,8 +387,9 @@ namespace
     // built by the same walk over the same text.
     std::unique_ptr<FlatXmlDocument> walkIntoFlatDocument (juce::MemoryBlock textWithTerminatingZero, juce::String* whyRefused)
     {
+        const auto length = textWithTerminatingZero.getSize();
         auto document = std::make_unique<FlatXmlDocument> (std::move (textWithTerminatingZero));
-        FlatXmlDocument::Builder builder (*document);
+        FlatXmlDocument::Builder builder (*document, length);
         auto problem = StructureWalk (document->getText(), BoundedXmlReader::maxDepth, &builder).run();
 
         if (problem.isEmpty())
@@ -400,16 +401,57 @@ namespace
         return {};
     }
 
-    juce::MemoryBlock terminatedCopyOf (const juce::String& text)
+    // True when the text is UTF-8 in the strict sense: every character of
+    // several bytes starts with a lead byte followed by as many continuation
+    // bytes as the lead byte says, and is not an overlong form of a shorter
+    // one. Only then does the framework's parser, stepping character by
+    // character, find the markup exactly where the structure check, stepping
+    // byte by byte, finds it: a lead byte followed by plain characters makes
+    // the parser step over them, and a stray or overlong byte can read as '<'.
+    bool isStrictUtf8 (const char* text)
     {
-        return { text.toRawUTF8(), text.getNumBytesAsUTF8() + 1 };
+        for (auto* p = reinterpret_cast<const juce::uint8*> (text); *p != 0;)
+        {
+            const auto lead = *p++;
+
+            if (lead < 0x80)
+                continue;
+
+            if (lead < 0xc2 || lead > 0xf4)
+                return false;
+
+            const int extra = lead < 0xe0 ? 1 : (lead < 0xf0 ? 2 : 3);
+
+            if ((lead == 0xe0 && *p < 0xa0) || (lead == 0xf0 && *p < 0x90))
+                return false;
+
+            for (int i = 0; i < extra; ++i, ++p)
+                if ((*p & 0xc0) != 0x80)
+                    return false;
+        }
+
+        return true;
     }
 
-    // The characters juce::String::createStringFromData makes of a file's
-    // bytes, as UTF-8 with a terminating zero. A file in UTF-8 already (the
-    // usual case) keeps its bytes, less a byte-order mark: the string would
-    // hold the same bytes.
-    juce::MemoryBlock textOfFile (juce::MemoryBlock content)
+    // The flat document of a text as juce::String::createStringFromData made
+    // it. A text that is not strict UTF-8 is rare (a damaged or hand-edited
+    // file): it is parsed into a tree as read() does and copied from there,
+    // so it reads the same however the parser steps through it.
+    std::unique_ptr<FlatXmlDocument> flatDocumentOf (const juce::String& text, juce::String* whyRefused)
+    {
+        auto* characters = text.toRawUTF8();
+
+        if (isStrictUtf8 (characters))
+            return walkIntoFlatDocument ({ characters, std::strlen (characters) + 1 }, whyRefused);
+
+        auto tree = BoundedXmlReader::parse (text, whyRefused);
+        return tree != nullptr ? FlatXmlDocument::copyOf (*tree) : nullptr;
+    }
+
+    // A file in strict UTF-8 (the usual case) is walked where it was read,
+    // less a byte-order mark: juce::String::createStringFromData would make a
+    // string of the same bytes. Any other file goes through that string.
+    std::unique_ptr<FlatXmlDocument> flatDocumentOfFile (juce::MemoryBlock content, juce::String* whyRefused)
     {
         auto* bytes = static_cast<const juce::uint8*> (content.getData());
         const auto size = content.getSize();
@@ -417,20 +459,28 @@ namespace
         const bool utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
                                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
 
-        if (size < 3 || utf16 || size > (size_t) std::numeric_limits<int>::max())
-            return terminatedCopyOf (juce::String::createStringFromData (content.getData(), (int) size));
+        if (size >= 3 && ! utf16 && size <= (size_t) std::numeric_limits<int>::max())
+        {
+            const size_t start = juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
 
-        const size_t start = juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
+            if (juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes) + start, (int) (size - start)))
+            {
+                const char zero = 0;
+                content.append (&zero, 1);
 
-        if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes) + start, (int) (size - start)))
-            return terminatedCopyOf (juce::String::createStringFromData (content.getData(), (int) size));
+                if (isStrictUtf8 (static_cast<const char*> (content.getData()) + start))
+                {
+                    if (start > 0)
+                        content.removeSection (0, start);
 
-        if (start > 0)
-            content.removeSection (0, start);
+                    return walkIntoFlatDocument (std::move (content), whyRefused);
+                }
 
-        const char zero = 0;
-        content.append (&zero, 1);
-        return content;
+                content.setSize (size);
+            }
+        }
+
+        return flatDocumentOf (juce::String::createStringFromData (content.getData(), (int) size), whyRefused);
     }
 
     juce::String describeErrno (const char* what)
@@ -579,7 +629,7 @@ std::unique_ptr<juce::XmlElement> BoundedXmlReader::read (const juce::File& file
 
 std::unique_ptr<FlatXmlDocument> BoundedXmlReader::parseFlat (const juce::String& text, juce::String* whyRefused)
 {
-    return walkIntoFlatDocument (terminatedCopyOf (text), whyRefused);
+    return flatDocumentOf (text, whyRefused);
 }
 
 std::unique_ptr<FlatXmlDocument> BoundedXmlReader::readFlat (const juce::File& file, juce::String* whyRefused)
@@ -595,6 +645,6 @@ std::unique_ptr<FlatXmlDocument> BoundedXmlReader::readFlat (const juce::File& f
         return {};
     }
 
-    return walkIntoFlatDocument (textOfFile (std::move (content)), whyRefused);
+    return flatDocumentOfFile (std::move (content), whyRefused);
 }
 }

@@ -78,8 +78,19 @@ juce::String FlatXmlDocument::Attribute::getValue() const
 
 bool FlatXmlDocument::Attribute::valueEquals (std::string_view other) const
 {
+    const auto raw = getRawValue();
+
     if (! holdsEntities())
-        return getRawValue() == other;
+    {
+        if (raw == other)
+            return true;
+
+        // The same bytes are the same characters; other bytes are other
+        // characters too, unless some are not strict UTF-8 (only in a copy
+        // of a tree), which the framework may read as plain characters.
+        if (std::none_of (raw.begin(), raw.end(), [] (char c) { return (juce::uint8) c >= 0x80; }))
+            return false;
+    }
 
     return getValue() == juce::String::fromUTF8 (other.data(), (int) other.size());
 }
@@ -192,14 +203,61 @@ FlatXmlDocument::ChildElements FlatXmlDocument::Element::getChildElements() cons
 }
 
 //==============================================================================
-FlatXmlDocument::Builder::Builder (FlatXmlDocument& d)  : document (d)
+std::unique_ptr<FlatXmlDocument> FlatXmlDocument::copyOf (const juce::XmlElement& root)
+{
+    auto document = std::make_unique<FlatXmlDocument> (juce::MemoryBlock());
+    juce::MemoryOutputStream copiedText;
+    document->copyElement (root, copiedText);
+    copiedText.writeByte (0);
+    document->text = copiedText.getMemoryBlock();
+    return document;
+}
+
+// Each name and decoded value is followed by a 0, so whatever reads a value
+// stops at its end. The offsets stay valid when the text moves.
+void FlatXmlDocument::copyElement (const juce::XmlElement& element, juce::MemoryOutputStream& copiedText)
+{
+    auto copy = [&copiedText] (const juce::String& s)
+    {
+        auto offset = (juce::uint32) copiedText.getPosition();
+        auto length = std::strlen (s.toRawUTF8());
+        copiedText.write (s.toRawUTF8(), length + 1);
+        return std::pair<juce::uint32, juce::uint32> (offset, (juce::uint32) length);
+    };
+
+    const auto index = elements.size();
+    const auto tag = copy (element.getTagName());
+    elements.push_back ({ tag.first, tag.second, (juce::uint32) attributes.size(), (juce::uint32) element.getNumAttributes(), 0 });
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto name = copy (element.getAttributeName (i));
+        const auto value = copy (element.getAttributeValue (i));
+        attributes.push_back ({ name.first, name.second, value.first, value.second });
+    }
+
+    for (auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            copyElement (*child, copiedText);
+
+    elements[index].end = (juce::uint32) elements.size();
+}
+
+//==============================================================================
+FlatXmlDocument::Builder::Builder (FlatXmlDocument& d, size_t textLength)  : document (d)
 {
     // Every element needs a '<' and every attribute a '=': counting them
     // makes room once, instead of copying the records as they grow.
-    auto* text = document.getText();
-    const auto length = std::strlen (text);
-    document.elements.reserve ((size_t) std::count (text, text + length, '<'));
-    document.attributes.reserve ((size_t) std::count (text, text + length, '='));
+    size_t lessThans = 0, equals = 0;
+
+    for (auto* c = document.getText(), *end = c + textLength; c != end; ++c)
+    {
+        lessThans += (*c == '<') ? 1 : 0;
+        equals += (*c == '=') ? 1 : 0;
+    }
+
+    document.elements.reserve (lessThans);
+    document.attributes.reserve (equals);
 }
 
 void FlatXmlDocument::Builder::openElement (std::string_view tagName)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -150,8 +151,9 @@ namespace platform
         class Builder
         {
         public:
-            // Makes room for as many elements and attributes as the text can hold.
-            explicit Builder (FlatXmlDocument& d);
+            // Makes room for as many elements and attributes as the first
+            // textLength bytes of the text can hold.
+            Builder (FlatXmlDocument& d, size_t textLength);
 
             void openElement (std::string_view tagName);
             void addAttribute (std::string_view name, std::string_view rawValue, bool holdsEntity);
@@ -166,6 +168,10 @@ namespace platform
             std::vector<juce::uint32> openElements;
         };
 
+        // The elements and attributes of a tree the framework's parser made,
+        // for a text the structure check's walk cannot stand in for it on.
+        static std::unique_ptr<FlatXmlDocument> copyOf (const juce::XmlElement& root);
+
         // The text the elements point into; the document keeps it alive.
         explicit FlatXmlDocument (juce::MemoryBlock textWithTerminatingZero) noexcept  : text (std::move (textWithTerminatingZero)) {}
 
@@ -178,6 +184,8 @@ namespace platform
             juce::uint32 firstAttribute, attributeCount;
             juce::uint32 end;   // one past the element's last descendant
         };
+
+        void copyElement (const juce::XmlElement& element, juce::MemoryOutputStream& copiedText);
 
         juce::MemoryBlock text;
         std::vector<ElementRecord> elements;

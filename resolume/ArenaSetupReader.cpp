@@ -4,6 +4,7 @@
 #include "platform/SystemFolders.h"
 #include "resolume/PathGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -123,11 +124,15 @@ namespace
     }
 
     //==============================================================================
-    // Arena's tags match in any letter case. Tags are ASCII names: the bounded
-    // reader refuses any other.
+    // Arena's tags match in any letter case. The tags the structure check
+    // lets through are ASCII names; any other (only in a file that is not
+    // strict UTF-8) is compared as the framework compares text.
     bool hasTag (const XmlElementView& element, std::string_view tag)
     {
         auto name = element.getTagName();
+
+        if (std::any_of (name.begin(), name.end(), [] (char c) { return (juce::uint8) c >= 0x80; }))
+            return juce::String::fromUTF8 (name.data(), (int) name.size()).equalsIgnoreCase (juce::String (tag.data(), tag.size()));
 
         if (name.size() != tag.size())
             return false;

@@ -162,6 +162,12 @@ TEST (FlatXmlDocument, ReadsFilesInEveryEncodingAsTheTreeDoes)
     const char withNul[] = "<r a=\"1\"/>\0<broken";
     const char insideRoot[] = "<r a=\"1\">\0</r>";
     const char windows1252[] = "<r name=\"Caf\xe9 \x80\"/>";
+    // Bytes the framework takes for UTF-8 although a lead byte is followed by
+    // plain characters: its parser steps over them, the structure check does
+    // not, and the tree that parser makes is what counts.
+    const char leadThenPlain[] = "<r><!-- \xe7on --><a v=\"\xe7\" w=\"1\"/><b/></r>";
+    const char leadInValue[] = "<r><a v=\"x\xe7\"/><b w=\"2\"/></r>";
+    const char leadInTag[] = "<r><a\xe7" "b x=\"1\"/></r>";
     juce::MemoryBlock withMark ("\xef\xbb\xbf", 3);
     withMark.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
@@ -172,6 +178,10 @@ TEST (FlatXmlDocument, ReadsFilesInEveryEncodingAsTheTreeDoes)
         { "UTF-16 little-endian", utf16 (false) },
         { "UTF-16 big-endian", utf16 (true) },
         { "not UTF-8: read as Windows-1252", bytesOf (windows1252, sizeof (windows1252) - 1) },
+        { "a lead byte followed by plain characters", bytesOf (leadThenPlain, sizeof (leadThenPlain) - 1) },
+        { "a lead byte before a value's closing quote", bytesOf (leadInValue, sizeof (leadInValue) - 1) },
+        { "a lead byte inside a tag name", bytesOf (leadInTag, sizeof (leadInTag) - 1) },
+        { "two bytes of a broken character", bytesOf ("\xd2\xc0", 2) },
         { "a zero byte after the root", bytesOf (withNul, sizeof (withNul) - 1) },
         { "a zero byte inside the root", bytesOf (insideRoot, sizeof (insideRoot) - 1) },
         { "two bytes", bytesOf ("<r", 2) },

@@ -50,8 +50,10 @@ namespace flatXmlComparison
                 return here + ": attribute " + name + " reads as the number " + juce::String (attribute.getDoubleValue())
                          + ", not " + juce::String (value.getDoubleValue());
 
-            if (! attribute.valueEquals (value.toStdString()) || (value.isNotEmpty() && attribute.valueEquals (value.dropLastCharacters (1).toStdString())))
-                return here + ": attribute " + name + " compares wrongly";
+            // Compared with a text as the framework compares strings.
+            for (auto& other : { value, value.dropLastCharacters (1), value + "x", juce::String ("Name") })
+                if (attribute.valueEquals (other.toStdString()) != (value == other))
+                    return here + ": attribute " + name + " compares wrongly with " + other;
 
             auto viaCharacters = attribute.readCharacters ([&] (auto characters) { return juce::String (characters, (size_t) value.length()); });
 
