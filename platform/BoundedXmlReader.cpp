@@ -37,6 +37,44 @@ namespace
         return std::strncmp (p, prefix.data(), prefix.size()) == 0;
     }
 
+    // True when the bytes up to the first 0 (or the end) are UTF-8 in the
+    // strict sense: every character of several bytes is a lead byte followed
+    // by as many continuation bytes as it says, and no overlong form of a
+    // shorter one. The framework's own test lets through a lead byte followed
+    // by plain characters, which its parser then steps over while this walk
+    // does not: the two would part ways on where the markup is, and the parser
+    // can even go round in circles.
+    bool isStrictUtf8 (const juce::uint8* p, const juce::uint8* end)
+    {
+        while (p != end && *p != 0)
+        {
+            const auto lead = *p++;
+
+            if (lead < 0x80)
+                continue;
+
+            if (lead < 0xc2 || lead > 0xf4)
+                return false;
+
+            const int extra = lead < 0xe0 ? 1 : (lead < 0xf0 ? 2 : 3);
+
+            if (end - p < extra || (lead == 0xe0 && *p < 0xa0) || (lead == 0xf0 && *p < 0x90))
+                return false;
+
+            for (int i = 0; i < extra; ++i, ++p)
+                if ((*p & 0xc0) != 0x80)
+                    return false;
+        }
+
+        return true;
+    }
+
+    bool isStrictUtf8 (const char* text)
+    {
+        auto* bytes = reinterpret_cast<const juce::uint8*> (text);
+        return isStrictUtf8 (bytes, bytes + std::strlen (text));
+    }
+
     //==============================================================================
     // Walks an XML text the way JUCE's parser does, without building anything
     // and without recursion, and accepts only a strict subset of what the
@@ -54,6 +92,9 @@ namespace
         {
             if (*p == 0)
                 return "the file is empty";
+
+            if (! isStrictUtf8 (p))
+                return "the text is not UTF-8";
 
             walkDocument();
             return problem;
@@ -401,86 +442,76 @@ namespace
         return {};
     }
 
-    // True when the text is UTF-8 in the strict sense: every character of
-    // several bytes starts with a lead byte followed by as many continuation
-    // bytes as the lead byte says, and is not an overlong form of a shorter
-    // one. Only then does the framework's parser, stepping character by
-    // character, find the markup exactly where the structure check, stepping
-    // byte by byte, finds it: a lead byte followed by plain characters makes
-    // the parser step over them, and a stray or overlong byte can read as '<'.
-    bool isStrictUtf8 (const char* text)
-    {
-        for (auto* p = reinterpret_cast<const juce::uint8*> (text); *p != 0;)
-        {
-            const auto lead = *p++;
-
-            if (lead < 0x80)
-                continue;
-
-            if (lead < 0xc2 || lead > 0xf4)
-                return false;
-
-            const int extra = lead < 0xe0 ? 1 : (lead < 0xf0 ? 2 : 3);
-
-            if ((lead == 0xe0 && *p < 0xa0) || (lead == 0xf0 && *p < 0x90))
-                return false;
-
-            for (int i = 0; i < extra; ++i, ++p)
-                if ((*p & 0xc0) != 0x80)
-                    return false;
-        }
-
-        return true;
-    }
-
-    // The flat document of a text as juce::String::createStringFromData made
-    // it. A text that is not strict UTF-8 is rare (a damaged or hand-edited
-    // file): it is parsed into a tree as read() does and copied from there,
-    // so it reads the same however the parser steps through it.
     std::unique_ptr<FlatXmlDocument> flatDocumentOf (const juce::String& text, juce::String* whyRefused)
     {
         auto* characters = text.toRawUTF8();
+        return walkIntoFlatDocument ({ characters, std::strlen (characters) + 1 }, whyRefused);
+    }
 
-        if (isStrictUtf8 (characters))
-            return walkIntoFlatDocument ({ characters, std::strlen (characters) + 1 }, whyRefused);
+    bool startsWithUtf16ByteOrderMark (const juce::MemoryBlock& content)
+    {
+        auto* bytes = static_cast<const juce::uint8*> (content.getData());
+        return content.getSize() >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
+    }
 
-        auto tree = BoundedXmlReader::parse (text, whyRefused);
-        return tree != nullptr ? FlatXmlDocument::copyOf (*tree) : nullptr;
+    size_t utf8ByteOrderMarkLength (const juce::MemoryBlock& content)
+    {
+        return content.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (content.getData()) ? 3 : 0;
+    }
+
+    // UTF-8 as the framework's test sees it (no surrogates, nothing beyond
+    // the last code point) and in the strict sense too.
+    bool holdsStrictUtf8 (const juce::MemoryBlock& content, size_t from)
+    {
+        auto* bytes = static_cast<const juce::uint8*> (content.getData());
+        return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes + from), (int) (content.getSize() - from))
+            && isStrictUtf8 (bytes + from, bytes + content.getSize());
+    }
+
+    // A file's characters: UTF-16 after its byte-order mark, else UTF-8 (less
+    // a byte-order mark) when it is UTF-8 in the strict sense, else Windows
+    // code page 1252, as juce::String::createStringFromData decides, except
+    // that its looser test for UTF-8 would keep bytes its own parser then
+    // misreads.
+    juce::String textOfFile (const juce::MemoryBlock& content)
+    {
+        const auto size = content.getSize();
+
+        if (size < 2 || startsWithUtf16ByteOrderMark (content) || size > (size_t) std::numeric_limits<int>::max())
+            return juce::String::createStringFromData (content.getData(), (int) size);
+
+        const auto start = utf8ByteOrderMarkLength (content);
+        auto* bytes = static_cast<const char*> (content.getData()) + start;
+
+        if (holdsStrictUtf8 (content, start))
+            return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + (size - start)));
+
+        juce::HeapBlock<juce::juce_wchar> characters (size - start + 1);
+
+        for (size_t i = 0; i < size - start; ++i)
+            characters[i] = juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage ((juce::uint8) bytes[i]);
+
+        characters[size - start] = 0;
+        return juce::String (juce::CharPointer_UTF32 (characters));
     }
 
     // A file in strict UTF-8 (the usual case) is walked where it was read,
-    // less a byte-order mark: juce::String::createStringFromData would make a
-    // string of the same bytes. Any other file goes through that string.
+    // less a byte-order mark; textOfFile would make a string of the same bytes.
     std::unique_ptr<FlatXmlDocument> flatDocumentOfFile (juce::MemoryBlock content, juce::String* whyRefused)
     {
-        auto* bytes = static_cast<const juce::uint8*> (content.getData());
-        const auto size = content.getSize();
+        const auto start = utf8ByteOrderMarkLength (content);
 
-        const bool utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
-                                          || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
+        if (content.getSize() < 2 || startsWithUtf16ByteOrderMark (content)
+             || content.getSize() > (size_t) std::numeric_limits<int>::max() || ! holdsStrictUtf8 (content, start))
+            return flatDocumentOf (textOfFile (content), whyRefused);
 
-        if (size >= 3 && ! utf16 && size <= (size_t) std::numeric_limits<int>::max())
-        {
-            const size_t start = juce::CharPointer_UTF8::isByteOrderMark (bytes) ? 3 : 0;
+        if (start > 0)
+            content.removeSection (0, start);
 
-            if (juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes) + start, (int) (size - start)))
-            {
-                const char zero = 0;
-                content.append (&zero, 1);
-
-                if (isStrictUtf8 (static_cast<const char*> (content.getData()) + start))
-                {
-                    if (start > 0)
-                        content.removeSection (0, start);
-
-                    return walkIntoFlatDocument (std::move (content), whyRefused);
-                }
-
-                content.setSize (size);
-            }
-        }
-
-        return flatDocumentOf (juce::String::createStringFromData (content.getData(), (int) size), whyRefused);
+        const char zero = 0;
+        content.append (&zero, 1);
+        return walkIntoFlatDocument (std::move (content), whyRefused);
     }
 
     juce::String describeErrno (const char* what)
@@ -624,7 +655,7 @@ std::unique_ptr<juce::XmlElement> BoundedXmlReader::read (const juce::File& file
 
     // Byte-order marks and the text encoding are decided here, once, so the
     // check and the parser see the same characters.
-    return parse (juce::String::createStringFromData (content.getData(), (int) content.getSize()), whyRefused);
+    return parse (textOfFile (content), whyRefused);
 }
 
 std::unique_ptr<FlatXmlDocument> BoundedXmlReader::parseFlat (const juce::String& text, juce::String* whyRefused)

@@ -1,8 +1,7 @@
 #include "platform/FlatXmlDocument.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace platform
@@ -78,19 +77,9 @@ juce::String FlatXmlDocument::Attribute::getValue() const
 
 bool FlatXmlDocument::Attribute::valueEquals (std::string_view other) const
 {
-    const auto raw = getRawValue();
-
+    // The text is strict UTF-8: the same characters are the same bytes.
     if (! holdsEntities())
-    {
-        if (raw == other)
-            return true;
-
-        // The same bytes are the same characters; other bytes are other
-        // characters too, unless some are not strict UTF-8 (only in a copy
-        // of a tree), which the framework may read as plain characters.
-        if (std::none_of (raw.begin(), raw.end(), [] (char c) { return (juce::uint8) c >= 0x80; }))
-            return false;
-    }
+        return getRawValue() == other;
 
     return getValue() == juce::String::fromUTF8 (other.data(), (int) other.size());
 }
@@ -98,7 +87,7 @@ bool FlatXmlDocument::Attribute::valueEquals (std::string_view other) const
 double FlatXmlDocument::Attribute::getDoubleValue() const
 {
     if (holdsEntities())
-        return getValue().getDoubleValue();
+        return readDouble (getValue().getCharPointer());
 
     // Plain decimals ("-12.5", "3", ".25") of at most 17 digits are read
     // directly: the framework keeps up to 18 significant digits and hands them
@@ -136,7 +125,44 @@ double FlatXmlDocument::Attribute::getDoubleValue() const
             return negative ? -number : number;
     }
 
-    return juce::CharacterFunctions::getDoubleValue (juce::CharPointer_UTF8 (raw.data()));
+    return readDouble (juce::CharPointer_UTF8 (raw.data()));
+}
+
+double FlatXmlDocument::readDouble (juce::CharPointer_UTF8 text)
+{
+    // Find the exponent's digits as the framework does: after white space, a
+    // sign, digits with at most one point and an 'e'.
+    auto* start = text.getAddress();
+    auto* p = text.findEndOfWhitespace().getAddress();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    bool pointFound = false;
+
+    for (; isDigit (*p) || (*p == '.' && ! pointFound); ++p)
+        pointFound = pointFound || *p == '.';
+
+    if (*p != 'e' && *p != 'E')
+        return juce::CharacterFunctions::getDoubleValue (text);
+
+    auto* exponentSign = p + 1;
+    auto* digits = (*exponentSign == '-' || *exponentSign == '+') ? exponentSign + 1 : exponentSign;
+
+    while (*digits == '0')
+        ++digits;
+
+    auto* end = digits;
+
+    while (isDigit (*end))
+        ++end;
+
+    if (end - digits <= 9)
+        return juce::CharacterFunctions::getDoubleValue (text);
+
+    std::string saturated (start, digits);
+    saturated += "999999999";
+    return juce::CharacterFunctions::getDoubleValue (juce::CharPointer_UTF8 (saturated.c_str()));
 }
 
 //==============================================================================
@@ -203,46 +229,6 @@ FlatXmlDocument::ChildElements FlatXmlDocument::Element::getChildElements() cons
 }
 
 //==============================================================================
-std::unique_ptr<FlatXmlDocument> FlatXmlDocument::copyOf (const juce::XmlElement& root)
-{
-    auto document = std::make_unique<FlatXmlDocument> (juce::MemoryBlock());
-    juce::MemoryOutputStream copiedText;
-    document->copyElement (root, copiedText);
-    copiedText.writeByte (0);
-    document->text = copiedText.getMemoryBlock();
-    return document;
-}
-
-// Each name and decoded value is followed by a 0, so whatever reads a value
-// stops at its end. The offsets stay valid when the text moves.
-void FlatXmlDocument::copyElement (const juce::XmlElement& element, juce::MemoryOutputStream& copiedText)
-{
-    auto copy = [&copiedText] (const juce::String& s)
-    {
-        auto offset = (juce::uint32) copiedText.getPosition();
-        auto length = std::strlen (s.toRawUTF8());
-        copiedText.write (s.toRawUTF8(), length + 1);
-        return std::pair<juce::uint32, juce::uint32> (offset, (juce::uint32) length);
-    };
-
-    const auto index = elements.size();
-    const auto tag = copy (element.getTagName());
-    elements.push_back ({ tag.first, tag.second, (juce::uint32) attributes.size(), (juce::uint32) element.getNumAttributes(), 0 });
-
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-    {
-        const auto name = copy (element.getAttributeName (i));
-        const auto value = copy (element.getAttributeValue (i));
-        attributes.push_back ({ name.first, name.second, value.first, value.second });
-    }
-
-    for (auto* child : element.getChildIterator())
-        if (! child->isTextElement())
-            copyElement (*child, copiedText);
-
-    elements[index].end = (juce::uint32) elements.size();
-}
-
 //==============================================================================
 FlatXmlDocument::Builder::Builder (FlatXmlDocument& d, size_t textLength)  : document (d)
 {

@@ -57,7 +57,7 @@ namespace platform
             // getValue() == text, without making a string when no entity needs decoding.
             bool valueEquals (std::string_view text) const;
 
-            // The number juce::String::getDoubleValue reads from getValue().
+            // The number readDouble reads from getValue().
             double getDoubleValue() const;
 
             // Calls read with a juce::CharPointer_UTF8 to the decoded value and
@@ -143,6 +143,13 @@ namespace platform
             juce::uint32 index = 0;
         };
 
+        // The number juce::String::getDoubleValue reads from the text, without
+        // its fault: an exponent of more than nine digits (after leading
+        // zeros) overflows the framework's int, so it reads as 999999999 with
+        // its sign, which gives the infinity or zero the framework gives for
+        // any exponent beyond a double's range.
+        static double readDouble (juce::CharPointer_UTF8 text);
+
         Element getDocumentElement() const noexcept             { return elements.empty() ? Element() : Element (this, 0); }
 
         //==============================================================================
@@ -168,10 +175,6 @@ namespace platform
             std::vector<juce::uint32> openElements;
         };
 
-        // The elements and attributes of a tree the framework's parser made,
-        // for a text the structure check's walk cannot stand in for it on.
-        static std::unique_ptr<FlatXmlDocument> copyOf (const juce::XmlElement& root);
-
         // The text the elements point into; the document keeps it alive.
         explicit FlatXmlDocument (juce::MemoryBlock textWithTerminatingZero) noexcept  : text (std::move (textWithTerminatingZero)) {}
 
@@ -184,8 +187,6 @@ namespace platform
             juce::uint32 firstAttribute, attributeCount;
             juce::uint32 end;   // one past the element's last descendant
         };
-
-        void copyElement (const juce::XmlElement& element, juce::MemoryOutputStream& copiedText);
 
         juce::MemoryBlock text;
         std::vector<ElementRecord> elements;

@@ -4,7 +4,6 @@
 #include "platform/SystemFolders.h"
 #include "resolume/PathGeometry.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -124,15 +123,11 @@ namespace
     }
 
     //==============================================================================
-    // Arena's tags match in any letter case. The tags the structure check
-    // lets through are ASCII names; any other (only in a file that is not
-    // strict UTF-8) is compared as the framework compares text.
+    // Arena's tags match in any letter case. Tags are ASCII names: the bounded
+    // reader refuses any other.
     bool hasTag (const XmlElementView& element, std::string_view tag)
     {
         auto name = element.getTagName();
-
-        if (std::any_of (name.begin(), name.end(), [] (char c) { return (juce::uint8) c >= 0x80; }))
-            return juce::String::fromUTF8 (name.data(), (int) name.size()).equalsIgnoreCase (juce::String (tag.data(), tag.size()));
 
         if (name.size() != tag.size())
             return false;
@@ -494,6 +489,10 @@ ArenaSetup readArenaSetup (const juce::File& setupFile)
 
 juce::Point<float> readArenaPoint (const juce::XmlElement& element)
 {
-    return { readCoordinate (element.getStringAttribute ("x", "0.0").getDoubleValue()),
-             readCoordinate (element.getStringAttribute ("y", "0.0").getDoubleValue()) };
+    auto read = [&element] (const char* attribute)
+    {
+        return readCoordinate (platform::FlatXmlDocument::readDouble (element.getStringAttribute (attribute, "0.0").getCharPointer()));
+    };
+
+    return { read ("x"), read ("y") };
 }

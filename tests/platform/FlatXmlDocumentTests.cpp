@@ -136,6 +136,31 @@ TEST (FlatXmlDocument, ReadsNumbersExactlyAsTheFrameworkDoes)
     }
 }
 
+TEST (FlatXmlDocument, ExponentsBeyondAnIntReadAsBeyondADoublesRange)
+{
+    // The framework's reading overflows an int on these; an exponent of ten
+    // digits or more is beyond any double's range either way.
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    struct Case { const char* text; double number; };
+    const Case cases[] = {
+        { "1e99999999999", inf }, { "-1e+99999999999", -inf }, { "1e-99999999999", 0.0 }, { "-1e-99999999999", -0.0 },
+        { "0e99999999999", inf }, { "28e289000000891532894984237598", inf }, { " 2.5E-00000000000000000000000000003", 0.0025 },
+        { "2e0000000000000000003", 2000.0 }, { "1e999999999", inf }, { "1e-999999999", 0.0 }, { "7e1x", 70.0 },
+    };
+
+    for (auto& c : cases)
+    {
+        auto document = BoundedXmlReader::parseFlat ("<r v=\"" + juce::String (c.text) + "\" w=\"" + juce::String (c.text) + "&#32;\"/>");
+        ASSERT_NE (document, nullptr) << c.text;
+        auto root = document->getDocumentElement();
+
+        EXPECT_TRUE (flatXmlComparison::sameBits (platform::FlatXmlDocument::readDouble (juce::CharPointer_UTF8 (c.text)), c.number)) << c.text;
+        EXPECT_TRUE (flatXmlComparison::sameBits (root.findAttribute ("v").getDoubleValue(), c.number)) << c.text;
+        EXPECT_TRUE (flatXmlComparison::sameBits (root.findAttribute ("w").getDoubleValue(), c.number)) << c.text;
+    }
+}
+
 TEST (FlatXmlDocument, ReadsFilesInEveryEncodingAsTheTreeDoes)
 {
     ScratchFolder scratch;
@@ -162,9 +187,9 @@ TEST (FlatXmlDocument, ReadsFilesInEveryEncodingAsTheTreeDoes)
     const char withNul[] = "<r a=\"1\"/>\0<broken";
     const char insideRoot[] = "<r a=\"1\">\0</r>";
     const char windows1252[] = "<r name=\"Caf\xe9 \x80\"/>";
-    // Bytes the framework takes for UTF-8 although a lead byte is followed by
-    // plain characters: its parser steps over them, the structure check does
-    // not, and the tree that parser makes is what counts.
+    // Bytes the framework's test takes for UTF-8 although a lead byte is
+    // followed by plain characters, which its parser would step over: read
+    // as Windows-1252 like any other text that is not UTF-8.
     const char leadThenPlain[] = "<r><!-- \xe7on --><a v=\"\xe7\" w=\"1\"/><b/></r>";
     const char leadInValue[] = "<r><a v=\"x\xe7\"/><b w=\"2\"/></r>";
     const char leadInTag[] = "<r><a\xe7" "b x=\"1\"/></r>";
@@ -202,6 +227,11 @@ TEST (FlatXmlDocument, ReadsFilesInEveryEncodingAsTheTreeDoes)
             EXPECT_EQ (flatXmlComparison::describeDifference (*tree, flat->getDocumentElement()), "") << c.name;
         }
     }
+
+    auto file = scratch.write ("lead.xml", leadInValue, sizeof (leadInValue) - 1);
+    auto flat = BoundedXmlReader::readFlat (file);
+    ASSERT_NE (flat, nullptr);
+    EXPECT_EQ (flat->getDocumentElement().getFirstChildElement().getStringAttribute ("v"), juce::String::fromUTF8 ("x\xc3\xa7"));
 
     juce::String why;
     EXPECT_EQ (BoundedXmlReader::readFlat (scratch.folder, &why), nullptr);

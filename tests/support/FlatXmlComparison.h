@@ -46,9 +46,12 @@ namespace flatXmlComparison
             if (flat.getStringAttribute (name.toStdString(), "missing") != tree.getStringAttribute (name, "missing"))
                 return here + ": a search finds another attribute " + name;
 
-            if (! sameBits (attribute.getDoubleValue(), value.getDoubleValue()))
+            // readDouble is the framework's reading (less its overflow of long exponents).
+            auto number = platform::FlatXmlDocument::readDouble (value.getCharPointer());
+
+            if (! sameBits (attribute.getDoubleValue(), number))
                 return here + ": attribute " + name + " reads as the number " + juce::String (attribute.getDoubleValue())
-                         + ", not " + juce::String (value.getDoubleValue());
+                         + ", not " + juce::String (number);
 
             // Compared with a text as the framework compares strings.
             for (auto& other : { value, value.dropLastCharacters (1), value + "x", juce::String ("Name") })
