@@ -23,6 +23,11 @@ namespace platform
     // closing tag without its '>') are refused too, as is any text the parser
     // reports an error for. A refused file gives no element; the caller treats
     // it like a missing or unreadable one.
+    //
+    // A file is UTF-16 after its byte-order mark, UTF-8 when it is UTF-8 in
+    // the strict sense, and Windows-1252 otherwise: the framework's looser
+    // test for UTF-8 would keep bytes its parser steps through differently
+    // from the check (and can go round in circles on).
     class BoundedXmlReader
     {
     public:
