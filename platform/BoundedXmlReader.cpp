@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,44 @@ namespace
         return std::strncmp (p, prefix.data(), prefix.size()) == 0;
     }
 
+    // True when the bytes up to the first 0 (or the end) are UTF-8 in the
+    // strict sense: every character of several bytes is a lead byte followed
+    // by as many continuation bytes as it says, and no overlong form of a
+    // shorter one. The framework's own test lets through a lead byte followed
+    // by plain characters, which its parser then steps over while this walk
+    // does not: the two would part ways on where the markup is, and the parser
+    // can even go round in circles.
+    bool isStrictUtf8 (const juce::uint8* p, const juce::uint8* end)
+    {
+        while (p != end && *p != 0)
+        {
+            const auto lead = *p++;
+
+            if (lead < 0x80)
+                continue;
+
+            if (lead < 0xc2 || lead > 0xf4)
+                return false;
+
+            const int extra = lead < 0xe0 ? 1 : (lead < 0xf0 ? 2 : 3);
+
+            if (end - p < extra || (lead == 0xe0 && *p < 0xa0) || (lead == 0xf0 && *p < 0x90))
+                return false;
+
+            for (int i = 0; i < extra; ++i, ++p)
+                if ((*p & 0xc0) != 0x80)
+                    return false;
+        }
+
+        return true;
+    }
+
+    bool isStrictUtf8 (const char* text)
+    {
+        auto* bytes = reinterpret_cast<const juce::uint8*> (text);
+        return isStrictUtf8 (bytes, bytes + std::strlen (text));
+    }
+
     //==============================================================================
     // Walks an XML text the way JUCE's parser does, without building anything
     // and without recursion, and accepts only a strict subset of what the
@@ -46,12 +85,16 @@ namespace
     class StructureWalk
     {
     public:
-        StructureWalk (const char* textToWalk, int limit)  : p (textToWalk), depthLimit (limit) {}
+        StructureWalk (const char* textToWalk, int limit, FlatXmlDocument::Builder* recorder = nullptr)
+            : p (textToWalk), depthLimit (limit), builder (recorder) {}
 
         juce::String run()
         {
             if (*p == 0)
                 return "the file is empty";
+
+            if (! isStrictUtf8 (p))
+                return "the text is not UTF-8";
 
             walkDocument();
             return problem;
@@ -60,6 +103,7 @@ namespace
     private:
         const char* p;
         const int depthLimit;
+        FlatXmlDocument::Builder* const builder;   // told of every element and attribute, when given
         std::vector<std::string_view> openElements;
         juce::String problem;
 
@@ -172,14 +216,18 @@ namespace
             return true;
         }
 
-        bool readQuotedValue()
+        // At the opening quote; on success `value` is what lies between the quotes.
+        bool readQuotedValue (std::string_view& value, bool& holdsEntity)
         {
             const char quote = *p++;
+            const char* start = p;
+            holdsEntity = false;
 
             for (;;)
             {
                 if (*p == quote)
                 {
+                    value = { start, (size_t) (p - start) };
                     ++p;
                     return true;
                 }
@@ -189,6 +237,8 @@ namespace
 
                 if (*p == '&')
                 {
+                    holdsEntity = true;
+
                     if (! readEntity())
                         return false;
                 }
@@ -211,6 +261,9 @@ namespace
             if (name.empty())
                 return fail ("a tag has no name");
 
+            if (builder != nullptr)
+                builder->openElement (name);
+
             for (;;)
             {
                 skipSpaces();
@@ -218,6 +271,10 @@ namespace
                 if (p[0] == '/' && p[1] == '>')
                 {
                     p += 2;
+
+                    if (builder != nullptr)
+                        builder->closeElement();
+
                     return true;
                 }
 
@@ -231,7 +288,9 @@ namespace
                 if (*p == 0)
                     return fail ("a tag is not closed");
 
-                if (readName().empty())
+                const auto attributeName = readName();
+
+                if (attributeName.empty())
                     return fail ("a tag holds a character that is neither an attribute nor its end");
 
                 skipSpaces();
@@ -245,8 +304,14 @@ namespace
                 if (*p != '"' && *p != '\'')
                     return fail ("an attribute value is not quoted");
 
-                if (! readQuotedValue())
+                std::string_view value;
+                bool holdsEntity = false;
+
+                if (! readQuotedValue (value, holdsEntity))
                     return false;
+
+                if (builder != nullptr)
+                    builder->addAttribute (attributeName, value, holdsEntity);
             }
         }
 
@@ -268,6 +333,10 @@ namespace
 
             ++p;
             openElements.pop_back();
+
+            if (builder != nullptr)
+                builder->closeElement();
+
             return true;
         }
 
@@ -354,6 +423,96 @@ namespace
             return readOpeningTag() && walkContent();
         }
     };
+
+    // What the structure check refuses, the flat document refuses too: it is
+    // built by the same walk over the same text.
+    std::unique_ptr<FlatXmlDocument> walkIntoFlatDocument (juce::MemoryBlock textWithTerminatingZero, juce::String* whyRefused)
+    {
+        const auto length = textWithTerminatingZero.getSize();
+        auto document = std::make_unique<FlatXmlDocument> (std::move (textWithTerminatingZero));
+        FlatXmlDocument::Builder builder (*document, length);
+        auto problem = StructureWalk (document->getText(), BoundedXmlReader::maxDepth, &builder).run();
+
+        if (problem.isEmpty())
+            return document;
+
+        if (whyRefused != nullptr)
+            *whyRefused = problem;
+
+        return {};
+    }
+
+    std::unique_ptr<FlatXmlDocument> flatDocumentOf (const juce::String& text, juce::String* whyRefused)
+    {
+        auto* characters = text.toRawUTF8();
+        return walkIntoFlatDocument ({ characters, std::strlen (characters) + 1 }, whyRefused);
+    }
+
+    bool startsWithUtf16ByteOrderMark (const juce::MemoryBlock& content)
+    {
+        auto* bytes = static_cast<const juce::uint8*> (content.getData());
+        return content.getSize() >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes));
+    }
+
+    size_t utf8ByteOrderMarkLength (const juce::MemoryBlock& content)
+    {
+        return content.getSize() >= 3 && juce::CharPointer_UTF8::isByteOrderMark (content.getData()) ? 3 : 0;
+    }
+
+    // UTF-8 as the framework's test sees it (no surrogates, nothing beyond
+    // the last code point) and in the strict sense too.
+    bool holdsStrictUtf8 (const juce::MemoryBlock& content, size_t from)
+    {
+        auto* bytes = static_cast<const juce::uint8*> (content.getData());
+        return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes + from), (int) (content.getSize() - from))
+            && isStrictUtf8 (bytes + from, bytes + content.getSize());
+    }
+
+    // A file's characters: UTF-16 after its byte-order mark, else UTF-8 (less
+    // a byte-order mark) when it is UTF-8 in the strict sense, else Windows
+    // code page 1252, as juce::String::createStringFromData decides, except
+    // that its looser test for UTF-8 would keep bytes its own parser then
+    // misreads.
+    juce::String textOfFile (const juce::MemoryBlock& content)
+    {
+        const auto size = content.getSize();
+
+        if (size < 2 || startsWithUtf16ByteOrderMark (content) || size > (size_t) std::numeric_limits<int>::max())
+            return juce::String::createStringFromData (content.getData(), (int) size);
+
+        const auto start = utf8ByteOrderMarkLength (content);
+        auto* bytes = static_cast<const char*> (content.getData()) + start;
+
+        if (holdsStrictUtf8 (content, start))
+            return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + (size - start)));
+
+        juce::HeapBlock<juce::juce_wchar> characters (size - start + 1);
+
+        for (size_t i = 0; i < size - start; ++i)
+            characters[i] = juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage ((juce::uint8) bytes[i]);
+
+        characters[size - start] = 0;
+        return juce::String (juce::CharPointer_UTF32 (characters));
+    }
+
+    // A file in strict UTF-8 (the usual case) is walked where it was read,
+    // less a byte-order mark; textOfFile would make a string of the same bytes.
+    std::unique_ptr<FlatXmlDocument> flatDocumentOfFile (juce::MemoryBlock content, juce::String* whyRefused)
+    {
+        const auto start = utf8ByteOrderMarkLength (content);
+
+        if (content.getSize() < 2 || startsWithUtf16ByteOrderMark (content)
+             || content.getSize() > (size_t) std::numeric_limits<int>::max() || ! holdsStrictUtf8 (content, start))
+            return flatDocumentOf (textOfFile (content), whyRefused);
+
+        if (start > 0)
+            content.removeSection (0, start);
+
+        const char zero = 0;
+        content.append (&zero, 1);
+        return walkIntoFlatDocument (std::move (content), whyRefused);
+    }
 
     juce::String describeErrno (const char* what)
     {
@@ -496,6 +655,27 @@ std::unique_ptr<juce::XmlElement> BoundedXmlReader::read (const juce::File& file
 
     // Byte-order marks and the text encoding are decided here, once, so the
     // check and the parser see the same characters.
-    return parse (juce::String::createStringFromData (content.getData(), (int) content.getSize()), whyRefused);
+    return parse (textOfFile (content), whyRefused);
+}
+
+std::unique_ptr<FlatXmlDocument> BoundedXmlReader::parseFlat (const juce::String& text, juce::String* whyRefused)
+{
+    return flatDocumentOf (text, whyRefused);
+}
+
+std::unique_ptr<FlatXmlDocument> BoundedXmlReader::readFlat (const juce::File& file, juce::String* whyRefused)
+{
+    juce::MemoryBlock content;
+    juce::String problem;
+
+    if (! readRegularFile (file, maxFileBytes, content, problem))
+    {
+        if (whyRefused != nullptr)
+            *whyRefused = problem;
+
+        return {};
+    }
+
+    return flatDocumentOfFile (std::move (content), whyRefused);
 }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FlatXmlDocument.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -21,6 +23,11 @@ namespace platform
     // closing tag without its '>') are refused too, as is any text the parser
     // reports an error for. A refused file gives no element; the caller treats
     // it like a missing or unreadable one.
+    //
+    // A file is UTF-16 after its byte-order mark, UTF-8 when it is UTF-8 in
+    // the strict sense, and Windows-1252 otherwise: the framework's looser
+    // test for UTF-8 would keep bytes its parser steps through differently
+    // from the check (and can go round in circles on).
     class BoundedXmlReader
     {
     public:
@@ -39,6 +46,15 @@ namespace platform
 
         // The same checks for a text already in memory.
         static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String* whyRefused = nullptr);
+
+        // The same file, the same checks and the same elements and attributes
+        // as read() gives, as a read-only FlatXmlDocument: several times
+        // faster for a large file that is only looked at. Null exactly when
+        // read() gives null.
+        static std::unique_ptr<FlatXmlDocument> readFlat (const juce::File& file, juce::String* whyRefused = nullptr);
+
+        // The same for a text already in memory, as parse() takes it.
+        static std::unique_ptr<FlatXmlDocument> parseFlat (const juce::String& text, juce::String* whyRefused = nullptr);
 
         // Reads a regular file of at most maxBytes without blocking on
         // anything else; false (with the reason) for a FIFO, a device, a

@@ -10,6 +10,9 @@
 
 namespace
 {
+    using XmlElementView = platform::FlatXmlDocument::Element;
+    using XmlAttributeView = platform::FlatXmlDocument::Attribute;
+
     constexpr int maxCompositionSide = 65536;
 
     // Compositions are at most 65536 pixels wide, and slices sit on or near
@@ -19,19 +22,22 @@ namespace
 
     // Arena's files come through the program's bounded reader: a file that is
     // too large, nested too deeply, damaged or not a regular file gives no
-    // element, and so no setup.
-    std::unique_ptr<juce::XmlElement> parseArenaXml (const juce::File& file)
+    // document, and so no setup. The reader only looks at the elements, so it
+    // takes them as a flat document: a large show's setup reads several times
+    // faster than as a tree of XmlElements.
+    std::unique_ptr<platform::FlatXmlDocument> parseArenaXml (const juce::File& file)
     {
-        return platform::BoundedXmlReader::read (file);
+        return platform::BoundedXmlReader::readFlat (file);
     }
 
     //==============================================================================
     // Optional white space and sign, then digits up to the first other
     // character; no digits give 0. Values beyond the 64-bit range saturate
     // instead of wrapping into unrelated ids.
-    juce::int64 readSignedDecimal (const juce::String& text)
+    template <typename CharPointer>
+    juce::int64 readSignedDecimal (CharPointer p)
     {
-        auto p = text.getCharPointer().findEndOfWhitespace();
+        p = p.findEndOfWhitespace();
         bool negative = false;
 
         if (*p == '-' || *p == '+')
@@ -63,69 +69,96 @@ namespace
         return value == limit ? std::numeric_limits<juce::int64>::min() : -(juce::int64) value;
     }
 
-    int readInt (const juce::XmlElement& element, const char* attribute, int defaultValue)
+    juce::int64 readSignedDecimal (const XmlAttributeView& attribute)
     {
-        if (! element.hasAttribute (attribute))
-            return defaultValue;
+        return attribute.readCharacters ([] (auto characters) { return readSignedDecimal (characters); });
+    }
 
-        auto value = readSignedDecimal (element.getStringAttribute (attribute));
+    // The attribute read as a signed decimal; defaultValue when it is missing.
+    juce::int64 readSignedDecimal (const XmlElementView& element, const char* attribute, juce::int64 defaultValue)
+    {
+        auto value = element.findAttribute (attribute);
+        return value ? readSignedDecimal (value) : defaultValue;
+    }
+
+    int readInt (const XmlElementView& element, const char* attribute, int defaultValue)
+    {
+        auto value = readSignedDecimal (element, attribute, defaultValue);
         return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
                                    (juce::int64) std::numeric_limits<int>::max(), value);
     }
 
     // A number that does not fit a float (or is not a number at all) reads as
     // 0, so no infinity or NaN reaches the outlines.
-    float readFloat (const juce::String& text)
+    float readFloat (double number)
     {
-        auto value = (float) text.getDoubleValue();
+        auto value = (float) number;
         return std::isfinite (value) ? value : 0.0f;
     }
 
     // A coordinate also reads as 0 when it lies far outside any composition.
-    float readCoordinate (const juce::String& text)
+    float readCoordinate (double number)
     {
-        auto value = readFloat (text);
+        auto value = readFloat (number);
         return std::abs (value) <= maxCoordinate ? value : 0.0f;
     }
 
+    // A missing number reads as 0 (its default, "0" or "0.0", reads so).
+    double readNumber (const XmlElementView& element, const char* attribute)
+    {
+        auto value = element.findAttribute (attribute);
+        return value ? value.getDoubleValue() : 0.0;
+    }
+
+    bool attributeEquals (const XmlElementView& element, const char* attribute, std::string_view text)
+    {
+        auto value = element.findAttribute (attribute);
+        return value ? value.valueEquals (text) : text.empty();
+    }
+
+    juce::Point<float> readPoint (const XmlElementView& element)
+    {
+        return { readCoordinate (readNumber (element, "x")),
+                 readCoordinate (readNumber (element, "y")) };
+    }
+
     //==============================================================================
-    bool hasTag (const juce::XmlElement& element, const char* tag)
+    // Arena's tags match in any letter case. Tags are ASCII names: the bounded
+    // reader refuses any other.
+    bool hasTag (const XmlElementView& element, std::string_view tag)
     {
-        // Arena's tags match in any case; XmlElement::hasTagName would assert on that.
-        return element.getTagName().equalsIgnoreCase (tag);
+        auto name = element.getTagName();
+
+        if (name.size() != tag.size())
+            return false;
+
+        for (size_t i = 0; i < name.size(); ++i)
+        {
+            auto a = name[i], b = tag[i];
+
+            if (a != b && ((a | 0x20) != (b | 0x20) || (a | 0x20) < 'a' || (a | 0x20) > 'z'))
+                return false;
+        }
+
+        return true;
     }
 
-    const juce::XmlElement* findFirstChild (const juce::XmlElement* parent, const char* tag)
+    XmlElementView findFirstChild (const XmlElementView& parent, std::string_view tag)
     {
-        if (parent == nullptr)
-            return nullptr;
-
-        for (auto* child : parent->getChildIterator())
-            if (! child->isTextElement() && hasTag (*child, tag))
+        for (auto child : parent.getChildElements())
+            if (hasTag (child, tag))
                 return child;
 
-        return nullptr;
+        return {};
     }
 
-    const juce::XmlElement* findFirstChildElement (const juce::XmlElement* parent)
-    {
-        if (parent == nullptr)
-            return nullptr;
-
-        for (auto* child : parent->getChildIterator())
-            if (! child->isTextElement())
-                return child;
-
-        return nullptr;
-    }
-
-    juce::Array<juce::Point<float>> readPoints (const juce::XmlElement& parent, const char* onlyTag = nullptr)
+    juce::Array<juce::Point<float>> readPoints (const XmlElementView& parent, const char* onlyTag = nullptr)
     {
         juce::Array<juce::Point<float>> points;
 
-        for (auto* child : parent.getChildIterator())
-            if (! child->isTextElement() && (onlyTag == nullptr || hasTag (*child, onlyTag)))
-                points.add (readArenaPoint (*child));
+        for (auto child : parent.getChildElements())
+            if (onlyTag == nullptr || hasTag (child, onlyTag))
+                points.add (readPoint (child));
 
         return points;
     }
@@ -156,43 +189,41 @@ namespace
     }
 
     //==============================================================================
-    void readCommonParams (const juce::XmlElement& params, ArenaSliceRecord& record)
+    void readCommonParams (const XmlElementView& params, ArenaSliceRecord& record)
     {
-        for (auto* param : params.getChildIterator())
+        for (auto param : params.getChildElements())
         {
-            if (param->isTextElement() || ! hasTag (*param, "Param"))
+            if (! hasTag (param, "Param"))
                 continue;
 
-            auto paramName = param->getStringAttribute ("name");
-
-            if (paramName == "Name")
-                record.name = param->hasAttribute ("value") ? param->getStringAttribute ("value") : juce::String ("Slice");
-            else if (paramName == "Enabled")
-                record.enabled = readSignedDecimal (param->getStringAttribute ("value", "1")) != 0;
+            if (attributeEquals (param, "name", "Name"))
+                record.name = param.getStringAttribute ("value", "Slice");
+            else if (attributeEquals (param, "name", "Enabled"))
+                record.enabled = readSignedDecimal (param, "value", 1) != 0;
         }
     }
 
-    void readOutputParams (const juce::XmlElement& params, ArenaSliceRecord& record)
+    void readOutputParams (const XmlElementView& params, ArenaSliceRecord& record)
     {
-        for (auto* param : params.getChildIterator())
-            if (! param->isTextElement() && hasTag (*param, "Param") && param->getStringAttribute ("name") == "Flip")
-                record.flip = readInt (*param, "value", 0);
+        for (auto param : params.getChildElements())
+            if (hasTag (param, "Param") && attributeEquals (param, "name", "Flip"))
+                record.flip = readInt (param, "value", 0);
     }
 
-    void readInputParams (const juce::XmlElement& params, ArenaSliceRecord& record)
+    void readInputParams (const XmlElementView& params, ArenaSliceRecord& record)
     {
-        for (auto* param : params.getChildIterator())
-            if (! param->isTextElement() && param->getStringAttribute ("name") == "Fixture")
-                record.fixture = param->getStringAttribute ("value");
+        for (auto param : params.getChildElements())
+            if (attributeEquals (param, "name", "Fixture"))
+                record.fixture = param.getStringAttribute ("value");
     }
 
-    void readRect (const juce::XmlElement* rect, juce::Path& shape, float& orientation)
+    void readRect (const XmlElementView& rect, juce::Path& shape, float& orientation)
     {
-        if (rect == nullptr)
+        if (! rect)
             return;
 
-        orientation = readFloat (rect->getStringAttribute ("orientation", "0"));
-        shape = makeClosedPolygon (readPoints (*rect));
+        orientation = readFloat (readNumber (rect, "orientation"));
+        shape = makeClosedPolygon (readPoints (rect));
     }
 
     void addMaskContour (juce::Path& path, const juce::Array<juce::Point<float>>& points, bool bezier)
@@ -218,65 +249,61 @@ namespace
         path.closeSubPath();
     }
 
-    void readSliceMask (const juce::XmlElement& layer, ArenaSliceRecord& record)
+    void readSliceMask (const XmlElementView& layer, ArenaSliceRecord& record)
     {
-        auto* shapeObject = findFirstChild (findFirstChild (&layer, "SliceMask"), "ShapeObject");
+        auto shapeObject = findFirstChild (findFirstChild (layer, "SliceMask"), "ShapeObject");
 
-        if (shapeObject == nullptr)
+        if (! shapeObject)
             return;
 
         bool bezier = false;
 
-        if (auto* choice = findFirstChild (findFirstChild (shapeObject, "Params"), "ParamChoice"))
-            if (choice->getStringAttribute ("name") == "Point Mode")
-                bezier = choice->getStringAttribute ("value") == "PM_BEZIER";
+        if (auto choice = findFirstChild (findFirstChild (shapeObject, "Params"), "ParamChoice"))
+            if (attributeEquals (choice, "name", "Point Mode"))
+                bezier = attributeEquals (choice, "value", "PM_BEZIER");
 
-        auto* points = findFirstChild (findFirstChild (findFirstChild (shapeObject, "Shape"), "Contour"), "points");
-
-        if (points != nullptr)
-            addMaskContour (record.inputShape, readPoints (*points, "v"), bezier);
+        if (auto points = findFirstChild (findFirstChild (findFirstChild (shapeObject, "Shape"), "Contour"), "points"))
+            addMaskContour (record.inputShape, readPoints (points, "v"), bezier);
     }
 
-    // The contour's points, or nothing when the contour element is missing or empty.
-    const juce::XmlElement* findContourPoints (const juce::XmlElement& layer, const char* contourTag)
+    // The contour's points, or none when the contour element is missing or empty.
+    XmlElementView findContourPoints (const XmlElementView& layer, const char* contourTag)
     {
-        auto* contour = findFirstChild (&layer, contourTag);
+        auto contour = findFirstChild (layer, contourTag);
 
-        if (findFirstChildElement (contour) == nullptr)
-            return nullptr;
+        if (! contour.getFirstChildElement())
+            return {};
 
         return findFirstChild (contour, "points");
     }
 
-    ArenaSliceRecord readLayer (const juce::XmlElement& layer)
+    ArenaSliceRecord readLayer (const XmlElementView& layer)
     {
         ArenaSliceRecord record;
-        record.uniqueId = readSignedDecimal (layer.getStringAttribute ("uniqueId", "0"));
+        record.uniqueId = readSignedDecimal (layer, "uniqueId", 0);
 
-        for (auto* params : layer.getChildIterator())
+        for (auto params : layer.getChildElements())
         {
-            if (params->isTextElement() || ! hasTag (*params, "Params"))
+            if (! hasTag (params, "Params"))
                 continue;
 
-            auto group = params->getStringAttribute ("name");
-
-            if (group == "Common")
-                readCommonParams (*params, record);
-            else if (group == "Output")
-                readOutputParams (*params, record);
-            else if (group == "Input" && hasTag (layer, "DmxSlice"))
-                readInputParams (*params, record);
+            if (attributeEquals (params, "name", "Common"))
+                readCommonParams (params, record);
+            else if (attributeEquals (params, "name", "Output"))
+                readOutputParams (params, record);
+            else if (attributeEquals (params, "name", "Input") && hasTag (layer, "DmxSlice"))
+                readInputParams (params, record);
         }
 
-        readRect (findFirstChild (&layer, "InputRect"), record.inputRect, record.inputOrientation);
-        readRect (findFirstChild (&layer, "OutputRect"), record.outputShape, record.outputOrientation);
+        readRect (findFirstChild (layer, "InputRect"), record.inputRect, record.inputOrientation);
+        readRect (findFirstChild (layer, "OutputRect"), record.outputShape, record.outputOrientation);
         readSliceMask (layer, record);
 
-        if (auto* points = findContourPoints (layer, "InputContour"))
-            addClosedPolygon (record.inputShape, readPoints (*points));
+        if (auto points = findContourPoints (layer, "InputContour"))
+            addClosedPolygon (record.inputShape, readPoints (points));
 
-        if (auto* points = findContourPoints (layer, "OutputContour"))
-            record.outputShape = makeClosedPolygon (readPoints (*points));
+        if (auto points = findContourPoints (layer, "OutputContour"))
+            record.outputShape = makeClosedPolygon (readPoints (points));
 
         refuseIfTooComplex (record.inputRect);
         refuseIfTooComplex (record.inputShape);
@@ -285,75 +312,75 @@ namespace
         return record;
     }
 
-    ArenaScreen readScreen (const juce::XmlElement& element)
+    ArenaScreen readScreen (const XmlElementView& element)
     {
         ArenaScreen screen;
         screen.name = element.getStringAttribute ("name");
-        screen.uniqueId = readSignedDecimal (element.getStringAttribute ("uniqueId"));
+        screen.uniqueId = readSignedDecimal (element, "uniqueId", 0);
 
-        if (auto* params = findFirstChild (&element, "Params"))
-            for (auto* param : params->getChildIterator())
-                if (! param->isTextElement() && hasTag (*param, "Param") && param->getStringAttribute ("name") == "Hidden")
-                    screen.visible = readInt (*param, "value", 0) == 0;
+        if (auto params = findFirstChild (element, "Params"))
+            for (auto param : params.getChildElements())
+                if (hasTag (param, "Param") && attributeEquals (param, "name", "Hidden"))
+                    screen.visible = readInt (param, "value", 0) == 0;
 
-        // The slices are kept last layer first. The layers are a singly
-        // linked list, so they are gathered first and then read backwards:
-        // adding each slice at the front would move all the others along.
-        if (auto* layers = findFirstChild (&element, "layers"))
+        // The slices are kept last layer first. The layers are gathered first
+        // and then read backwards: adding each slice at the front would move
+        // all the others along.
+        if (auto layers = findFirstChild (element, "layers"))
         {
-            std::vector<const juce::XmlElement*> sliceLayers;
+            std::vector<XmlElementView> sliceLayers;
 
-            for (auto* layer : layers->getChildIterator())
-                if (! layer->isTextElement() && (hasTag (*layer, "Slice") || hasTag (*layer, "Polygon") || hasTag (*layer, "DmxSlice")))
+            for (auto layer : layers.getChildElements())
+                if (hasTag (layer, "Slice") || hasTag (layer, "Polygon") || hasTag (layer, "DmxSlice"))
                     sliceLayers.push_back (layer);
 
             screen.slices.ensureStorageAllocated ((int) sliceLayers.size());
 
             for (auto layer = sliceLayers.rbegin(); layer != sliceLayers.rend(); ++layer)
-                screen.slices.add (readLayer (**layer));
+                screen.slices.add (readLayer (*layer));
         }
 
-        if (auto* device = findFirstChildElement (findFirstChild (&element, "OutputDevice")))
+        if (auto device = findFirstChild (element, "OutputDevice").getFirstChildElement())
         {
-            screen.width = juce::jmax (0, readInt (*device, "width", 0));
-            screen.height = juce::jmax (0, readInt (*device, "height", 0));
+            screen.width = juce::jmax (0, readInt (device, "width", 0));
+            screen.height = juce::jmax (0, readInt (device, "height", 0));
         }
 
         return screen;
     }
 
-    int readCompositionSide (const juce::XmlElement& element, const char* attribute, int defaultValue)
+    int readCompositionSide (const XmlElementView& element, const char* attribute, int defaultValue)
     {
         auto value = readInt (element, attribute, defaultValue);
         return (value > 0 && value <= maxCompositionSide) ? value : defaultValue;
     }
 
-    CompositionSize readCompositionSizeOf (const juce::XmlElement& root)
+    CompositionSize readCompositionSizeOf (const XmlElementView& root)
     {
         CompositionSize size;
-        auto* setup = findFirstChild (&root, "ScreenSetup");
+        auto setup = findFirstChild (root, "ScreenSetup");
 
-        if (setup == nullptr && hasTag (root, "ScreenSetup"))
-            setup = &root;
+        if (! setup && hasTag (root, "ScreenSetup"))
+            setup = root;
 
-        if (auto* texture = findFirstChild (setup, "CurrentCompositionTextureSize"))
+        if (auto texture = findFirstChild (setup, "CurrentCompositionTextureSize"))
         {
-            size.width = readCompositionSide (*texture, "width", 1920);
-            size.height = readCompositionSide (*texture, "height", 1080);
+            size.width = readCompositionSide (texture, "width", 1920);
+            size.height = readCompositionSide (texture, "height", 1080);
         }
 
         return size;
     }
 
-    juce::Array<ArenaScreen> readScreensOf (const juce::XmlElement& root)
+    juce::Array<ArenaScreen> readScreensOf (const XmlElementView& root)
     {
         juce::Array<ArenaScreen> screens;
-        auto* setup = hasTag (root, "ScreenSetup") ? &root : findFirstChild (&root, "ScreenSetup");
+        auto setup = hasTag (root, "ScreenSetup") ? root : findFirstChild (root, "ScreenSetup");
 
-        if (auto* screensElement = findFirstChild (setup, "screens"))
-            for (auto* element : screensElement->getChildIterator())
-                if (! element->isTextElement() && (hasTag (*element, "Screen") || hasTag (*element, "DmxScreen")))
-                    screens.add (readScreen (*element));
+        if (auto screensElement = findFirstChild (setup, "screens"))
+            for (auto element : screensElement.getChildElements())
+                if (hasTag (element, "Screen") || hasTag (element, "DmxScreen"))
+                    screens.add (readScreen (element));
 
         return screens;
     }
@@ -379,7 +406,7 @@ namespace
 
     // The setup file that Arena's parsed "AdvancedOutput.xml" names: the
     // file itself, or the preset it names. Empty when the name is refused.
-    juce::File setupFileNamedBy (const juce::XmlElement& advancedOutputRoot, const juce::File& arenaFolder)
+    juce::File setupFileNamedBy (const XmlElementView& advancedOutputRoot, const juce::File& arenaFolder)
     {
         auto presetName = advancedOutputRoot.getStringAttribute ("presetFile");
 
@@ -401,7 +428,7 @@ namespace
         return preset;
     }
 
-    ArenaSetup readSetupOf (const juce::XmlElement& root)
+    ArenaSetup readSetupOf (const XmlElementView& root)
     {
         ArenaSetup setup;
         setup.wasRead = true;
@@ -416,8 +443,8 @@ juce::File findScreenSetupFile (const juce::File& arenaFolder)
     if (arenaFolder.getFullPathName().isEmpty())
         return {};
 
-    auto root = parseArenaXml (advancedOutputIn (arenaFolder));
-    return root != nullptr ? setupFileNamedBy (*root, arenaFolder) : juce::File();
+    auto document = parseArenaXml (advancedOutputIn (arenaFolder));
+    return document != nullptr ? setupFileNamedBy (document->getDocumentElement(), arenaFolder) : juce::File();
 }
 
 SetupInUse readSetupInUse (const juce::File& arenaFolder)
@@ -426,16 +453,16 @@ SetupInUse readSetupInUse (const juce::File& arenaFolder)
         return {};
 
     auto advancedOutput = advancedOutputIn (arenaFolder);
-    auto root = parseArenaXml (advancedOutput);
+    auto document = parseArenaXml (advancedOutput);
 
-    if (root == nullptr)
+    if (document == nullptr)
         return {};
 
     SetupInUse inUse;
-    inUse.file = setupFileNamedBy (*root, arenaFolder);
+    inUse.file = setupFileNamedBy (document->getDocumentElement(), arenaFolder);
 
     if (inUse.file == advancedOutput)
-        inUse.setup = readSetupOf (*root);
+        inUse.setup = readSetupOf (document->getDocumentElement());
     else if (inUse.file != juce::File())
         inUse.setup = readArenaSetup (inUse.file);
 
@@ -444,24 +471,28 @@ SetupInUse readSetupInUse (const juce::File& arenaFolder)
 
 CompositionSize readCompositionSize (const juce::File& setupFile)
 {
-    auto root = parseArenaXml (setupFile);
-    return root != nullptr ? readCompositionSizeOf (*root) : CompositionSize();
+    auto document = parseArenaXml (setupFile);
+    return document != nullptr ? readCompositionSizeOf (document->getDocumentElement()) : CompositionSize();
 }
 
 juce::Array<ArenaScreen> readArenaScreens (const juce::File& setupFile)
 {
-    auto root = parseArenaXml (setupFile);
-    return root != nullptr ? readScreensOf (*root) : juce::Array<ArenaScreen>();
+    auto document = parseArenaXml (setupFile);
+    return document != nullptr ? readScreensOf (document->getDocumentElement()) : juce::Array<ArenaScreen>();
 }
 
 ArenaSetup readArenaSetup (const juce::File& setupFile)
 {
-    auto root = parseArenaXml (setupFile);
-    return root != nullptr ? readSetupOf (*root) : ArenaSetup();
+    auto document = parseArenaXml (setupFile);
+    return document != nullptr ? readSetupOf (document->getDocumentElement()) : ArenaSetup();
 }
 
 juce::Point<float> readArenaPoint (const juce::XmlElement& element)
 {
-    return { readCoordinate (element.getStringAttribute ("x", "0.0")),
-             readCoordinate (element.getStringAttribute ("y", "0.0")) };
+    auto read = [&element] (const char* attribute)
+    {
+        return readCoordinate (platform::FlatXmlDocument::readDouble (element.getStringAttribute (attribute, "0.0").getCharPointer()));
+    };
+
+    return { read ("x"), read ("y") };
 }

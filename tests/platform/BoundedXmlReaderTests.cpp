@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 using platform::BoundedXmlReader;
@@ -202,6 +203,41 @@ TEST (BoundedXmlReader, ReadsOnlyRegularFilesUpToTheLimit)
     EXPECT_FALSE (BoundedXmlReader::readRegularFile (sized, 99, content, why));
     EXPECT_TRUE (why.contains ("larger")) << why;
     EXPECT_EQ (content.getSize(), 0u);
+}
+
+TEST (BoundedXmlReader, TextThatIsNotStrictUtf8ReadsAsWindows1252)
+{
+    // The framework's own test for UTF-8 lets a lead byte followed by plain
+    // characters through, and its parser then steps over those characters
+    // (a quote, a '<'), reading other elements than the structure check saw
+    // or never ending. Such a text is read as Windows-1252 instead, like any
+    // other text that is not UTF-8.
+    ScratchFolder scratch;
+
+    struct Case { const char* name; const char* bytes; const char* value; };
+    const Case cases[] = {
+        { "a lead byte before a closing quote", "<r v=\"x\xe7\"><s/></r>", "x\xc3\xa7" },
+        { "a lead byte before a tag", "<r v=\"\xe9\"><!-- \xe7--><s/></r>", "\xc3\xa9" },
+        { "a surrogate", "<r v=\"\xed\xa0\x80\"><s/></r>", "\xc3\xad\xc2\xa0\xe2\x82\xac" },
+    };
+
+    for (auto& c : cases)
+    {
+        auto file = scratch.folder.getChildFile ("bytes.xml");
+        file.replaceWithData (c.bytes, std::strlen (c.bytes));
+
+        juce::String why;
+        auto root = BoundedXmlReader::read (file, &why);
+        ASSERT_NE (root, nullptr) << c.name << ": " << why;
+        EXPECT_EQ (root->getStringAttribute ("v"), juce::String::fromUTF8 (c.value)) << c.name;
+        EXPECT_EQ (root->getNumChildElements(), 1) << c.name;
+    }
+
+    // A text handed over as a string is checked as it is.
+    juce::String why;
+    const char notStrict[] = "<r v=\"\xe7\"/>";
+    EXPECT_EQ (BoundedXmlReader::parse (juce::String::fromUTF8 (notStrict, (int) sizeof (notStrict) - 1), &why), nullptr);
+    EXPECT_EQ (why, "the text is not UTF-8");
 }
 
 TEST (BoundedXmlReader, ReadsEveryPastFuzzFindingWithoutHarm)
