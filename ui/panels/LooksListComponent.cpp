@@ -2,6 +2,7 @@
 
 #include "app/ItemId.h"
 #include "app/Palette.h"
+#include "ui/toolkit/ShowingWatcher.h"
 
 namespace
 {
@@ -18,6 +19,7 @@ LooksListComponent::LooksListComponent()
     setName ("Looks");
     setHeaderHeight (0);
     setWidth (width);
+    showingWatcher = std::make_unique<ShowingWatcher> (*this, [this] { catchUp(); });
 }
 
 LooksListComponent::~LooksListComponent()
@@ -33,6 +35,31 @@ void LooksListComponent::paint (juce::Graphics& g)
 
 //==============================================================================
 void LooksListComponent::modelChanged()
+{
+    rowsStale = true;
+    catchUp();
+}
+
+bool LooksListComponent::rowsAreCurrent()
+{
+    if (! rowsStale && isShowing())
+        return true;
+
+    rowsStale = true;
+    return false;
+}
+
+void LooksListComponent::catchUp()
+{
+    if (rowsStale && isShowing())
+    {
+        // Cleared first: a rebuild may be asked for again from inside this one.
+        rowsStale = false;
+        rebuild();
+    }
+}
+
+void LooksListComponent::rebuild()
 {
     lookRows.clear();
 
@@ -175,7 +202,7 @@ void LooksListComponent::showFocalStates (SelectableFoldableComponent& row) cons
 //==============================================================================
 void LooksListComponent::selectionChanged()
 {
-    if (controller == nullptr)
+    if (controller == nullptr || ! rowsAreCurrent())
         return;
 
     for (auto* row : focalRows)
@@ -187,7 +214,7 @@ void LooksListComponent::selectionChanged()
 
 void LooksListComponent::currentLookChanged()
 {
-    if (controller == nullptr)
+    if (controller == nullptr || ! rowsAreCurrent())
         return;
 
     if (auto* current = controller->getCurrentLook())
@@ -201,7 +228,7 @@ void LooksListComponent::currentLookChanged()
 
 void LooksListComponent::focalsChanged (Look* look, bool)
 {
-    if (look == nullptr || controller == nullptr)
+    if (look == nullptr || controller == nullptr || ! rowsAreCurrent())
         return;
 
     auto* row = findLookRow (look->getUid());
@@ -236,7 +263,7 @@ void LooksListComponent::putFocalRowsInDisplayOrder()
 
 void LooksListComponent::focalPropertiesChanged (FocalSlice* focal)
 {
-    if (focal == nullptr || controller == nullptr)
+    if (focal == nullptr || controller == nullptr || ! rowsAreCurrent())
         return;
 
     const auto idText = itemIdToText (focal->getUid());

@@ -6,6 +6,8 @@
 #include "ui/toolkit/ListComponent.h"
 #include "ui/toolkit/SelectableFoldableComponent.h"
 
+class ShowingWatcher;
+
 // The side bar's "Looks" panel: one foldable row per Look holding a row per
 // focal, each focal row holding a toggle per covered slice, and a last row
 // with "+ Look" and "+ Focal". Looks are made current, removed, folded,
@@ -16,6 +18,10 @@
 // Every row callback gets the id of what its row stands for, never a model
 // pointer, and touches its row again only while it still exists: most of
 // them end in a rebuild that deletes the row.
+//
+// A show's Looks make thousands of rows: while the list is not showing it
+// builds nothing and only notes that its rows are out of date, and builds
+// them all once when it shows again.
 class LooksListComponent : public FoldableComponent,
                            public KorvController::Listener
 {
@@ -58,6 +64,12 @@ protected:
 
 private:
     using RowPointer = juce::Component::SafePointer<SelectableFoldableComponent>;
+
+    // False (and the rows marked out of date) while the rows cannot be
+    // kept up to date, because the list is not showing or already behind.
+    bool rowsAreCurrent();
+    void catchUp();
+    void rebuild();
 
     void addLookRow (ListComponent& content, const Look& look);
     void wireLookRow (SelectableFoldableComponent& row, juce::int64 lookId);
@@ -112,6 +124,9 @@ private:
     int dropLookIndex = -1;
     int dropIndex = -1;
     juce::Point<int> dragPosition;
+
+    bool rowsStale = true;
+    std::unique_ptr<ShowingWatcher> showingWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LooksListComponent)
 };

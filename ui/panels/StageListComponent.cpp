@@ -3,27 +3,9 @@
 #include "app/ItemId.h"
 #include "app/Palette.h"
 #include "ui/toolkit/ListComponent.h"
+#include "ui/toolkit/ShowingWatcher.h"
 
 #include <utility>
-
-class StageListComponent::ShowingWatcher final : public juce::ComponentMovementWatcher
-{
-public:
-    ShowingWatcher (juce::Component& list, std::function<void()> onShowingChanged)
-        : juce::ComponentMovementWatcher (&list), showingChanged (std::move (onShowingChanged))
-    {
-    }
-
-    using juce::ComponentMovementWatcher::componentMovedOrResized;
-    using juce::ComponentMovementWatcher::componentVisibilityChanged;
-
-    void componentMovedOrResized (bool, bool) override   {}
-    void componentPeerChanged() override                 {}
-    void componentVisibilityChanged() override           { showingChanged(); }
-
-private:
-    std::function<void()> showingChanged;
-};
 
 class StageListComponent::RowBlock final : public juce::Component
 {

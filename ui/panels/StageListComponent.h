@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class ShowingWatcher;
+
 // The side bar's "Stage" panel: one foldable row per output screen with a row
 // per slice underneath, from which slices are selected (plain, Ctrl, Shift
 // range), locked and hidden and screens folded. It rebuilds from the model on
@@ -40,10 +42,6 @@ public:
 
 private:
     enum class Staleness { none, states, rows };
-
-    // Tells the list when it starts or stops showing, whether through its
-    // own visibility, a parent's or being put into or taken out of a window.
-    class ShowingWatcher;
 
     // A run of one screen's slice rows, as high as they are whether they are
     // built yet or not, so building them moves nothing else in the list.

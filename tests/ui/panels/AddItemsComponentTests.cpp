@@ -90,6 +90,7 @@ TEST_F (AddItemsTest, PlusLookAddsALookAndAtSixteenOnlyCommits)
 TEST_F (AddItemsTest, TheLooksListsNewRowFollowsTheSelectionAtOnce)
 {
     LooksListComponent list;
+    window.addAndMakeVisible (list);
     controller->ItemStateController::setSelection (Ids { sliceA1 }, true, true);
     controller->addListener (&list);
 

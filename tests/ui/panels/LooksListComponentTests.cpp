@@ -253,6 +253,45 @@ TEST_F (LooksListTest, ListsTheLooksInOrderWithTheAddItemsRowLast)
     }
 }
 
+TEST_F (LooksListTest, BuildsNothingUntilItShows)
+{
+    LooksListComponent hidden;
+    controller->addListener (&hidden);
+    EXPECT_TRUE (hidden.getLookRows().isEmpty());
+    EXPECT_EQ (hidden.getAddItems(), nullptr);
+
+    window.addAndMakeVisible (hidden);
+    EXPECT_EQ (hidden.getLookRows().size(), 4);
+    EXPECT_NE (hidden.getAddItems(), nullptr);
+    controller->removeListener (&hidden);
+}
+
+TEST_F (LooksListTest, ShowsWhatChangedWhileItWasHidden)
+{
+    list.setVisible (false);
+    const juce::Component::SafePointer<SelectableFoldableComponent> oldRow (list.getLookRows()[0]);
+
+    // Changes of every kind while hidden: none of them builds rows.
+    controller->getLook (0)->setName ("Renamed");
+    controller->LookController::addLook();
+    rebuild();
+    controller->setCurrentLook (controller->getLook (2)->getUid());
+    EXPECT_NE (oldRow, nullptr);
+
+    list.setVisible (true);
+    EXPECT_EQ (oldRow, nullptr);
+    ASSERT_EQ (list.getLookRows().size(), 5);
+    EXPECT_EQ (lookHeader (0).getName(), "Renamed");
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (lookHeader (i).isSelected(), i == 2) << i;
+
+    // Shown, a change shows at once.
+    controller->setCurrentLook (controller->getLook (1)->getUid());
+    EXPECT_TRUE (lookHeader (1).isSelected());
+    EXPECT_FALSE (lookHeader (2).isSelected());
+}
+
 TEST_F (LooksListTest, ClickingALookMakesItCurrentAndTheRemoveIconRemovesIt)
 {
     clickName (mouse, lookHeader (2));

@@ -283,9 +283,14 @@ TEST_F (MainComponentTest, KeysReachItThroughItsWindow)
 TEST_F (MainComponentTest, RegistersTheInterfaceAndHostsTheHiddenPreviewInTheSideBar)
 {
     // The main component, the stage canvas, the tool bar with its zoom
-    // control, the side bar with its five panels and the Looks list's
-    // add-items row, the inspector with its Look and position panels and
-    // this fixture's listener.
+    // control, the side bar with its five panels, the inspector with its
+    // Look and position panels and this fixture's listener; the Looks list's
+    // add-items row joins once the list shows.
+    EXPECT_EQ (controller->getNumListeners(), 14);
+    ToolkitTest::Window window ({ 0, 0, 1000, 700 });
+    window.addAndMakeVisible (*main);
+    main->getSideBar().getTab (SideBarComponent::looksTab)->triggerClick();
+    pump (50);
     EXPECT_EQ (controller->getNumListeners(), 15);
     EXPECT_EQ (main->getToolBar().getZoomControl().controller, controller.get());
     EXPECT_EQ (main->getStage()->controller, controller.get());

@@ -223,8 +223,10 @@ TEST_F (SideBarTest, TheHeartShowsTheCredits)
 
 TEST_F (SideBarTest, RegistersItsPanelsOnceAndTheyLeaveWithIt)
 {
-    // This fixture's side bar, its five panels, the Looks list's add-items
-    // row and the preview listener.
+    // This fixture's side bar, its five panels and the preview listener,
+    // and the Looks list's add-items row once the list shows.
+    EXPECT_EQ (controller.getNumListeners(), 7);
+    clickTab (SideBarComponent::looksTab);
     EXPECT_EQ (controller.getNumListeners(), 8);
     EXPECT_EQ (sideBar.getFileMenu().controller, &controller);
 
@@ -235,7 +237,7 @@ TEST_F (SideBarTest, RegistersItsPanelsOnceAndTheyLeaveWithIt)
     {
         SideBarComponent another;
         controller.addListener (&another);
-        EXPECT_EQ (controller.getNumListeners(), 15);
+        EXPECT_EQ (controller.getNumListeners(), 14);
     }
 
     EXPECT_EQ (controller.getNumListeners(), 8);
