@@ -84,6 +84,8 @@ namespace
 
 static void BM_LoadDocumentThroughXmlElement (benchmark::State& state)
 {
+    documentFile();
+
     for (auto _ : state)
         benchmark::DoNotOptimize (loadThroughXmlElement (documentFile()));
 
@@ -93,6 +95,7 @@ BENCHMARK (BM_LoadDocumentThroughXmlElement)->Unit (benchmark::kMillisecond);
 
 static void BM_LoadDocumentFlat (benchmark::State& state)
 {
+    documentFile();
     double flat = 0.0, tree = 0.0;
 
     for (auto _ : state)
