@@ -2,6 +2,7 @@
 #include "app/ProgramFolder.h"
 #include "app/SafeFileWriter.h"
 #include "platform/BoundedXmlReader.h"
+#include "platform/FlatXmlValueTree.h"
 #include "ui/toolkit/DialogManager.h"
 
 namespace
@@ -40,11 +41,12 @@ FileLess::FileLess (const juce::String& minimumVersionToRead)
 
     if (lastUsed != juce::File())
     {
-        auto root = platform::BoundedXmlReader::read (lastUsed);
+        auto flat = platform::BoundedXmlReader::readFlat (lastUsed);
+        auto root = flat != nullptr ? flat->getDocumentElement() : platform::FlatXmlDocument::Element();
 
-        if (isReadableDocument (root.get()))
+        if (isReadableDocument (root))
         {
-            document = juce::ValueTree::fromXml (*root);
+            document = platform::FlatXmlValueTree::fromXml (root);
             documentFile = lastUsed;
         }
     }
@@ -276,16 +278,25 @@ juce::File FileLess::makeUntitledFile (const juce::File& folder)
     }
 }
 
-juce::String FileLess::versionOf (const juce::XmlElement& root)
+// The root's tag is compared ignoring case, as juce::XmlElement::hasTagName
+// compares it, so files written with another case stay readable.
+bool FileLess::isDocumentRoot (platform::FlatXmlDocument::Element root)
+{
+    if (! root)
+        return false;
+
+    auto tagName = root.getTagName();
+    return juce::String::fromUTF8 (tagName.data(), (int) tagName.size()).equalsIgnoreCase (productName);
+}
+
+juce::String FileLess::versionOf (platform::FlatXmlDocument::Element root)
 {
     return root.getStringAttribute ("version", "1.0.0");
 }
 
-bool FileLess::isReadableDocument (const juce::XmlElement* root) const
+bool FileLess::isReadableDocument (platform::FlatXmlDocument::Element root) const
 {
-    return root != nullptr
-        && root->hasTagName (productName)
-        && isVersionAtLeast (versionOf (*root), minimumVersion);
+    return isDocumentRoot (root) && isVersionAtLeast (versionOf (root), minimumVersion);
 }
 
 void FileLess::setDocumentFile (const juce::File& file)
@@ -329,21 +340,22 @@ bool FileLess::loadDocument (const juce::File& file, std::function<void()> onLoa
 
     // A file the bounded reader refuses (damaged, cut short, nested too
     // deeply, too large, or not a regular file at all) is unreadable too.
-    auto root = platform::BoundedXmlReader::read (file);
+    auto flat = platform::BoundedXmlReader::readFlat (file);
+    auto root = flat != nullptr ? flat->getDocumentElement() : platform::FlatXmlDocument::Element();
 
-    if (root == nullptr || ! root->hasTagName (productName))
+    if (! isDocumentRoot (root))
     {
         showMessage (loadErrorTitle, loadErrorMessage);
         return false;
     }
 
-    if (! isVersionAtLeast (versionOf (*root), minimumVersion))
+    if (! isVersionAtLeast (versionOf (root), minimumVersion))
     {
         showMessage (olderVersionTitle, olderVersionMessage);
         return false;
     }
 
-    replaceDocument (juce::ValueTree::fromXml (*root));
+    replaceDocument (platform::FlatXmlValueTree::fromXml (root));
 
     getUndoManager().clearUndoHistory();
     setDocumentFile (file);

@@ -4,6 +4,7 @@
 #include "app/DocumentSaver.h"
 #include "app/DocumentTextWriter.h"
 #include "app/PreferencesHandler.h"
+#include "platform/FlatXmlDocument.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,7 +52,7 @@ public:
     static juce::File makeUntitledFile (const juce::File& folder);
 
     // True when the parsed root is a document this program can read.
-    bool isReadableDocument (const juce::XmlElement* root) const;
+    bool isReadableDocument (platform::FlatXmlDocument::Element root) const;
 
     // The file the autosave writes; it may have been deleted from outside.
     juce::File getDocumentFile() const  { return documentFile; }
@@ -89,7 +90,8 @@ private:
     void saveFinished (int changeNumber, bool written);
     void setDocumentFile (const juce::File& file);
     void replaceDocument (const juce::ValueTree& newDocument);
-    static juce::String versionOf (const juce::XmlElement& root);
+    static bool isDocumentRoot (platform::FlatXmlDocument::Element root);
+    static juce::String versionOf (platform::FlatXmlDocument::Element root);
 
     // Every change is followed, so a save copies only what changed.
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override;

@@ -3,6 +3,7 @@
 #include "app/ProgramFolder.h"
 #include "app/SafeFileWriter.h"
 #include "platform/BoundedXmlReader.h"
+#include "platform/FlatXmlValueTree.h"
 #include "resolume/ArenaSetupReader.h"
 
 InputSliceController::InputSliceController()
@@ -85,12 +86,19 @@ void InputSliceController::reloadPresets()
             continue;
 
         // Damaged, hostile and non-regular files count as unreadable.
-        auto root = platform::BoundedXmlReader::read (file);
+        auto flat = platform::BoundedXmlReader::readFlat (file);
 
-        if (root == nullptr || ! root->hasTagName ("input"))
+        if (flat == nullptr)
             continue;
 
-        presets.add (new InputPreset { file.getFileNameWithoutExtension(), juce::ValueTree::fromXml (*root) });
+        // The tag is compared ignoring case, as juce::XmlElement::hasTagName does.
+        auto root = flat->getDocumentElement();
+        auto tagName = root.getTagName();
+
+        if (! juce::String::fromUTF8 (tagName.data(), (int) tagName.size()).equalsIgnoreCase ("input"))
+            continue;
+
+        presets.add (new InputPreset { file.getFileNameWithoutExtension(), platform::FlatXmlValueTree::fromXml (root) });
     }
 }
 

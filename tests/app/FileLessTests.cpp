@@ -96,6 +96,25 @@ TEST_F (FileLessTest, StartupRefusesUnreadableLastUsedFilesSilently)
     }
 }
 
+TEST_F (FileLessTest, StartupReadsTheLastUsedDocumentAsTheParserReadsIt)
+{
+    for (auto xml : { "<Korvantis version=\"1.5.3\"><looks><look name=\"L &amp; M\" base64:data=\"3.AAEC\"/>"
+                      "<look name=\"N\" name=\"O\"/></looks>text<state x=\"&#x1F600;\"/></Korvantis>",
+                      "<korvantis version=\"1.1.0\"><looks/></korvantis>",
+                      "<Korvantis version=\"1.5.3\" version=\"1.0.0\" base64:x=\"not base64\"/>" })
+    {
+        auto old = writeDocument ("old.korv", xml);
+        PreferencesHandler().setLastUsedFile (old.getFullPathName());
+
+        RecordingFileLess holder;
+        auto expected = juce::ValueTree::fromXml (*juce::parseXML (juce::String (xml)));
+        expected.setProperty ("version", holder.document["version"], nullptr);
+
+        EXPECT_EQ (holder.getDocumentFile(), old) << xml;
+        EXPECT_TRUE (holder.document.isEquivalentTo (expected)) << xml << "\n" << holder.document.toXmlString();
+    }
+}
+
 TEST_F (FileLessTest, AutosaveWritesMappingFileThenDocumentWithoutData)
 {
     RecordingFileLess holder;
@@ -183,7 +202,9 @@ TEST_F (FileLessTest, LoadChecksRootAndVersion)
     RecordingFileLess holder;
 
     struct Case { const char* xml; const char* message; };
-    for (auto c : { Case { "<Korvantis version=\"1.1.0\"><looks/></Korvantis>", "" },
+    for (auto c : { Case { "<korvantis version=\"1.2.0\"/>", "" },
+                    Case { "<Korvantis version=\"1.0.9\" version=\"1.5.3\"/>", "Whoops! Older version eror..." },
+                    Case { "<Korvantis version=\"1.1.0\"><looks/></Korvantis>", "" },
                     Case { "<Korvantis version=\"1.0.9\"/>", "Whoops! Older version eror..." },
                     Case { "<Korvantis/>", "Whoops! Older version eror..." },
                     Case { "<Other version=\"1.5.3\"/>", "Oh no! Load error..." },
