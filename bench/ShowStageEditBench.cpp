@@ -25,6 +25,7 @@
 #include "platform/SystemFolders.h"
 
 #include "BenchSetups.h"
+#include "PrivateHome.h"
 #include "ShowLooks.h"
 
 #include <benchmark/benchmark.h>
@@ -234,28 +235,12 @@ namespace
         add ("Move_wholeSave",     [] (benchmark::State& st, int n) { wholeSaveBenchmark (st, n, Edit::move); });
         add ("Move_coverage",      [] (benchmark::State& st, int n) { coverageBenchmark (st, n); });
     }
-
-    juce::File makePrivateHome()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("korvantis-bench-home-XXXXXX").getFullPathName().toStdString();
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-
-        juce::File home (pattern.c_str());
-        home.getChildFile ("Documents").createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
-        return home;
-    }
 }
 
 int main (int argc, char** argv)
 {
     // The program folder, the preferences and the Arena setup stay private.
-    auto home = makePrivateHome();
+    auto home = benchHome::makePrivateHome();
 
     for (auto sliceCount : { 8, 128, 2048 })
         registerFor (sliceCount);

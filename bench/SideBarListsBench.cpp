@@ -29,6 +29,7 @@
 #include "tests/ui/toolkit/X11ErrorTolerance.h"
 
 #include "BenchSetups.h"
+#include "PrivateHome.h"
 #include "ShowLooks.h"
 
 #include <benchmark/benchmark.h>
@@ -201,28 +202,12 @@ namespace
         ->Iterations (10)->Arg (SideBarComponent::stageTab)->Arg (SideBarComponent::looksTab);
     BENCHMARK (modelChanged)->Name ("ModelChangedWithTabsClosed")->UseManualTime()->Unit (benchmark::kMillisecond)
         ->Iterations (10)->Arg (-1);
-
-    juce::File makePrivateHome()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("korvantis-bench-home-XXXXXX").getFullPathName().toStdString();
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-
-        juce::File home (pattern.c_str());
-        home.getChildFile ("Documents").createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
-        return home;
-    }
 }
 
 int main (int argc, char** argv)
 {
     // The program folder, the preferences and the Arena setup stay private.
-    auto home = makePrivateHome();
+    auto home = benchHome::makePrivateHome();
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
