@@ -2,15 +2,21 @@
 // 32 slices), against a bare JUCE window built the same way (BareJuceWindow:
 // the same window, linked against the same code, doing nothing else).
 //
-// A start is timed from launching the process until its main window is
-// mapped on the X display; then the program is asked to quit (SIGINT) and
-// waited for. "First start" begins without a program folder, so the
+// A start is timed from launching the process until its main window shows
+// what it goes on showing: the window is watched from outside, through a
+// row and a column of its pixels across its middle, until they have not
+// changed for a while; the start ends at the last change. The framework maps
+// a window as soon as it is made, before the program has built or painted
+// what is inside, so the moment of mapping says little on its own; it is
+// kept as the counter "mapped_ms". Then the program is asked to quit (SIGINT)
+// and waited for. "First start" begins without a program folder, so the
 // program imports the setup and makes its first document; "later start"
 // opens the document a previous start saved. "vsBareWindow" is the start
 // over a bare window's start launched right after it.
 //
 // Needs an X display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build-rel/bench/StartupBench
+// KORV_BENCH_PROGRAM=path/to/Korvantis times another build of the program.
 
 #include "support/ChildProgram.cpp"
 #include "support/X11Probe.cpp"
@@ -20,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
@@ -39,47 +46,128 @@ namespace
         setup.replaceWithText (benchSetups::makeSetup (64, 32));
     }
 
-    // Seconds from launch until a window of that name is mapped, then the
-    // program is asked to quit; a negative value when the window never came.
-    double timeStart (const juce::String& program, const juce::String& windowName)
+    struct Start
+    {
+        double shown = -1.0;     // seconds until the window showed what it settled on
+        double mapped = -1.0;    // seconds until the window was first mapped
+    };
+
+    // What the window shows across its middle: one row and one column.
+    struct Glimpse
+    {
+        juce::Rectangle<int> bounds;
+        juce::Image row, column;
+
+        static bool samePixels (const juce::Image& a, const juce::Image& b)
+        {
+            if (a.getBounds() != b.getBounds())
+                return false;
+
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                        return false;
+
+            return true;
+        }
+
+        bool operator== (const Glimpse& other) const
+        {
+            return bounds == other.bounds && samePixels (row, other.row) && samePixels (column, other.column);
+        }
+    };
+
+    Glimpse glimpse (X11Probe& probe, juce::Rectangle<int> bounds)
+    {
+        return { bounds,
+                 probe.grab (bounds.withHeight (1).withY (bounds.getCentreY())),
+                 probe.grab (bounds.withWidth (1).withX (bounds.getCentreX())) };
+    }
+
+    // Launches the program and watches its window until what it shows has
+    // stayed the same for this long; then asks it to quit.
+    constexpr auto settledAfter = std::chrono::milliseconds (400);
+
+    Start timeStart (const juce::String& program, const juce::String& windowName)
     {
         X11Probe probe;
 
         if (! probe.isAvailable())
-            return -1.0;
+            return {};
 
         auto start = Clock::now();
         ChildProgram child (program, {}, home);
-        auto isShown = [&]
+        auto findWindow = [&]() -> std::optional<X11Probe::Window>
         {
             for (auto& window : probe.findWindowsOf (child.getPid()))
                 if (window.name == windowName)
-                    return true;
+                    return window;
 
-            return false;
+            return std::nullopt;
         };
 
-        auto shown = false;
+        Start times;
+        std::optional<X11Probe::Window> window;
+        std::optional<Glimpse> seen;
+        auto lastChange = start;
+        auto secondsSince = [start] (Clock::time_point t) { return std::chrono::duration<double> (t - start).count(); };
 
-        while (! shown && child.isRunning() && Clock::now() - start < std::chrono::seconds (30))
+        // Every look costs the X server a little time, which the program
+        // watched would otherwise have: once the window is known, only its
+        // place and the two lines of pixels are asked for.
+        while (child.isRunning() && Clock::now() - start < std::chrono::seconds (30))
         {
-            shown = isShown();
+            auto now = Clock::now();
 
-            if (! shown)
-                juce::Thread::sleep (2);
+            if (! window.has_value())
+            {
+                window = findWindow();
+
+                if (window.has_value() && times.mapped < 0)
+                    times.mapped = secondsSince (now);
+            }
+
+            // The framework may replace the window while it sets it up.
+            auto bounds = window.has_value() ? probe.boundsOf (window->id) : std::nullopt;
+
+            if (! bounds.has_value())
+                window.reset();
+
+            if (bounds.has_value())
+            {
+                auto current = glimpse (probe, *bounds);
+
+                if (! seen.has_value() || ! (*seen == current))
+                {
+                    seen = current;
+                    lastChange = now;
+                }
+                else if (now - lastChange >= settledAfter)
+                {
+                    times.shown = secondsSince (lastChange);
+                    break;
+                }
+            }
+
+            juce::Thread::sleep (2);
         }
-
-        auto seconds = std::chrono::duration<double> (Clock::now() - start).count();
 
         child.sendSignal (SIGINT);
 
-        if (child.waitForExit (60000) != 0 || ! shown)
-            return -1.0;
+        if (child.waitForExit (60000) != 0 || times.shown < 0)
+            return {};
 
-        return seconds;
+        return times;
     }
 
-    double bareStart()
+    // The program built with this benchmark, or another build of it named in
+    // KORV_BENCH_PROGRAM, to compare two builds in one session.
+    juce::String programPath()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_PROGRAM", KORV_APP_PATH);
+    }
+
+    Start bareStart()
     {
         return timeStart (KORV_BARE_WINDOW_PATH, "Bare JUCE Window");
     }
@@ -87,14 +175,14 @@ namespace
     void runStarts (benchmark::State& state, bool firstStart)
     {
         writeArenaSetup();
-        double startSeconds = 0, bareSeconds = 0;
+        double startSeconds = 0, bareSeconds = 0, mappedSeconds = 0, bareMappedSeconds = 0;
 
         // A later start needs the document an earlier start saved.
         if (! firstStart)
         {
             programFolder().deleteRecursively();
 
-            if (timeStart (KORV_APP_PATH, "Korvantis") < 0)
+            if (timeStart (programPath(), "Korvantis").shown < 0)
             {
                 state.SkipWithError ("the program did not start");
                 return;
@@ -106,22 +194,27 @@ namespace
             if (firstStart)
                 programFolder().deleteRecursively();
 
-            auto seconds = timeStart (KORV_APP_PATH, "Korvantis");
+            auto times = timeStart (programPath(), "Korvantis");
             auto bare = bareStart();
 
-            if (seconds < 0 || bare < 0)
+            if (times.shown < 0 || bare.shown < 0)
             {
                 state.SkipWithError ("a program did not start, show its window or quit");
                 return;
             }
 
-            state.SetIterationTime (seconds);
-            startSeconds += seconds;
-            bareSeconds += bare;
+            state.SetIterationTime (times.shown);
+            startSeconds += times.shown;
+            bareSeconds += bare.shown;
+            mappedSeconds += times.mapped;
+            bareMappedSeconds += bare.mapped;
         }
 
-        state.counters["bareWindow_ms"] = bareSeconds / (double) state.iterations() * 1000.0;
+        auto perStartMs = [&state] (double seconds) { return seconds / (double) state.iterations() * 1000.0; };
+        state.counters["bareWindow_ms"] = perStartMs (bareSeconds);
         state.counters["vsBareWindow"] = startSeconds / bareSeconds;
+        state.counters["mapped_ms"] = perStartMs (mappedSeconds);
+        state.counters["bareMapped_ms"] = perStartMs (bareMappedSeconds);
     }
 }
 
@@ -129,15 +222,16 @@ static void BM_BareJuceWindowStart (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        auto seconds = bareStart();
+        auto times = bareStart();
 
-        if (seconds < 0)
+        if (times.shown < 0)
         {
             state.SkipWithError ("the bare window did not start (run under an X display)");
             return;
         }
 
-        state.SetIterationTime (seconds);
+        state.SetIterationTime (times.shown);
+        state.counters["mapped_ms"] = times.mapped * 1000.0;
     }
 }
 BENCHMARK (BM_BareJuceWindowStart)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);

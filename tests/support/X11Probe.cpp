@@ -196,6 +196,24 @@ juce::Array<X11Probe::Window> X11Probe::findWindowsOf (pid_t pid)
     return found;
 }
 
+std::optional<juce::Rectangle<int>> X11Probe::boundsOf (unsigned long w)
+{
+    if (display == nullptr)
+        return std::nullopt;
+
+    QuietErrors quiet (*this);
+    auto* d = static_cast<Display*> (display);
+    XWindowAttributes attributes {};
+
+    if (x->getWindowAttributes (d, w, &attributes) == 0 || attributes.map_state != IsViewable)
+        return std::nullopt;
+
+    int screenX = 0, screenY = 0;
+    ::Window child = 0;
+    x->translateCoordinates (d, w, DefaultRootWindow (d), 0, 0, &screenX, &screenY, &child);
+    return juce::Rectangle<int> { screenX, screenY, attributes.width, attributes.height };
+}
+
 juce::Image X11Probe::grab (juce::Rectangle<int> area)
 {
     if (display == nullptr || area.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
 #include <sys/types.h>
 
 // Looks at the X display from outside a program, the way a user would: which
@@ -24,6 +25,10 @@ public:
 
     // The mapped top-level windows that carry this process id.
     juce::Array<Window> findWindowsOf (pid_t pid);
+
+    // Where a window found earlier is on the screen now; empty once it is
+    // no longer mapped. One round trip less than looking it up again.
+    std::optional<juce::Rectangle<int>> boundsOf (unsigned long window);
 
     // What the screen shows inside the area, as RGB.
     juce::Image grab (juce::Rectangle<int> screenArea);
