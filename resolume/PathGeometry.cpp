@@ -212,3 +212,44 @@ bool pathContainsPath (const juce::Path& a, const juce::Path& b)
 
     return allInside;
 }
+
+std::optional<juce::Rectangle<float>> axisAlignedRectangleOf (const juce::Path& outline)
+{
+    juce::Point<float> corners[5];
+    int count = 0;
+    bool closed = false;
+
+    for (juce::Path::Iterator it (outline); it.next();)
+    {
+        using Element = juce::Path::Iterator::PathElementType;
+        auto isFirst = count == 0;
+
+        if (closed || (it.elementType == Element::startNewSubPath) != isFirst)
+            return std::nullopt;
+
+        if (it.elementType == Element::closePath)
+            closed = true;
+        else if ((it.elementType == Element::startNewSubPath || it.elementType == Element::lineTo) && count < 5)
+            corners[count++] = { it.x1, it.y1 };
+        else
+            return std::nullopt;
+    }
+
+    if (count == 5 && corners[4] == corners[0])
+        count = 4;
+
+    if (! closed || count != 4)
+        return std::nullopt;
+
+    // Each side runs along one axis, and the sides turn alternately.
+    auto horizontal = [&corners] (int i) { return corners[i].y == corners[(i + 1) % 4].y && corners[i].x != corners[(i + 1) % 4].x; };
+    auto vertical = [&corners] (int i) { return corners[i].x == corners[(i + 1) % 4].x && corners[i].y != corners[(i + 1) % 4].y; };
+    auto startsHorizontal = horizontal (0) && vertical (1) && horizontal (2) && vertical (3);
+    auto startsVertical = vertical (0) && horizontal (1) && vertical (2) && horizontal (3);
+
+    if (! startsHorizontal && ! startsVertical)
+        return std::nullopt;
+
+    return juce::Rectangle<float>::leftTopRightBottom (juce::jmin (corners[0].x, corners[2].x), juce::jmin (corners[0].y, corners[2].y),
+                                                       juce::jmax (corners[0].x, corners[2].x), juce::jmax (corners[0].y, corners[2].y));
+}

@@ -3,6 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 #include <polyclipping/clipper.hpp>
 
+#include <optional>
+
 // Geometry on outlines shared by the focal coverage, the focal stage items and
 // the mapping data. Free functions without state: safe on any thread for paths
 // the caller owns.
@@ -41,3 +43,8 @@ bool isWithinOutlineWorkLimits (const juce::Path& outline);
 // True when b lies within a, allowing one unit of slack around a. Outlines with
 // the same bounds to the nearest unit count as contained; so does an empty b.
 bool pathContainsPath (const juce::Path& a, const juce::Path& b);
+
+// The rectangle when the outline is one closed axis-aligned rectangle (four
+// corners, in either direction, the start point optionally repeated), so that
+// it can be drawn with rectangle fills instead of being rasterised as a path.
+std::optional<juce::Rectangle<float>> axisAlignedRectangleOf (const juce::Path& outline);

@@ -207,3 +207,39 @@ TEST (PathGeometry, SlackScalesUniformlyWithTheNarrowerSide)
     EXPECT_TRUE (pathContainsPath (wide, square (-0.9f, 2, 100.9f, 8)));
     EXPECT_FALSE (pathContainsPath (wide, square (10, -0.5f, 90, 8)));
 }
+
+TEST (PathGeometry, AxisAlignedRectanglesAreRecognisedAndNothingElse)
+{
+    auto fromString = [] (const char* text)
+    {
+        juce::Path p;
+        p.restoreFromString (text);
+        return p;
+    };
+
+    struct Case
+    {
+        const char* path;
+        std::optional<juce::Rectangle<float>> expected;
+    };
+
+    const Case cases[] = {
+        { "m 0 0 l 54 0 54 60.75 0 60.75 z", juce::Rectangle<float> (0, 0, 54, 60.75f) },
+        { "m 10 5 l 10 25 30 25 30 5 z", juce::Rectangle<float> (10, 5, 20, 20) },            // turning the other way
+        { "m 30 25 l 10 25 10 5 30 5 10 5 z", std::nullopt },                                 // a fifth corner
+        { "m 30 25 l 10 25 10 5 30 5 30 25 z", juce::Rectangle<float> (10, 5, 20, 20) },     // start point repeated
+        { "m 0 0 l 54 0 54 60.75 0 60.75", std::nullopt },                                    // open: its stroke differs
+        { "m 0 0 l 54 0 54 60.75 0 61 z", std::nullopt },                                     // a slanted side
+        { "m 0 0 l 54 0 60 60 0 60 z", std::nullopt },
+        { "m 0 0 l 54 0 54 0 0 0 z", std::nullopt },                                          // no height
+        { "m 0 0 l 10 0 10 10 z", std::nullopt },                                             // a triangle
+        { "m 0 0 l 10 0 10 10 0 10 z m 20 20 l 30 20 30 30 20 30 z", std::nullopt },          // two subpaths
+        { "m 0 0 l 10 0 q 12 5 10 10 l 0 10 z", std::nullopt },                               // a curve
+        { "", std::nullopt },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (axisAlignedRectangleOf (fromString (c.path)), c.expected) << c.path;
+
+    EXPECT_EQ (axisAlignedRectangleOf (square (-5, -4, 7, 9)), juce::Rectangle<float>::leftTopRightBottom (-5, -4, 7, 9));
+}

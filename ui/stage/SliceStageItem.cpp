@@ -1,6 +1,7 @@
 #include "ui/stage/SliceStageItem.h"
 
 #include "app/Palette.h"
+#include "resolume/PathGeometry.h"
 
 SliceStageItem::SliceStageItem()
 {
@@ -16,6 +17,23 @@ juce::Font SliceStageItem::getNameFont (int itemHeight)
     return juce::FontOptions (height, juce::Font::bold);
 }
 
+void SliceStageItem::paintRectangle (juce::Graphics& g, juce::Rectangle<float> rectangle, juce::Colour fill)
+{
+    // What filling and stroking the outline paints, with mitred corners, drawn
+    // as rectangles: the renderer fills those straight into the window, where
+    // a path is rasterised first. Most slices are rectangles, and a stage of
+    // thousands of them repaints noticeably faster.
+    g.setColour (fill);
+    g.fillRect (rectangle);
+
+    g.setColour (Palette::background);
+    auto edge = rectangle.expanded (edgeThickness / 2.0f);
+
+    for (auto strip : { edge.removeFromTop (edgeThickness), edge.removeFromBottom (edgeThickness),
+                        edge.removeFromLeft (edgeThickness), edge.removeFromRight (edgeThickness) })
+        g.fillRect (strip);
+}
+
 bool SliceStageItem::isNameShown() const
 {
     if (! isSelected())
@@ -27,11 +45,20 @@ bool SliceStageItem::isNameShown() const
 
 void SliceStageItem::paint (juce::Graphics& g)
 {
-    g.setColour (isSelected() ? Palette::accentLight : Palette::accent);
-    g.fillPath (outline);
+    auto fill = isSelected() ? Palette::accentLight : Palette::accent;
 
-    g.setColour (Palette::background);
-    g.strokePath (outline, juce::PathStrokeType (2.0f));
+    if (auto rectangle = axisAlignedRectangleOf (outline))
+    {
+        paintRectangle (g, *rectangle, fill);
+    }
+    else
+    {
+        g.setColour (fill);
+        g.fillPath (outline);
+
+        g.setColour (Palette::background);
+        g.strokePath (outline, juce::PathStrokeType (edgeThickness));
+    }
 
     if (isNameShown())
     {

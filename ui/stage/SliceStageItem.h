@@ -23,5 +23,9 @@ public:
     bool isNameShown() const;
 
 private:
+    static constexpr float edgeThickness = 2.0f;
+
+    static void paintRectangle (juce::Graphics&, juce::Rectangle<float> rectangle, juce::Colour fill);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliceStageItem)
 };

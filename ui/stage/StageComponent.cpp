@@ -865,8 +865,15 @@ void StageComponent::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::background);
 
+    // The frame as four strips: the renderer fills each one straight into the
+    // visible area, whereas a rectangle outline under the zoom is rasterised
+    // over the whole scaled canvas, which is far larger than the window.
     g.setColour (Palette::accent);
-    g.drawRect (getLocalBounds(), 1);
+    auto frame = getLocalBounds().toFloat();
+
+    for (auto strip : { frame.removeFromTop (1.0f), frame.removeFromBottom (1.0f),
+                        frame.removeFromLeft (1.0f), frame.removeFromRight (1.0f) })
+        g.fillRect (strip);
 
     auto middleX = (float) (getWidth() / 2), middleY = (float) (getHeight() / 2);
     g.setColour (Palette::white);

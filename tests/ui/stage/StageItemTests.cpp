@@ -123,6 +123,55 @@ TEST (SliceStageItemName, ShowsOnlyOnASelectedSliceWideEnoughForIt)
     EXPECT_EQ (namePixels(), 0);
 }
 
+TEST (SliceStageItemPaint, ARectangleLooksAsItWouldAsAnyOtherOutline)
+{
+    // The same rectangle once as a plain outline and once with an extra point
+    // on its top side, which no longer reads as a rectangle and is drawn as a
+    // path; zoomed and placed off the pixel grid, as on the canvas.
+    juce::Path plain, withExtraPoint;
+    plain.restoreFromString ("m 0 0 l 54 0 54 60.75 0 60.75 z");
+    withExtraPoint.restoreFromString ("m 0 0 l 27 0 54 0 54 60.75 0 60.75 z");
+
+    auto render = [] (const juce::Path& outline, bool selected)
+    {
+        juce::Component parent;
+        parent.setSize (120, 120);
+        SliceStageItem item;
+        parent.addAndMakeVisible (item);
+        item.setOutline (outline, { juce::AffineTransform::translation (13.3f, 7.6f), 0.0f });
+        item.setSelected (selected);
+        return parent.createComponentSnapshot (parent.getLocalBounds(), true, 0.73f);
+    };
+
+    // Rectangle fills and a rasterised path shade a partly covered pixel a
+    // little differently: faintly along the edges, a little more in the four
+    // outer corners.
+    for (auto selected : { false, true })
+    {
+        auto fast = render (plain, selected), reference = render (withExtraPoint, selected);
+        ASSERT_EQ (fast.getBounds(), reference.getBounds());
+        int differentPixels = 0, largestDifference = 0, accentPixels = 0;
+
+        for (int y = 0; y < fast.getHeight(); ++y)
+            for (int x = 0; x < fast.getWidth(); ++x)
+            {
+                auto a = fast.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+                int difference = 0;
+
+                for (auto channel : { &juce::Colour::getRed, &juce::Colour::getGreen, &juce::Colour::getBlue, &juce::Colour::getAlpha })
+                    difference = juce::jmax (difference, std::abs ((int) (a.*channel)() - (int) (b.*channel)()));
+
+                differentPixels += difference > 16 ? 1 : 0;
+                largestDifference = juce::jmax (largestDifference, difference);
+                accentPixels += a == (selected ? Palette::accentLight : Palette::accent) ? 1 : 0;
+            }
+
+        EXPECT_LE (differentPixels, 4) << selected;
+        EXPECT_LE (largestDifference, 64) << selected;
+        EXPECT_GT (accentPixels, 30 * 35) << selected;
+    }
+}
+
 //==============================================================================
 TEST (CoveredButtonTest, TheButtonCoversTheRoundedBoundsAndThePathFillsIt)
 {
