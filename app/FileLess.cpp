@@ -24,7 +24,7 @@ juce::UndoManager& FileLess::getUndoManager()
     return *sharedUndoManager;
 }
 
-FileLess::FileLess (const juce::String& minimumVersionToRead)
+FileLess::FileLess (const juce::String& minimumVersionToRead, std::optional<ReadDocument> alreadyRead)
     : minimumVersion (minimumVersionToRead),
       textWriter (std::make_shared<DocumentTextWriter>()),
       textLost (std::make_shared<std::atomic<bool>> (false))
@@ -41,12 +41,12 @@ FileLess::FileLess (const juce::String& minimumVersionToRead)
 
     if (lastUsed != juce::File())
     {
-        auto flat = platform::BoundedXmlReader::readFlat (lastUsed);
-        auto root = flat != nullptr ? flat->getDocumentElement() : platform::FlatXmlDocument::Element();
+        auto read = alreadyRead.has_value() && alreadyRead->file == lastUsed ? *alreadyRead
+                                                                             : readDocument (lastUsed, minimumVersion);
 
-        if (isReadableDocument (root))
+        if (read.tree.isValid())
         {
-            document = platform::FlatXmlValueTree::fromXml (root);
+            document = read.tree;
             documentFile = lastUsed;
         }
     }
@@ -297,6 +297,17 @@ juce::String FileLess::versionOf (platform::FlatXmlDocument::Element root)
 bool FileLess::isReadableDocument (platform::FlatXmlDocument::Element root) const
 {
     return isDocumentRoot (root) && isVersionAtLeast (versionOf (root), minimumVersion);
+}
+
+FileLess::ReadDocument FileLess::readDocument (const juce::File& file, const juce::String& minimumVersionToRead)
+{
+    auto flat = platform::BoundedXmlReader::readFlat (file);
+    auto root = flat != nullptr ? flat->getDocumentElement() : platform::FlatXmlDocument::Element();
+
+    if (! isDocumentRoot (root) || ! isVersionAtLeast (versionOf (root), minimumVersionToRead))
+        return { file, {} };
+
+    return { file, platform::FlatXmlValueTree::fromXml (root) };
 }
 
 void FileLess::setDocumentFile (const juce::File& file)

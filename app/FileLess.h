@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "app/DocumentChangeTracker.h"
 #include "app/DocumentSaver.h"
 #include "app/DocumentTextWriter.h"
@@ -29,7 +31,17 @@ public:
     // Makes the mapping file's content on the save thread.
     using MappingFileMaker = std::function<juce::MemoryBlock()>;
 
-    explicit FileLess (const juce::String& minimumVersion);
+    // A document read before the holder was made (on another thread, while
+    // the program's window was made): the file, and its tree when the file
+    // could be read as a document of at least the minimum version.
+    struct ReadDocument
+    {
+        juce::File file;
+        juce::ValueTree tree;
+    };
+
+    // Opens the last used document; read already when it is the one given.
+    explicit FileLess (const juce::String& minimumVersion, std::optional<ReadDocument> alreadyRead = std::nullopt);
     ~FileLess() override;
 
     juce::ValueTree getOrCreateChild (const juce::Identifier& type);
@@ -53,6 +65,11 @@ public:
 
     // True when the parsed root is a document this program can read.
     bool isReadableDocument (platform::FlatXmlDocument::Element root) const;
+
+    // Reads a document file as the holder opens it: the tree, or an invalid
+    // tree when the file is no readable document of at least that version.
+    // Touches nothing else, so it may run on any thread.
+    static ReadDocument readDocument (const juce::File& file, const juce::String& minimumVersion);
 
     // The file the autosave writes; it may have been deleted from outside.
     juce::File getDocumentFile() const  { return documentFile; }

@@ -30,8 +30,8 @@ private:
     KorvController& controller;
 };
 
-KorvController::KorvController (StartupJobs jobs)
-    : FileLess ("1.1.0"),
+KorvController::KorvController (StartupJobs jobs, std::optional<ReadDocument> alreadyRead)
+    : FileLess (minimumDocumentVersion, std::move (alreadyRead)),
       coverage (std::make_unique<FocalCoverage>()),
       mappingWriter (std::make_shared<MappingDataWriter>())
 {

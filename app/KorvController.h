@@ -31,7 +31,12 @@ public:
     // Tests build the controller without the start-up jobs.
     enum class StartupJobs { run, skip };
 
-    explicit KorvController (StartupJobs jobs = StartupJobs::run);
+    // The oldest document version this program opens.
+    static inline const juce::String minimumDocumentVersion { "1.1.0" };
+
+    // The last used document is opened; alreadyRead saves reading it again
+    // when it is that document (see FileLess).
+    explicit KorvController (StartupJobs jobs = StartupJobs::run, std::optional<ReadDocument> alreadyRead = std::nullopt);
     ~KorvController() override;
 
     // A listener that is destroyed leaves the list it is on; a controller

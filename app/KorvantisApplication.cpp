@@ -30,7 +30,17 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     }
 
     instanceChannel = std::move (instance.channel);
-    controller = std::make_unique<KorvController>();
+    auto startup = StartupCommandLine::parse (commandLine);
+
+    // Making the window keeps the message thread waiting on the window
+    // system for a good while; the document is read meanwhile, on a worker
+    // (or, when no thread can be started, when it is taken).
+    auto documentRead = readLastUsedDocumentAsync();
+
+    if (! startup.previewOnly)
+        mainWindow = std::make_unique<MainWindow> (getApplicationName());
+
+    controller = std::make_unique<KorvController> (KorvController::StartupJobs::run, takeDocument (documentRead));
     removeLeftoversOfInterruptedSaves();
 
     if (instance.problem.isNotEmpty())
@@ -39,18 +49,34 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
                                              + instance.problem + ".",
                                          { "Ok" });
 
-    auto startup = StartupCommandLine::parse (commandLine);
-
     if (startup.previewOnly)
     {
         enterPreviewOnlyMode();
         return;
     }
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *controller);
+    mainWindow->showContent (*controller);
 
     if (startup.document != juce::File())
         mainWindow->openDocument (startup.document);
+}
+
+std::future<FileLess::ReadDocument> KorvantisApplication::readLastUsedDocumentAsync()
+{
+    auto file = PreferencesHandler().getLastUsedFile();
+
+    if (file == juce::File())
+        return {};
+
+    return std::async (std::launch::async | std::launch::deferred, [file] { return FileLess::readDocument (file, KorvController::minimumDocumentVersion); });
+}
+
+std::optional<FileLess::ReadDocument> KorvantisApplication::takeDocument (std::future<FileLess::ReadDocument>& read)
+{
+    if (! read.valid())
+        return std::nullopt;
+
+    return read.get();
 }
 
 void KorvantisApplication::handOverToRunningInstance (const juce::String& commandLine)
@@ -139,11 +165,21 @@ void KorvantisApplication::systemRequestedQuit()
     quit();
 }
 
-KorvantisApplication::MainWindow::MainWindow (const juce::String& name, KorvController& c)
-    : DocumentWindow (name, Palette::background, DocumentWindow::allButtons), korv (c)
+KorvantisApplication::MainWindow::MainWindow (const juce::String& name)
+    : DocumentWindow (name, Palette::background, DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new MainComponent (korv), true);
+}
+
+KorvantisApplication::MainWindow::MainWindow (const juce::String& name, KorvController& controller)
+    : MainWindow (name)
+{
+    showContent (controller);
+}
+
+void KorvantisApplication::MainWindow::showContent (KorvController& controller)
+{
+    setContentOwned (new MainComponent (controller), true);
     setResizable (true, false);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);

@@ -5,6 +5,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <future>
+#include <optional>
+
 class KorvantisApplication final : public juce::JUCEApplication
 {
 public:
@@ -23,15 +26,20 @@ public:
     class MainWindow final : public juce::DocumentWindow
     {
     public:
+        // The window alone, still without content and not yet shown.
+        explicit MainWindow (const juce::String& name);
+
+        // The window showing the controller's document.
         MainWindow (const juce::String& name, KorvController& controller);
+
+        // Fills the window with the program's content and shows it.
+        void showContent (KorvController& controller);
 
         void closeButtonPressed() override;
         void focusGained (FocusChangeType cause) override;
         void openDocument (const juce::File& file);
 
     private:
-        KorvController& korv;
-
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 
@@ -40,6 +48,8 @@ public:
 
 private:
     void handOverToRunningInstance (const juce::String& commandLine);
+    static std::future<FileLess::ReadDocument> readLastUsedDocumentAsync();
+    static std::optional<FileLess::ReadDocument> takeDocument (std::future<FileLess::ReadDocument>& read);
     void refuseToStart (const juce::String& problem);
     void removeLeftoversOfInterruptedSaves();
     void enterPreviewOnlyMode();

@@ -12,7 +12,11 @@ namespace
 {
     struct RecordingFileLess : FileLess
     {
-        RecordingFileLess() : FileLess ("1.1.0") { savedCallback = [this] (bool s) { savedLog.add (s ? "1" : "0"); }; }
+        explicit RecordingFileLess (std::optional<ReadDocument> alreadyRead = std::nullopt)
+            : FileLess ("1.1.0", std::move (alreadyRead))
+        {
+            savedCallback = [this] (bool s) { savedLog.add (s ? "1" : "0"); };
+        }
 
         void showMessage (const juce::String& title, const juce::String&) override  { messages.add (title); }
 
@@ -112,6 +116,44 @@ TEST_F (FileLessTest, StartupReadsTheLastUsedDocumentAsTheParserReadsIt)
 
         EXPECT_EQ (holder.getDocumentFile(), old) << xml;
         EXPECT_TRUE (holder.document.isEquivalentTo (expected)) << xml << "\n" << holder.document.toXmlString();
+    }
+}
+
+TEST_F (FileLessTest, ADocumentReadBeforehandIsOpenedOnlyWhenItIsTheLastUsedOne)
+{
+    auto old = writeDocument ("old.korv", "<Korvantis version=\"1.5.3\"><looks/></Korvantis>");
+    PreferencesHandler().setLastUsedFile (old.getFullPathName());
+
+    // Read as the holder reads it, and only when it is a document.
+    auto read = FileLess::readDocument (old, "1.1.0");
+    EXPECT_TRUE (read.tree.hasType ("Korvantis"));
+    EXPECT_TRUE (read.tree.getChildWithName ("looks").isValid());
+    EXPECT_FALSE (FileLess::readDocument (old, "1.6.0").tree.isValid());
+    EXPECT_FALSE (FileLess::readDocument (writeDocument ("other.xml", "<Other version=\"1.5.3\"/>"), "1.1.0").tree.isValid());
+
+    // The tree read beforehand is the one opened: the file is not read again.
+    juce::ValueTree marked ("Korvantis");
+    marked.setProperty ("readBefore", true, nullptr);
+    {
+        RecordingFileLess holder (FileLess::ReadDocument { old, marked });
+        EXPECT_EQ (holder.getDocumentFile(), old);
+        EXPECT_TRUE ((bool) holder.document["readBefore"]);
+    }
+
+    // Read from another file than the last used one: ignored.
+    {
+        RecordingFileLess holder (FileLess::ReadDocument { getDocumentsFolder().getChildFile ("elsewhere.korv"), marked });
+        EXPECT_EQ (holder.getDocumentFile(), old);
+        EXPECT_FALSE (holder.document.hasProperty ("readBefore"));
+        EXPECT_TRUE (holder.document.getChildWithName ("looks").isValid());
+    }
+
+    // The last used file could not be read as a document: an untitled one,
+    // without a second attempt at the file.
+    {
+        RecordingFileLess holder (FileLess::ReadDocument { old, {} });
+        EXPECT_EQ (holder.getDocumentFile().getFileName(), untitled().getFileName());
+        EXPECT_TRUE (holder.messages.isEmpty());
     }
 }
 
