@@ -30,8 +30,8 @@ private:
     KorvController& controller;
 };
 
-KorvController::KorvController (StartupJobs jobs, std::optional<ReadDocument> alreadyRead)
-    : FileLess (minimumDocumentVersion, std::move (alreadyRead)),
+KorvController::KorvController (StartupJobs jobs, std::optional<ReadAhead> alreadyRead)
+    : FileLess (minimumDocumentVersion, documentOf (alreadyRead)),
       coverage (std::make_unique<FocalCoverage>()),
       mappingWriter (std::make_shared<MappingDataWriter>())
 {
@@ -39,6 +39,13 @@ KorvController::KorvController (StartupJobs jobs, std::optional<ReadDocument> al
     setLookPartners (this, this);
     wireCallbacks();
     ensureDocumentChildren();
+
+    if (alreadyRead.has_value())
+    {
+        screensReadAheadTree = alreadyRead->screensTree;
+        screensReadAhead.swapWith (alreadyRead->screens);
+    }
+
     loadFromDocument();
 
     if (jobs == StartupJobs::skip)
@@ -392,14 +399,50 @@ void KorvController::ensureDocumentChildren()
     }
 }
 
+KorvController::ReadAhead KorvController::readAhead (const juce::File& lastUsedFile)
+{
+    ReadAhead ahead;
+    ahead.document = readDocument (lastUsedFile, minimumDocumentVersion);
+    ahead.screensTree = ahead.document.tree.getChildWithName (Ids::arenaScreens);
+
+    if (ahead.screensTree.isValid())
+        ahead.screens = readScreens (ahead.screensTree);
+
+    return ahead;
+}
+
+std::optional<FileLess::ReadDocument> KorvController::documentOf (const std::optional<ReadAhead>& alreadyRead)
+{
+    if (! alreadyRead.has_value())
+        return std::nullopt;
+
+    return alreadyRead->document;
+}
+
+void KorvController::restoreScreensOfDocument()
+{
+    auto tree = document.getChildWithName (Ids::arenaScreens);
+
+    // Screens read ahead count only when made of this very tree, which
+    // nothing has changed since: the document they came with was opened.
+    if (screensReadAheadTree.isValid() && screensReadAheadTree == tree)
+        adoptScreens (std::move (screensReadAhead));
+    else
+        restoreScreens (tree);
+}
+
 void KorvController::loadFromDocument()
 {
     restoreSetupFile (document.getChildWithName (Ids::assFile));
 
     if (getStageWidth() != 0 || getStageHeight() != 0)
-        restoreScreens (document.getChildWithName (Ids::arenaScreens));
+        restoreScreensOfDocument();
     else
         importStageFromArena();
+
+    // What was read ahead serves the first load only.
+    screensReadAhead.clear();
+    screensReadAheadTree = {};
 
     reloadPresets();
 

@@ -34,9 +34,24 @@ public:
     // The oldest document version this program opens.
     static inline const juce::String minimumDocumentVersion { "1.1.0" };
 
+    // What a start reads of the last used document before the controller
+    // exists (on a worker, while the window is made): the document, and the
+    // screens of its "arenaScreens" tree.
+    struct ReadAhead
+    {
+        ReadDocument document;
+        juce::ValueTree screensTree;
+        juce::OwnedArray<StageScreen> screens;
+    };
+
+    // Touches nothing but the file and what it makes of it, so it may run on
+    // any thread.
+    static ReadAhead readAhead (const juce::File& lastUsedFile);
+
     // The last used document is opened; alreadyRead saves reading it again
-    // when it is that document (see FileLess).
-    explicit KorvController (StartupJobs jobs = StartupJobs::run, std::optional<ReadDocument> alreadyRead = std::nullopt);
+    // when it is that document (see FileLess), and restoring its screens
+    // again while they were made of the very tree the document holds.
+    explicit KorvController (StartupJobs jobs = StartupJobs::run, std::optional<ReadAhead> alreadyRead = std::nullopt);
     ~KorvController() override;
 
     // A listener that is destroyed leaves the list it is on; a controller
@@ -202,6 +217,8 @@ private:
     void wireCallbacks();
     void ensureDocumentChildren();
     void importStageFromArena();
+    void restoreScreensOfDocument();
+    static std::optional<ReadDocument> documentOf (const std::optional<ReadAhead>& alreadyRead);
 
     // "assFile" for the setup file and the stage size, also when no setup
     // file exists (then with an empty name).
@@ -212,6 +229,11 @@ private:
     // Set while an option change tells the listeners: the coverage refresh
     // they answer with belongs to that change's own undo step.
     bool changingFocalOptions = false;
+
+    // Screens made of the document's "arenaScreens" before the controller
+    // existed, until the first load takes them.
+    juce::ValueTree screensReadAheadTree;
+    juce::OwnedArray<StageScreen> screensReadAhead;
 
     std::unique_ptr<FocalCoverage> coverage;
     std::shared_ptr<MappingDataWriter> mappingWriter;

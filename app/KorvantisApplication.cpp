@@ -33,8 +33,9 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     auto startup = StartupCommandLine::parse (commandLine);
 
     // Making the window keeps the message thread waiting on the window
-    // system for a good while; the document is read meanwhile, on a worker
-    // (or, when no thread can be started, when it is taken).
+    // system for a good while; the document is read and its screens made
+    // meanwhile, on a worker (or, when no thread can be started, when they
+    // are taken).
     auto documentRead = readLastUsedDocumentAsync();
 
     if (! startup.previewOnly)
@@ -61,17 +62,17 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
         mainWindow->openDocument (startup.document);
 }
 
-std::future<FileLess::ReadDocument> KorvantisApplication::readLastUsedDocumentAsync()
+std::future<KorvController::ReadAhead> KorvantisApplication::readLastUsedDocumentAsync()
 {
     auto file = PreferencesHandler().getLastUsedFile();
 
     if (file == juce::File())
         return {};
 
-    return std::async (std::launch::async | std::launch::deferred, [file] { return FileLess::readDocument (file, KorvController::minimumDocumentVersion); });
+    return std::async (std::launch::async | std::launch::deferred, [file] { return KorvController::readAhead (file); });
 }
 
-std::optional<FileLess::ReadDocument> KorvantisApplication::takeDocument (std::future<FileLess::ReadDocument>& read)
+std::optional<KorvController::ReadAhead> KorvantisApplication::takeDocument (std::future<KorvController::ReadAhead>& read)
 {
     if (! read.valid())
         return std::nullopt;

@@ -48,8 +48,8 @@ public:
 
 private:
     void handOverToRunningInstance (const juce::String& commandLine);
-    static std::future<FileLess::ReadDocument> readLastUsedDocumentAsync();
-    static std::optional<FileLess::ReadDocument> takeDocument (std::future<FileLess::ReadDocument>& read);
+    static std::future<KorvController::ReadAhead> readLastUsedDocumentAsync();
+    static std::optional<KorvController::ReadAhead> takeDocument (std::future<KorvController::ReadAhead>& read);
     void refuseToStart (const juce::String& problem);
     void removeLeftoversOfInterruptedSaves();
     void enterPreviewOnlyMode();

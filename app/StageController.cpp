@@ -193,23 +193,36 @@ void StageController::storeScreensInto (juce::ValueTree tree, juce::UndoManager*
 
 void StageController::restoreScreens (const juce::ValueTree& tree)
 {
-    screens.clear();
+    adoptScreens (readScreens (tree));
+}
+
+juce::OwnedArray<StageScreen> StageController::readScreens (const juce::ValueTree& tree)
+{
+    juce::OwnedArray<StageScreen> read;
 
     for (auto child : tree)
-        screens.add (StageScreen::fromValueTree (child).release());
+        read.add (StageScreen::fromValueTree (child).release());
 
     // Slices read from the tree are stored there already, as long as they
     // keep the values read.
-    for (int i = 0; i < screens.size(); ++i)
+    for (int i = 0; i < read.size(); ++i)
     {
         auto screenTree = tree.getChild (i);
         int j = 0;
 
         for (auto sliceTree : screenTree)
             if (sliceTree.hasType ("slice") || sliceTree.hasType ("inputSlice"))
-                if (auto* slice = screens[i]->slices[j++])
+                if (auto* slice = read[i]->slices[j++])
                     slice->rememberStoredIn (sliceTree);
     }
+
+    return read;
+}
+
+void StageController::adoptScreens (juce::OwnedArray<StageScreen>&& readFromTree)
+{
+    screens.clear();
+    screens.swapWith (readFromTree);
 }
 
 void StageController::setScreens (juce::Array<ArenaScreen> records)

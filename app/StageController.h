@@ -84,6 +84,14 @@ public:
 
     // Both replace every screen, deleting the old screens and their slices.
     void restoreScreens (const juce::ValueTree& tree);
+
+    // The screens restoreScreens makes of the tree, each slice remembering
+    // it is stored there. Only reads the tree, so it may run on any thread
+    // while nothing changes the tree.
+    static juce::OwnedArray<StageScreen> readScreens (const juce::ValueTree& tree);
+
+    // Takes screens readScreens made of the tree, as restoreScreens would.
+    void adoptScreens (juce::OwnedArray<StageScreen>&& readFromTree);
     void setScreens (juce::Array<ArenaScreen> records);
 
 protected:

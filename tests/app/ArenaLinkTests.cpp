@@ -488,3 +488,64 @@ TEST_F (ArenaLinkTest, AMoveWritesOnlyTheSlicesThatMoved)
     EXPECT_EQ (documentChild (Ids::arenaScreens), controller->storeScreens().toXmlString());
     screens.removeListener (&recorder);
 }
+
+TEST_F (ArenaLinkTest, ScreensReadAheadOfTheLastUsedDocumentAreTakenAsTheyWouldBeRestored)
+{
+    // The first controller imported Arena's setup; its document is written.
+    auto describe = [] (KorvController& korv)
+    {
+        juce::StringArray lines;
+
+        for (auto* screen : korv.getScreens())
+            for (auto* slice : screen->slices)
+                lines.add (screen->screen.name + " " + slice->getName() + " " + juce::String (slice->getUid()) + " "
+                           + slice->getShape().toString() + " " + slice->getInputPath().toString() + " "
+                           + slice->getOutputPath().toString());
+
+        return lines;
+    };
+
+    auto expected = describe (*controller);
+    ASSERT_FALSE (expected.isEmpty());
+    auto document = controller->getDocumentFile();
+    controller->markChanged();
+    controller->flushPendingSave (false);
+    controller.reset();
+
+    // Read ahead from the document the controller opens: its screens are taken.
+    {
+        auto ahead = KorvController::readAhead (document);
+        ASSERT_EQ (ahead.screens.size(), ahead.screensTree.getNumChildren());
+        auto* firstScreen = ahead.screens.getFirst();
+
+        KorvController korv (KorvController::StartupJobs::skip, std::move (ahead));
+        EXPECT_EQ (korv.getScreens().getFirst(), firstScreen);
+        EXPECT_EQ (describe (korv), expected);
+
+        // The slices know they are stored in the document as read: a move
+        // rewrites only the moved slice's tree.
+        auto screensTree = korv.document.getChildWithName (Ids::arenaScreens);
+        auto untouched = screensTree.getChild (0).getChild (1).createCopy();
+        auto* moved = korv.getScreens()[0]->slices[0];
+        auto placement = moved->getTransform();
+        placement.transform = placement.transform.translated (5.0f, 0.0f);
+        moved->setTransform (placement);
+        korv.storeScreensInto (screensTree, nullptr);
+        EXPECT_TRUE (screensTree.getChild (0).getChild (1).isEquivalentTo (untouched));
+        EXPECT_TRUE (moved->isStoredIn (screensTree.getChild (0).getChild (0)));
+    }
+
+    // Read ahead from another file: the controller reads its own document
+    // and restores the screens from it.
+    {
+        auto copy = document.getSiblingFile ("copy.korv");
+        ASSERT_TRUE (document.copyFileTo (copy));
+        auto ahead = KorvController::readAhead (copy);
+        auto* firstScreen = ahead.screens.getFirst();
+
+        KorvController korv (KorvController::StartupJobs::skip, std::move (ahead));
+        EXPECT_EQ (korv.getDocumentFile(), document);
+        EXPECT_NE (korv.getScreens().getFirst(), firstScreen);
+        EXPECT_EQ (describe (korv), expected);
+    }
+}
