@@ -29,6 +29,7 @@
 #include <optional>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <unistd.h>
 
 namespace
@@ -153,9 +154,14 @@ namespace
         }
 
         child.sendSignal (SIGINT);
+        auto exitCode = child.waitForExit (60000);
 
-        if (child.waitForExit (60000) != 0 || times.shown < 0)
+        if (exitCode != 0 || times.shown < 0)
+        {
+            std::cerr << program << ": " << (times.shown < 0 ? "the window never settled" : "it did not end cleanly")
+                      << ", exit code " << exitCode << "\n" << child.getOutput() << std::endl;
             return {};
+        }
 
         return times;
     }
