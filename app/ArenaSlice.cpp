@@ -55,11 +55,11 @@ std::unique_ptr<ArenaSlice> ArenaSlice::fromValueTree (const juce::ValueTree& tr
     slice->readShapeFrom (tree);
 
     auto input = tree.getChildWithName ("inputPath");
-    slice->inputPath.restoreFromString (input.getProperty ("path").toString());
+    slice->inputPath = pathFromText (input.getProperty ("path").toString());
     slice->arenaTransform = Transform::fromValueTree (input.getChildWithName ("transform"));
 
     auto output = tree.getChildWithName ("outputPath");
-    slice->outputPath.restoreFromString (output.getProperty ("path").toString());
+    slice->outputPath = pathFromText (output.getProperty ("path").toString());
     return slice;
 }
 

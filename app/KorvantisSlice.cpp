@@ -27,8 +27,7 @@ void KorvantisSlice::readShapeFrom (const juce::ValueTree& sliceTree)
 {
     auto shapeTree = sliceTree.getChildWithName ("shape");
     transform = Transform::fromValueTree (shapeTree.getChildWithName ("transform"));
-    shape.clear();
-    shape.restoreFromString (shapeTree.getProperty ("path").toString());
+    shape = pathFromText (shapeTree.getProperty ("path").toString());
 }
 
 void KorvantisSlice::setShape (juce::Path newShape)

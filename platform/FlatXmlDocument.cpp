@@ -1,4 +1,5 @@
 #include "platform/FlatXmlDocument.h"
+#include "platform/PlainDecimal.h"
 
 #include <charconv>
 #include <string>
@@ -89,41 +90,10 @@ double FlatXmlDocument::Attribute::getDoubleValue() const
     if (holdsEntities())
         return readDouble (getValue().getCharPointer());
 
-    // Plain decimals ("-12.5", "3", ".25") of at most 17 digits are read
-    // directly: the framework keeps up to 18 significant digits and hands them
-    // to strtod, so for these both round the same decimal to the nearest
-    // double. Everything else (exponents, white space, "inf", long digit
-    // strings, the signs of zeros) goes through the framework's own reading.
     const auto raw = getRawValue();
-    const char* p = raw.data();
-    const char* end = p + raw.size();
-    const bool negative = (p < end && *p == '-');
 
-    if (p < end && (*p == '-' || *p == '+'))
-        ++p;
-
-    const char* digitsStart = p;
-    int digits = 0;
-    bool pointFound = false;
-
-    for (; p < end; ++p)
-    {
-        if (isDigit (*p))
-            ++digits;
-        else if (*p == '.' && ! pointFound)
-            pointFound = true;
-        else
-            break;
-    }
-
-    if (p == end && digits > 0 && digits <= 17)
-    {
-        double number = 0.0;
-        auto result = std::from_chars (digitsStart, end, number);
-
-        if (result.ec == std::errc() && result.ptr == end && number != 0.0)
-            return negative ? -number : number;
-    }
+    if (auto plain = readPlainDecimal (raw.data(), raw.data() + raw.size()))
+        return *plain;
 
     return readDouble (juce::CharPointer_UTF8 (raw.data()));
 }

@@ -1,5 +1,7 @@
 #include "ui/stage/NumberText.h"
 
+#include "platform/PlainDecimal.h"
+
 #include <charconv>
 #include <string>
 
@@ -85,4 +87,101 @@ juce::String pathToText (const juce::Path& path)
     }
 
     return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
+namespace
+{
+    // White space as the framework sees it in ASCII text.
+    bool isPathSpace (char c)   { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    // juce::String::getFloatValue of the token start..end.
+    float readCoordinate (const char* start, const char* end)
+    {
+        if (auto plain = platform::readPlainDecimal (start, end))
+            return (float) *plain;
+
+        return juce::String::fromUTF8 (start, (int) (end - start)).getFloatValue();
+    }
+
+    bool isAscii (const char* text)
+    {
+        for (; *text != 0; ++text)
+            if ((unsigned char) *text >= 0x80)
+                return false;
+
+        return true;
+    }
+}
+
+juce::Path pathFromText (const juce::String& text)
+{
+    juce::Path path;
+    auto* p = text.toRawUTF8();
+
+    if (! isAscii (p))
+    {
+        path.restoreFromString (text);
+        return path;
+    }
+
+    path.setUsingNonZeroWinding (true);
+    const char* tokenStart = p;
+    const char* tokenEnd = p;
+
+    auto nextToken = [&]
+    {
+        while (isPathSpace (*p))
+            ++p;
+
+        tokenStart = p;
+
+        while (*p != 0 && ! isPathSpace (*p))
+            ++p;
+
+        tokenEnd = p;
+    };
+
+    // The same steps as the framework's reading: a letter sets the kind of
+    // the elements that follow and how many numbers each takes.
+    char marker = 'm';
+    int numValues = 2;
+    float values[6] {};
+
+    for (;;)
+    {
+        nextToken();
+
+        if (tokenStart == tokenEnd)
+            break;
+
+        int startNum = 0;
+
+        switch (*tokenStart)
+        {
+            case 'm': case 'l':  marker = *tokenStart; numValues = 2; break;
+            case 'q':            marker = 'q'; numValues = 4; break;
+            case 'c':            marker = 'c'; numValues = 6; break;
+            case 'z':            marker = 'z'; numValues = 0; break;
+            case 'a':            path.setUsingNonZeroWinding (false); continue;
+            default:             startNum = 1; values[0] = readCoordinate (tokenStart, tokenEnd); break;
+        }
+
+        for (int i = startNum; i < numValues; ++i)
+        {
+            nextToken();
+            values[i] = readCoordinate (tokenStart, tokenEnd);
+        }
+
+        switch (marker)
+        {
+            case 'm': path.startNewSubPath (values[0], values[1]); break;
+            case 'l': path.lineTo (values[0], values[1]); break;
+            case 'q': path.quadraticTo (values[0], values[1], values[2], values[3]); break;
+            case 'c': path.cubicTo (values[0], values[1], values[2], values[3], values[4], values[5]); break;
+            case 'z': path.closeSubPath(); break;
+            default:  break;
+        }
+    }
+
+    return path;
 }

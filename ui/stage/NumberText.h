@@ -16,3 +16,9 @@ char* writeNumberText (char* destination, float value);
 // the letters m, l, q, c and z, each written once for a run of elements of
 // its kind, and every coordinate with three decimals less trailing zeros.
 juce::String pathToText (const juce::Path& path);
+
+// The path juce::Path::restoreFromString makes of the text (what pathToText
+// and Path::toString write), read without making a juce::String of every
+// number: plain decimals are read directly, anything else as the framework
+// reads it, and a text with characters beyond ASCII goes to the framework.
+juce::Path pathFromText (const juce::String& text);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 // The texts written without juce::String's number streams, against the texts
@@ -76,5 +77,91 @@ TEST (NumberText, PlacementsKeepTheTextTheyHadWithJuceStrings)
                                     juce::String (m.mat10), juce::String (m.mat11), juce::String (m.mat12) };
 
         ASSERT_EQ (Transform::toValueTree (placement)["t"].toString(), numbers.joinIntoString (",")) << i;
+    }
+}
+
+namespace
+{
+    // Element by element, every coordinate to the bit (a NaN equals itself).
+    bool samePath (const juce::Path& a, const juce::Path& b)
+    {
+        if (a.isUsingNonZeroWinding() != b.isUsingNonZeroWinding())
+            return false;
+
+        auto sameBits = [] (float x, float y) { return std::memcmp (&x, &y, sizeof (float)) == 0; };
+        juce::Path::Iterator i (a), j (b);
+
+        for (;;)
+        {
+            auto more = i.next();
+
+            if (more != j.next())
+                return false;
+
+            if (! more)
+                return true;
+
+            if (i.elementType != j.elementType
+                 || ! sameBits (i.x1, j.x1) || ! sameBits (i.y1, j.y1) || ! sameBits (i.x2, j.x2)
+                 || ! sameBits (i.y2, j.y2) || ! sameBits (i.x3, j.x3) || ! sameBits (i.y3, j.y3))
+                return false;
+        }
+    }
+}
+
+TEST (NumberText, PathsReadFromTextAsJuceReadsThem)
+{
+    auto expectAsJuce = [] (const juce::String& text)
+    {
+        juce::Path expected;
+        expected.restoreFromString (text);
+        auto read = pathFromText (text);
+        EXPECT_TRUE (samePath (read, expected)) << text << "\nread:     " << read.toString() << "\nexpected: " << expected.toString();
+    };
+
+    const char* texts[] = {
+        "", "   ", "m 0 0 l 54 0 54 60.75 0 60.75 z",
+        "a m 1 2 l 3 4 z", "m 1 2 a l 3 4",                              // even-odd, wherever the "a" stands
+        "m 54 30.375 c 50.383 45.562 40.5 56.681 27 60.75 13.5 56.681 3.617 45.562 0 30.375 z",
+        "m 0 0 q 1 2 3 4 5 6 7 8 z z 1 2",                               // numbers run on, after z too
+        "m -0 0 l +1 -2.5 .5 5. z", "m -0.000 0 l 0.0 -0",                // signs, points and zeros
+        "m 1e3 2E-2 l 1e400 -1e400 z", "m inf nan l 1.5x 2x3",           // left to the framework
+        "m 0.12345678901234567 1.234567890123456789 l 123456789012345678 1",
+        "m\t1\n2\r\n l\v3\f4", "m1 2 l3 4 zz", "mfoo 1 2 lbar 3 4",      // letters decide by the first
+        "x 1 2 m 3", "m 1", "c 1 2 3", "l 1 2 3",                         // short of numbers: the rest read 0
+        "m 1 2 l 3\xc2\xa0" "4 5 6", "m 1 2 l \xc3\xa9 4",                  // beyond ASCII: the framework reads it
+    };
+
+    for (auto* text : texts)
+        expectAsJuce (juce::String::fromUTF8 (text));
+
+    // Texts of random outlines as this program writes them, and random
+    // tokens in between.
+    juce::Random random (7);
+    const char* tokens[] = { "m", "l", "q", "c", "z", "a", "0", "-0", "1", "-2.5", ".25", "17.", "1e5", "3.25e-3", "x" };
+
+    for (int i = 0; i < 500; ++i)
+    {
+        juce::Path outline;
+        outline.startNewSubPath (random.nextFloat() * 4000.0f - 2000.0f, random.nextFloat() * 3000.0f);
+
+        for (int k = random.nextInt (12); --k >= 0;)
+            if (random.nextBool())
+                outline.lineTo (random.nextFloat() * 1e4f - 5e3f, random.nextFloat() * 0.01f);
+            else
+                outline.cubicTo (random.nextFloat(), -random.nextFloat() * 300.0f, random.nextFloat() * 7.0f,
+                                 random.nextFloat() * 1e5f, random.nextFloat(), random.nextFloat() * 3.0f);
+
+        outline.closeSubPath();
+        outline.setUsingNonZeroWinding (random.nextBool());
+        expectAsJuce (pathToText (outline));
+        expectAsJuce (outline.toString());
+
+        juce::String junk;
+
+        for (int k = random.nextInt (20); --k >= 0;)
+            junk << tokens[random.nextInt ((int) std::size (tokens))] << (random.nextBool() ? " " : "  ");
+
+        expectAsJuce (junk);
     }
 }
