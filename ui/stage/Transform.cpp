@@ -1,5 +1,6 @@
 #include "ui/stage/Transform.h"
 #include "ui/stage/NumberText.h"
+#include "platform/PlainDecimal.h"
 
 #include <cmath>
 
@@ -25,13 +26,25 @@ juce::ValueTree Transform::toValueTree (const Transform& placement)
 
 Transform Transform::fromValueTree (const juce::ValueTree& tree)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (tree.getProperty ("t").toString(), ",", "");
-
+    // The numbers juce::StringArray::addTokens (text, ",", "") and each
+    // token's getDoubleValue would give, missing ones 0, without a String
+    // per number: plain decimals are read directly, anything else (and any
+    // text beyond ASCII) as the framework reads it.
+    auto text = tree.getProperty ("t").toString();
+    auto* p = text.toRawUTF8();
     float numbers[6] {};
 
-    for (int i = 0; i < 6; ++i)
-        numbers[i] = (float) tokens[i].getDoubleValue();
+    for (int i = 0; i < 6 && *p != 0; ++i)
+    {
+        auto* end = p;
+
+        while (*end != 0 && *end != ',')
+            ++end;
+
+        auto plain = platform::readPlainDecimal (p, end);
+        numbers[i] = (float) (plain.has_value() ? *plain : juce::String::fromUTF8 (p, (int) (end - p)).getDoubleValue());
+        p = *end == ',' ? end + 1 : end;
+    }
 
     Transform placement;
     placement.transform = juce::AffineTransform (numbers[0], numbers[1], numbers[2],

@@ -165,3 +165,36 @@ TEST (NumberText, PathsReadFromTextAsJuceReadsThem)
         expectAsJuce (junk);
     }
 }
+
+TEST (NumberText, PlacementsReadFromTextAsJuceStringsReadThem)
+{
+    auto expectAsJuce = [] (const juce::String& text)
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (text, ",", "");
+        auto read = Transform::fromValueTree (juce::ValueTree ("transform").setProperty ("t", text, nullptr)).transform;
+        const float got[] = { read.mat00, read.mat01, read.mat02, read.mat10, read.mat11, read.mat12 };
+
+        for (int i = 0; i < 6; ++i)
+        {
+            auto expected = (float) tokens[i].getDoubleValue();
+            EXPECT_EQ (std::memcmp (&got[i], &expected, sizeof (float)), 0) << text << " [" << i << "] " << got[i] << " vs " << expected;
+        }
+    };
+
+    for (auto* text : { "", ",", "1,,3", ",1", "1,2,", " 1, 2 ,3", "1e3,inf,nan,-0,+5,.5", "1,2,3,4,5,6,7,8",
+                        "0.12345678901234567,1.234567890123456789,123456789012345678", "1,\xc3\xa9,3", "12abc,4",
+                        "1,0,1860,0,1,0", "-0.5,0.866025,12.25,-0.866025,-0.5,-3" })
+        expectAsJuce (juce::String::fromUTF8 (text));
+
+    juce::Random random (31);
+
+    for (int i = 0; i < 500; ++i)
+    {
+        Transform placement { juce::AffineTransform::rotation (random.nextFloat() * 6.0f)
+                                  .scaled (random.nextFloat() * 3.0f, random.nextFloat() * 1e-3f)
+                                  .translated (random.nextFloat() * 46340.0f, -random.nextFloat() * 1e-6f),
+                              0.0f };
+        expectAsJuce (Transform::toValueTree (placement)["t"].toString());
+    }
+}
