@@ -39,7 +39,16 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     auto documentRead = readLastUsedDocumentAsync();
 
     if (! startup.previewOnly)
+    {
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
+
+        // The framework unpacks its Unicode tables at the first text laid
+        // out, which the window's content would do once the document is in;
+        // done now, it takes time the message thread would spend waiting
+        // for the worker.
+        if (documentRead.valid())
+            juce::TextLayout::getStringWidth (juce::Font (juce::FontOptions()), "0");
+    }
 
     controller = std::make_unique<KorvController> (KorvController::StartupJobs::run, takeDocument (documentRead));
     removeLeftoversOfInterruptedSaves();
