@@ -17,6 +17,7 @@
 // Needs a display with GLX of at least 1920 x 1080, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build-rel/bench/PreviewWindowBench
 
+#include "bench/GuiBenchmarkMain.h"
 #include "bench/PreviewBenchScene.h"
 #include "platform/SharedFrame.h"
 #include "resolume/OpenGLPreview.h"
@@ -228,17 +229,5 @@ int main (int argc, char** argv)
     // Senders of our own, so a test run or a real sender on this machine is never met.
     ::setenv ("KORVANTIS_SHARED_FRAME_SCOPE", ("bench" + juce::String ((int) ::getpid())).toRawUTF8(), 1);
 
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::RunSpecifiedBenchmarks();
-        juce::DeletedAtShutdown::deleteAll();
-    }
-
-    benchmark::Shutdown();
-    return 0;
+    return benchMain::runWithGui (argc, argv);
 }

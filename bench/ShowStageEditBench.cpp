@@ -25,6 +25,7 @@
 #include "platform/SystemFolders.h"
 
 #include "BenchSetups.h"
+#include "GuiBenchmarkMain.h"
 #include "PrivateHome.h"
 #include "ShowLooks.h"
 
@@ -245,19 +246,7 @@ int main (int argc, char** argv)
     for (auto sliceCount : { 8, 128, 2048 })
         registerFor (sliceCount);
 
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::RunSpecifiedBenchmarks();
-        stage.reset();
-        juce::DeletedAtShutdown::deleteAll();
-    }
-
-    benchmark::Shutdown();
+    auto result = benchMain::runWithGui (argc, argv, [] { stage.reset(); });
     home.deleteRecursively();
-    return 0;
+    return result;
 }

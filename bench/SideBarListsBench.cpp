@@ -29,6 +29,7 @@
 #include "tests/ui/toolkit/X11ErrorTolerance.h"
 
 #include "BenchSetups.h"
+#include "GuiBenchmarkMain.h"
 #include "PrivateHome.h"
 #include "ShowLooks.h"
 
@@ -208,19 +209,7 @@ int main (int argc, char** argv)
 {
     // The program folder, the preferences and the Arena setup stay private.
     auto home = benchHome::makePrivateHome();
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::RunSpecifiedBenchmarks();
-        controller.reset();
-        juce::DeletedAtShutdown::deleteAll();
-    }
-
-    benchmark::Shutdown();
+    auto result = benchMain::runWithGui (argc, argv, [] { controller.reset(); });
     home.deleteRecursively();
-    return 0;
+    return result;
 }

@@ -14,6 +14,7 @@
 #include "ui/stage/ZoomportComponent.h"
 
 #include "BenchSetups.h"
+#include "GuiBenchmarkMain.h"
 #include "PrivateHome.h"
 
 #include <benchmark/benchmark.h>
@@ -81,18 +82,7 @@ int main (int argc, char** argv)
 {
     // The program folder, the preferences and the Arena setup stay private.
     auto home = benchHome::makePrivateHome();
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::RunSpecifiedBenchmarks();
-        juce::DeletedAtShutdown::deleteAll();
-    }
-
-    benchmark::Shutdown();
+    auto result = benchMain::runWithGui (argc, argv);
     home.deleteRecursively();
-    return 0;
+    return result;
 }
