@@ -1,6 +1,11 @@
 // The reference for the start-up benchmark: a JUCE application that shows a
 // window the way Korvantis shows its main window (native title bar,
-// resizable, full screen), built and linked the same way, and nothing else.
+// resizable, the size of the primary display's user area, full screen),
+// built and linked the same way, and nothing else.
+//
+// The size matters where no window manager runs (Xvfb): nothing acts on the
+// full-screen request there, so a window made 800 x 600 would stay that size
+// and paint a quarter of the pixels the main window paints.
 
 #include "app/Palette.h"
 
@@ -31,7 +36,12 @@ private:
             setUsingNativeTitleBar (true);
             setContentOwned (new juce::Component(), false);
             setResizable (true, false);
-            centreWithSize (800, 600);
+            auto area = juce::Rectangle<int> (800, 600);
+
+            if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+                area = display->userArea;
+
+            centreWithSize (area.getWidth(), area.getHeight());
             setVisible (true);
             setFullScreen (true);
         }
