@@ -44,6 +44,7 @@ KorvController::KorvController (StartupJobs jobs, std::optional<ReadAhead> alrea
     {
         screensReadAheadTree = alreadyRead->screensTree;
         screensReadAhead.swapWith (alreadyRead->screens);
+        setupReadAhead = std::move (alreadyRead->setupInUse);
     }
 
     loadFromDocument();
@@ -402,18 +403,30 @@ void KorvController::ensureDocumentChildren()
 KorvController::ReadAhead KorvController::readAhead (const juce::File& lastUsedFile)
 {
     ReadAhead ahead;
-    ahead.document = readDocument (lastUsedFile, minimumDocumentVersion);
-    ahead.screensTree = ahead.document.tree.getChildWithName (Ids::arenaScreens);
 
-    if (ahead.screensTree.isValid())
-        ahead.screens = readScreens (ahead.screensTree);
+    if (lastUsedFile != juce::File())
+    {
+        ahead.document = readDocument (lastUsedFile, minimumDocumentVersion);
+        ahead.screensTree = ahead.document.tree.getChildWithName (Ids::arenaScreens);
+
+        if (ahead.screensTree.isValid())
+            ahead.screens = readScreens (ahead.screensTree);
+    }
+
+    if (! ahead.document.tree.isValid())
+    {
+        ahead.setupInUse = readSetupInUse (findArenaFolder());
+        auto imported = importScreens (ahead.setupInUse->setup.screens);
+        ahead.screensTree = imported.tree;
+        ahead.screens.swapWith (imported.screens);
+    }
 
     return ahead;
 }
 
 std::optional<FileLess::ReadDocument> KorvController::documentOf (const std::optional<ReadAhead>& alreadyRead)
 {
-    if (! alreadyRead.has_value())
+    if (! alreadyRead.has_value() || ! alreadyRead->document.tree.isValid())
         return std::nullopt;
 
     return alreadyRead->document;
@@ -443,6 +456,7 @@ void KorvController::loadFromDocument()
     // What was read ahead serves the first load only.
     screensReadAhead.clear();
     screensReadAheadTree = {};
+    setupReadAhead.reset();
 
     reloadPresets();
 
@@ -462,16 +476,45 @@ void KorvController::loadFromDocument()
 
 void KorvController::importStageFromArena()
 {
-    auto inUse = readSetupInUse (findArenaFolder());
+    const auto readAhead = setupReadAhead.has_value();
+    auto inUse = readAhead ? std::move (*setupReadAhead) : readSetupInUse (findArenaFolder());
+    setupReadAhead.reset();
+
     setSetupFile (inUse.file);
     setStageSize (inUse.setup.size.width, inUse.setup.size.height);
-    setScreens (inUse.setup.screens);
+    auto arenaScreens = getOrCreateChild (Ids::arenaScreens);
 
-    storeScreensInto (getOrCreateChild (Ids::arenaScreens), &getUndoManager());
+    if (! (readAhead && takeScreensImportedAhead (arenaScreens)))
+    {
+        setScreens (inUse.setup.screens);
+        storeScreensInto (arenaScreens, &getUndoManager());
+    }
+
     setChild (storeStageReference());
 
     // The first import is where the document starts: it cannot be undone.
     getUndoManager().clearUndoHistory();
+}
+
+bool KorvController::takeScreensImportedAhead (juce::ValueTree arenaScreens)
+{
+    // The screens made ahead were stored into a tree of their own, as they
+    // would be stored into an empty one: they move into the document's when
+    // it is empty, keeping the slices' trees they remember.
+    if (! screensReadAheadTree.isValid() || screensReadAheadTree.getParent().isValid()
+         || arenaScreens.getNumChildren() != 0 || arenaScreens.getNumProperties() != 0)
+        return false;
+
+    adoptScreens (std::move (screensReadAhead));
+
+    while (screensReadAheadTree.getNumChildren() > 0)
+    {
+        auto screen = screensReadAheadTree.getChild (0);
+        screensReadAheadTree.removeChild (0, nullptr);
+        arenaScreens.appendChild (screen, &getUndoManager());
+    }
+
+    return true;
 }
 
 juce::ValueTree KorvController::storeStageReference() const

@@ -8,6 +8,7 @@
 #include "app/InputSliceController.h"
 #include "app/PreviewController.h"
 #include "app/FileLess.h"
+#include "resolume/ArenaSetupReader.h"
 #include "resolume/MappingSnapshot.h"
 #include "resolume/OutputSetupWatcher.h"
 #include "update/Updater.h"
@@ -34,18 +35,21 @@ public:
     // The oldest document version this program opens.
     static inline const juce::String minimumDocumentVersion { "1.1.0" };
 
-    // What a start reads of the last used document before the controller
-    // exists (on a worker, while the window is made): the document, and the
-    // screens of its "arenaScreens" tree.
+    // What a start reads before the controller exists (on a worker, while
+    // the window is made). With a last used document: the document, and the
+    // screens of its "arenaScreens" tree. Without one, or when it cannot be
+    // read, the start imports Arena's setup: the setup in use, its screens
+    // and a tree of them, as the import would make them.
     struct ReadAhead
     {
         ReadDocument document;
         juce::ValueTree screensTree;
         juce::OwnedArray<StageScreen> screens;
+        std::optional<SetupInUse> setupInUse;
     };
 
-    // Touches nothing but the file and what it makes of it, so it may run on
-    // any thread.
+    // Touches nothing but the files and what it makes of them, so it may run
+    // on any thread.
     static ReadAhead readAhead (const juce::File& lastUsedFile);
 
     // The last used document is opened; alreadyRead saves reading it again
@@ -217,6 +221,7 @@ private:
     void wireCallbacks();
     void ensureDocumentChildren();
     void importStageFromArena();
+    bool takeScreensImportedAhead (juce::ValueTree arenaScreens);
     void restoreScreensOfDocument();
     static std::optional<ReadDocument> documentOf (const std::optional<ReadAhead>& alreadyRead);
 
@@ -230,10 +235,11 @@ private:
     // they answer with belongs to that change's own undo step.
     bool changingFocalOptions = false;
 
-    // Screens made of the document's "arenaScreens" before the controller
-    // existed, until the first load takes them.
+    // Screens made of the document's "arenaScreens", or imported, before the
+    // controller existed, until the first load takes them.
     juce::ValueTree screensReadAheadTree;
     juce::OwnedArray<StageScreen> screensReadAhead;
+    std::optional<SetupInUse> setupReadAhead;
 
     std::unique_ptr<FocalCoverage> coverage;
     std::shared_ptr<MappingDataWriter> mappingWriter;

@@ -34,9 +34,9 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
 
     // Making the window keeps the message thread waiting on the window
     // system for a good while; the document is read and its screens made
-    // meanwhile, on a worker (or, when no thread can be started, when they
-    // are taken).
-    auto documentRead = readLastUsedDocumentAsync();
+    // meanwhile (or, on a first start, Arena's setup imported), on a worker
+    // (or, when no thread can be started, when they are taken).
+    auto documentRead = readAheadAsync();
 
     if (! startup.previewOnly)
     {
@@ -46,8 +46,7 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
         // out, which the window's content would do once the document is in;
         // done now, it takes time the message thread would spend waiting
         // for the worker.
-        if (documentRead.valid())
-            juce::TextLayout::getStringWidth (juce::Font (juce::FontOptions()), "0");
+        juce::TextLayout::getStringWidth (juce::Font (juce::FontOptions()), "0");
     }
 
     controller = std::make_unique<KorvController> (KorvController::StartupJobs::run, takeDocument (documentRead));
@@ -71,13 +70,9 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
         mainWindow->openDocument (startup.document);
 }
 
-std::future<KorvController::ReadAhead> KorvantisApplication::readLastUsedDocumentAsync()
+std::future<KorvController::ReadAhead> KorvantisApplication::readAheadAsync()
 {
     auto file = PreferencesHandler().getLastUsedFile();
-
-    if (file == juce::File())
-        return {};
-
     return std::async (std::launch::async | std::launch::deferred, [file] { return KorvController::readAhead (file); });
 }
 

@@ -147,18 +147,9 @@ void StageController::storeScreensInto (juce::ValueTree tree, juce::UndoManager*
 
     if (! holdsTheSameSlices (tree))
     {
-        // Each screen's fresh tree goes in as it is: copying it (as
-        // copyPropertiesAndChildrenFrom does) doubles the work for thousands of slices.
         tree.removeAllProperties (undoManager);
         tree.removeAllChildren (undoManager);
-
-        for (auto* screen : screens)
-            tree.appendChild (screen->toValueTree(), undoManager);
-
-        for (int i = 0; i < screens.size(); ++i)
-            for (int j = 0; j < screens[i]->slices.size(); ++j)
-                screens[i]->slices[j]->rememberStoredIn (tree.getChild (i).getChild (j));
-
+        appendScreenTrees (tree, screens, undoManager);
         return;
     }
 
@@ -225,10 +216,36 @@ void StageController::adoptScreens (juce::OwnedArray<StageScreen>&& readFromTree
     screens.swapWith (readFromTree);
 }
 
+void StageController::appendScreenTrees (juce::ValueTree tree, const juce::OwnedArray<StageScreen>& from, juce::UndoManager* undoManager)
+{
+    // Each screen's fresh tree goes in as it is: copying it (as
+    // copyPropertiesAndChildrenFrom does) doubles the work for thousands of slices.
+    const auto first = tree.getNumChildren();
+
+    for (auto* screen : from)
+        tree.appendChild (screen->toValueTree(), undoManager);
+
+    for (int i = 0; i < from.size(); ++i)
+        for (int j = 0; j < from[i]->slices.size(); ++j)
+            from[i]->slices[j]->rememberStoredIn (tree.getChild (first + i).getChild (j));
+}
+
 void StageController::setScreens (juce::Array<ArenaScreen> records)
 {
     screens.clear();
 
     for (auto& record : records)
         screens.add (StageScreen::fromArenaScreen (record).release());
+}
+
+StageController::ImportedScreens StageController::importScreens (const juce::Array<ArenaScreen>& records)
+{
+    ImportedScreens imported;
+    imported.tree = juce::ValueTree ("arenaScreens");
+
+    for (auto& record : records)
+        imported.screens.add (StageScreen::fromArenaScreen (record).release());
+
+    appendScreenTrees (imported.tree, imported.screens, nullptr);
+    return imported;
 }

@@ -90,11 +90,26 @@ public:
     // while nothing changes the tree.
     static juce::OwnedArray<StageScreen> readScreens (const juce::ValueTree& tree);
 
-    // Takes screens readScreens made of the tree, as restoreScreens would.
+    // Takes screens readScreens or importScreens made, as restoreScreens or
+    // setScreens would.
     void adoptScreens (juce::OwnedArray<StageScreen>&& readFromTree);
     void setScreens (juce::Array<ArenaScreen> records);
 
+    // What setScreens makes of Arena's records, and what storeScreensInto
+    // then makes of an empty tree: the screens, and a new "arenaScreens"
+    // tree holding them, each slice remembering it is stored there. Touches
+    // nothing else, so it may run on any thread.
+    struct ImportedScreens
+    {
+        juce::OwnedArray<StageScreen> screens;
+        juce::ValueTree tree;
+    };
+
+    static ImportedScreens importScreens (const juce::Array<ArenaScreen>& records);
+
 protected:
+    static void appendScreenTrees (juce::ValueTree tree, const juce::OwnedArray<StageScreen>& from, juce::UndoManager* undoManager);
+
     juce::Component::SafePointer<TransformableComponent> transformerManager;
     juce::OwnedArray<StageScreen> screens;
     int stageWidth = 0, stageHeight = 0;

@@ -23,6 +23,19 @@ namespace
         return arenaFolder().getChildFile ("Presets/Advanced Output/" + name + ".xml");
     }
 
+    juce::StringArray describeScreens (KorvController& korv)
+    {
+        juce::StringArray lines;
+
+        for (auto* screen : korv.getScreens())
+            for (auto* slice : screen->slices)
+                lines.add (screen->screen.name + " " + slice->getName() + " " + juce::String (slice->getUid()) + " "
+                           + slice->getShape().toString() + " " + slice->getInputPath().toString() + " "
+                           + slice->getOutputPath().toString());
+
+        return lines;
+    }
+
     struct Recorder : KorvController::Listener
     {
         void selectionChanged() override         { log.add ("selection"); }
@@ -492,20 +505,7 @@ TEST_F (ArenaLinkTest, AMoveWritesOnlyTheSlicesThatMoved)
 TEST_F (ArenaLinkTest, ScreensReadAheadOfTheLastUsedDocumentAreTakenAsTheyWouldBeRestored)
 {
     // The first controller imported Arena's setup; its document is written.
-    auto describe = [] (KorvController& korv)
-    {
-        juce::StringArray lines;
-
-        for (auto* screen : korv.getScreens())
-            for (auto* slice : screen->slices)
-                lines.add (screen->screen.name + " " + slice->getName() + " " + juce::String (slice->getUid()) + " "
-                           + slice->getShape().toString() + " " + slice->getInputPath().toString() + " "
-                           + slice->getOutputPath().toString());
-
-        return lines;
-    };
-
-    auto expected = describe (*controller);
+    auto expected = describeScreens (*controller);
     ASSERT_FALSE (expected.isEmpty());
     auto document = controller->getDocumentFile();
     controller->markChanged();
@@ -520,7 +520,7 @@ TEST_F (ArenaLinkTest, ScreensReadAheadOfTheLastUsedDocumentAreTakenAsTheyWouldB
 
         KorvController korv (KorvController::StartupJobs::skip, std::move (ahead));
         EXPECT_EQ (korv.getScreens().getFirst(), firstScreen);
-        EXPECT_EQ (describe (korv), expected);
+        EXPECT_EQ (describeScreens (korv), expected);
 
         // The slices know they are stored in the document as read: a move
         // rewrites only the moved slice's tree.
@@ -546,6 +546,64 @@ TEST_F (ArenaLinkTest, ScreensReadAheadOfTheLastUsedDocumentAreTakenAsTheyWouldB
         KorvController korv (KorvController::StartupJobs::skip, std::move (ahead));
         EXPECT_EQ (korv.getDocumentFile(), document);
         EXPECT_NE (korv.getScreens().getFirst(), firstScreen);
-        EXPECT_EQ (describe (korv), expected);
+        EXPECT_EQ (describeScreens (korv), expected);
     }
+}
+
+TEST_F (ArenaLinkTest, AFirstStartTakesTheImportMadeAheadAsItWouldImport)
+{
+    // The fixture's controller imported the setup itself, on a first start.
+    auto expected = describeScreens (*controller);
+    ASSERT_FALSE (expected.isEmpty());
+    auto expectedTree = controller->document.getChildWithName (Ids::arenaScreens).createCopy();
+    auto expectedReference = controller->document.getChildWithName (Ids::assFile).createCopy();
+    controller.reset();
+    getDocumentsFolder().deleteRecursively();
+
+    // Another first start, with the import made ahead: no last used document.
+    auto ahead = KorvController::readAhead (juce::File());
+    ASSERT_TRUE (ahead.setupInUse.has_value());
+    ASSERT_EQ (ahead.screens.size(), ahead.screensTree.getNumChildren());
+    auto* firstScreen = ahead.screens.getFirst();
+
+    KorvController korv (KorvController::StartupJobs::skip, std::move (ahead));
+    EXPECT_EQ (korv.getScreens().getFirst(), firstScreen);
+    EXPECT_EQ (describeScreens (korv), expected);
+
+    auto screensTree = korv.document.getChildWithName (Ids::arenaScreens);
+    EXPECT_TRUE (screensTree.isEquivalentTo (expectedTree));
+    EXPECT_TRUE (korv.document.getChildWithName (Ids::assFile).isEquivalentTo (expectedReference));
+    EXPECT_EQ (korv.getSetupFile(), advancedOutput());
+    EXPECT_FALSE (korv.getUndoManager().canUndo());
+
+    // The slices know where they are stored: a move rewrites only the moved
+    // slice's tree.
+    auto untouched = screensTree.getChild (0).getChild (1).createCopy();
+    auto* moved = korv.getScreens()[0]->slices[0];
+    auto placement = moved->getTransform();
+    placement.transform = placement.transform.translated (5.0f, 0.0f);
+    moved->setTransform (placement);
+    korv.storeScreensInto (screensTree, nullptr);
+    EXPECT_TRUE (screensTree.getChild (0).getChild (1).isEquivalentTo (untouched));
+    EXPECT_TRUE (moved->isStoredIn (screensTree.getChild (0).getChild (0)));
+}
+
+TEST_F (ArenaLinkTest, AnImportMadeAheadIsLeftWhenTheLastUsedDocumentOpens)
+{
+    auto expected = describeScreens (*controller);
+    auto document = controller->getDocumentFile();
+    controller->markChanged();
+    controller->flushPendingSave (false);
+    controller.reset();
+
+    // Arena's setup changed since; the document keeps its own screens.
+    writeFile (advancedOutput(), fixture ("merge-after.xml").loadFileAsString());
+    auto ahead = KorvController::readAhead (juce::File());
+    ASSERT_TRUE (ahead.setupInUse.has_value());
+    auto* importedScreen = ahead.screens.getFirst();
+
+    KorvController korv (KorvController::StartupJobs::skip, std::move (ahead));
+    EXPECT_EQ (korv.getDocumentFile(), document);
+    EXPECT_NE (korv.getScreens().getFirst(), importedScreen);
+    EXPECT_EQ (describeScreens (korv), expected);
 }
