@@ -36,6 +36,21 @@ namespace
         return lines;
     }
 
+    // A slice that knows where it is stored is the only one written again
+    // after it moves.
+    void expectAMoveRewritesOnlyTheMovedSlice (KorvController& korv)
+    {
+        auto screensTree = korv.document.getChildWithName (Ids::arenaScreens);
+        auto untouched = screensTree.getChild (0).getChild (1).createCopy();
+        auto* moved = korv.getScreens()[0]->slices[0];
+        auto placement = moved->getTransform();
+        placement.transform = placement.transform.translated (5.0f, 0.0f);
+        moved->setTransform (placement);
+        korv.storeScreensInto (screensTree, nullptr);
+        EXPECT_TRUE (screensTree.getChild (0).getChild (1).isEquivalentTo (untouched));
+        EXPECT_TRUE (moved->isStoredIn (screensTree.getChild (0).getChild (0)));
+    }
+
     struct Recorder : KorvController::Listener
     {
         void selectionChanged() override         { log.add ("selection"); }
@@ -522,17 +537,8 @@ TEST_F (ArenaLinkTest, ScreensReadAheadOfTheLastUsedDocumentAreTakenAsTheyWouldB
         EXPECT_EQ (korv.getScreens().getFirst(), firstScreen);
         EXPECT_EQ (describeScreens (korv), expected);
 
-        // The slices know they are stored in the document as read: a move
-        // rewrites only the moved slice's tree.
-        auto screensTree = korv.document.getChildWithName (Ids::arenaScreens);
-        auto untouched = screensTree.getChild (0).getChild (1).createCopy();
-        auto* moved = korv.getScreens()[0]->slices[0];
-        auto placement = moved->getTransform();
-        placement.transform = placement.transform.translated (5.0f, 0.0f);
-        moved->setTransform (placement);
-        korv.storeScreensInto (screensTree, nullptr);
-        EXPECT_TRUE (screensTree.getChild (0).getChild (1).isEquivalentTo (untouched));
-        EXPECT_TRUE (moved->isStoredIn (screensTree.getChild (0).getChild (0)));
+        // The slices know they are stored in the document as read.
+        expectAMoveRewritesOnlyTheMovedSlice (korv);
     }
 
     // Read ahead from another file: the controller reads its own document
@@ -576,16 +582,8 @@ TEST_F (ArenaLinkTest, AFirstStartTakesTheImportMadeAheadAsItWouldImport)
     EXPECT_EQ (korv.getSetupFile(), advancedOutput());
     EXPECT_FALSE (korv.getUndoManager().canUndo());
 
-    // The slices know where they are stored: a move rewrites only the moved
-    // slice's tree.
-    auto untouched = screensTree.getChild (0).getChild (1).createCopy();
-    auto* moved = korv.getScreens()[0]->slices[0];
-    auto placement = moved->getTransform();
-    placement.transform = placement.transform.translated (5.0f, 0.0f);
-    moved->setTransform (placement);
-    korv.storeScreensInto (screensTree, nullptr);
-    EXPECT_TRUE (screensTree.getChild (0).getChild (1).isEquivalentTo (untouched));
-    EXPECT_TRUE (moved->isStoredIn (screensTree.getChild (0).getChild (0)));
+    // The slices know where they are stored.
+    expectAMoveRewritesOnlyTheMovedSlice (korv);
 }
 
 TEST_F (ArenaLinkTest, AnImportMadeAheadIsLeftWhenTheLastUsedDocumentOpens)
