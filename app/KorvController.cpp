@@ -314,7 +314,10 @@ void KorvController::regionOfInterestChanged()
 
 void KorvController::lookNameChanged()
 {
-    broadcast ([] (Listener& l) { l.modelChanged(); });
+    // A name shows in a few places only; rebuilding every panel and the
+    // stage for it would take far longer than a frame on a show's stage.
+    auto* look = getCurrentLook();
+    broadcast ([look] (Listener& l) { l.lookRenamed (look); });
     getUndoManager().beginNewTransaction ("Changed Look Name");
     commit();
 }

@@ -71,6 +71,8 @@ public:
         virtual void focalsChanged (Look*, bool /*refreshOutlines*/) {}
         virtual void focalPropertiesChanged (FocalSlice*) {}
         virtual void focalRemoved (FocalSlice*) {}
+        // Only the Look's name changed: nothing else needs building again.
+        virtual void lookRenamed (Look*) {}
         virtual void zoomChanged() {}
         virtual void zoomToFitRequested() {}
         virtual void toolsChanged() {}

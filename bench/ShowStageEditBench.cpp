@@ -28,29 +28,16 @@
 #include "GuiBenchmarkMain.h"
 #include "PrivateHome.h"
 #include "ShowLooks.h"
+#include "Timing.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace
 {
-    using Clock = std::chrono::steady_clock;
-
-    double secondsSince (Clock::time_point start)
-    {
-        return std::chrono::duration<double> (Clock::now() - start).count();
-    }
-
-    template <typename Work>
-    double timed (Work&& work)
-    {
-        auto start = Clock::now();
-        work();
-        return secondsSince (start);
-    }
+    using benchTiming::timed;
 
     juce::File advancedOutput()
     {

@@ -32,24 +32,16 @@
 #include "GuiBenchmarkMain.h"
 #include "PrivateHome.h"
 #include "ShowLooks.h"
+#include "Timing.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace
 {
-    using Clock = std::chrono::steady_clock;
-
-    template <typename Work>
-    double timed (Work&& work)
-    {
-        auto start = Clock::now();
-        work();
-        return std::chrono::duration<double> (Clock::now() - start).count();
-    }
+    using benchTiming::timed;
 
     // The controller of a first start with the show-sized stage, and with
     // the show's Looks or only the first start's empty Look.

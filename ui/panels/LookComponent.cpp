@@ -74,6 +74,12 @@ void LookComponent::modelChanged()
     currentLookChanged();
 }
 
+void LookComponent::lookRenamed (Look* look)
+{
+    if (controller != nullptr && look != nullptr && look == controller->getCurrentLook())
+        nameLabel.setText (look->getName(), juce::dontSendNotification);
+}
+
 juce::StringArray LookComponent::getInputSelectionItems() const
 {
     juce::StringArray items (manualItem);

@@ -19,6 +19,7 @@ public:
 
     void selectionChanged() override;
     void currentLookChanged() override;
+    void lookRenamed (Look* look) override;
     void modelChanged() override;
 
     void paint (juce::Graphics& g) override;

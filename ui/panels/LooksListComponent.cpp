@@ -40,6 +40,18 @@ void LooksListComponent::modelChanged()
     catchUp();
 }
 
+void LooksListComponent::lookRenamed (Look* look)
+{
+    if (look == nullptr || ! rowsAreCurrent())
+        return;
+
+    if (auto* row = findLookRow (look->getUid()))
+    {
+        row->setName (look->getName());
+        row->getHeader().setName (look->getName());
+    }
+}
+
 bool LooksListComponent::rowsAreCurrent()
 {
     if (! rowsStale && isShowing())

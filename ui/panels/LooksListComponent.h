@@ -37,6 +37,7 @@ public:
     void focalPropertiesChanged (FocalSlice* focal) override;
     void focalRemoved (FocalSlice* focal) override;
     void modelChanged() override;
+    void lookRenamed (Look* look) override;
 
     // The right-click menu of a Look row in advanced mode: one item per screen,
     // the one the current Look is scaled to ticked.

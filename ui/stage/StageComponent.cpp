@@ -375,6 +375,12 @@ void StageComponent::clearItems()
     items.clear();
     originMarker = nullptr;
 
+    // Removing a child that shows asks the window system whether the window
+    // is minimised, and so does every part of a focal: hidden first,
+    // thousands of items go without a round trip each.
+    for (auto* item : ownedItems)
+        item->setVisible (false);
+
     // From the last to the first.
     ownedItems.clear (true);
 }

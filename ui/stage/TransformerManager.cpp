@@ -258,9 +258,35 @@ juce::Array<TransformableComponent*> TransformerManager::getUnselectedShowingIte
 {
     juce::Array<TransformableComponent*> unselected;
 
+    // Whether a window shows is a question to the window system: asked once
+    // per parent (all the stage's items share one), not once per item.
+    const juce::Component* lastParent = nullptr;
+    bool parentShowing = false;
+
     for (auto* item : allItems)
-        if (item != nullptr && ! selectedItems.contains (item) && item->isShowing())
+    {
+        if (item == nullptr || selectedItems.contains (item) || ! item->isVisible())
+            continue;
+
+        auto* parent = item->getParentComponent();
+
+        if (parent == nullptr)
+        {
+            if (item->isShowing())
+                unselected.add (item);
+
+            continue;
+        }
+
+        if (parent != lastParent)
+        {
+            lastParent = parent;
+            parentShowing = parent->isShowing();
+        }
+
+        if (parentShowing)
             unselected.add (item);
+    }
 
     return unselected;
 }

@@ -292,6 +292,23 @@ TEST_F (LooksListTest, ShowsWhatChangedWhileItWasHidden)
     EXPECT_FALSE (lookHeader (2).isSelected());
 }
 
+TEST_F (LooksListTest, ARenameRenamesItsRowInPlaceOrOnceTheListShows)
+{
+    controller->setCurrentLook (controller->getLook (1)->getUid());
+    const juce::Component::SafePointer<SelectableFoldableComponent> row (list.getLookRows()[1]);
+
+    controller->getLook (1)->setName ("Verse");
+    controller->lookNameChanged();
+    EXPECT_EQ (row.getComponent(), list.getLookRows()[1]);
+    EXPECT_EQ (lookHeader (1).getName(), "Verse");
+
+    list.setVisible (false);
+    controller->getLook (1)->setName ("Bridge");
+    controller->lookNameChanged();
+    list.setVisible (true);
+    EXPECT_EQ (lookHeader (1).getName(), "Bridge");
+}
+
 TEST_F (LooksListTest, ClickingALookMakesItCurrentAndTheRemoveIconRemovesIt)
 {
     clickName (mouse, lookHeader (2));

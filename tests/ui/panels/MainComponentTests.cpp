@@ -380,3 +380,41 @@ TEST_F (MainComponentTest, NewWithAFocalSelectedOnTheStageStartsOnAnEmptySelecti
     EXPECT_TRUE (controller->getSelectedIds().isEmpty());
     EXPECT_EQ (stage->getItems().size(), controller->getSliceCount() + 1) << "the slices and the origin marker";
 }
+
+TEST_F (MainComponentTest, RenamingTheCurrentLookChangesItsNameWhereItShowsAndRebuildsNothing)
+{
+    ToolkitTest::Window window ({ 0, 0, 1000, 700 });
+    window.addAndMakeVisible (*main);
+    auto& sideBar = main->getSideBar();
+    sideBar.getTab (SideBarComponent::looksTab)->setToggleState (true, juce::sendNotificationSync);
+
+    auto* look = controller->getCurrentLook();
+    ASSERT_NE (look, nullptr);
+    const auto oldName = look->getName();
+    addFocalTo (*look, "F1");
+    controller->broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+
+    auto& rows = sideBar.getLooksList().getLookRows();
+    ASSERT_FALSE (rows.isEmpty());
+    const juce::Component::SafePointer<juce::Component> lookRow (rows.getFirst());
+    const juce::Component::SafePointer<juce::Component> focalRow (sideBar.getLooksList().getFocalRows().getFirst());
+    const juce::Component::SafePointer<juce::Component> sliceItem (main->getStage()->findItem (firstSliceId()));
+    ASSERT_NE (focalRow, nullptr);
+    ASSERT_NE (sliceItem, nullptr);
+    listener.log.clear();
+
+    // As the user types it into the inspector's name field.
+    main->getInspector().getLookPanel().getNameLabel().setText ("Chorus", juce::sendNotificationSync);
+
+    EXPECT_EQ (look->getName(), "Chorus");
+    EXPECT_FALSE (listener.log.contains ("model"));
+    EXPECT_NE (lookRow, nullptr);
+    EXPECT_NE (focalRow, nullptr);
+    EXPECT_NE (sliceItem, nullptr);
+    EXPECT_EQ (sideBar.getLooksList().getLookRows().getFirst()->getHeader().getName(), "Chorus");
+
+    // The change is still a document change, saved and undone like any other.
+    EXPECT_TRUE (listener.log.contains ("dirty"));
+    controller->undo();
+    EXPECT_EQ (controller->getCurrentLook()->getName(), oldName);
+}

@@ -942,6 +942,11 @@ TEST_F (TransformerManagerTest, SnapTargetsAreTheUnselectedShowingItems)
     select ({ &a });
     EXPECT_EQ (manager.getSnapTargets().getNumTargets(), 1);
     EXPECT_EQ (manager.getSnapTargets().getStageCentre(), b.getBounds().getCentre());
+
+    // Visible items on a stage that does not show do not show either.
+    canvas.setVisible (false);
+    select ({ &b });
+    EXPECT_EQ (manager.getSnapTargets().getNumTargets(), 0);
 }
 
 TEST_F (TransformerManagerTest, TheStagePartKeepsTheManager)
