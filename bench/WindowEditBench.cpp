@@ -6,6 +6,9 @@
 // - "LookName/<tab>": the current Look renamed, as its name field does it;
 // - "Move/<tab>": the first slice moved by a pixel, a gesture step and its
 //   end, as a drag on the stage does it;
+// - "DragStep/<tab>" and "DragRelease/<tab>": a slice dragged on the stage
+//   with the mouse, through the window: one step of the drag, and the
+//   release that ends it (the counter "movedX" shows the slice moved);
 // - "UndoRedo/<tab>": a rename and its undo, then the redo, by turns; both
 //   reload the model and every panel rebuilds from it;
 // each with no side bar panel open (0), the Stage list open (1) or the Looks
@@ -126,9 +129,39 @@ namespace
             controller->finishMoveStageItems();
         }
 
+        // The first slice that a press at its centre reaches (most lie under
+        // a focal, whose parts take the press), and where that is in the window.
+        std::pair<ArenaSlice*, juce::Point<float>> firstSliceInReach() const
+        {
+            for (auto* screen : controller->getScreens())
+            {
+                for (auto* slice : screen->slices)
+                {
+                    auto* item = window->content.getStage()->findItem (slice->getUid());
+                    auto centre = window->getLocalPoint (item, item->getLocalBounds().getCentre().toFloat());
+
+                    if (window->getComponentAt (centre.toInt()) == item)
+                        return { slice, centre };
+                }
+            }
+
+            return {};
+        }
+
+        // A mouse event in the window, as the window system delivers it.
+        void mouse (juce::Point<float> position, bool buttonDown)
+        {
+            auto buttons = buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+            juce::ModifierKeys::currentModifiers = buttons;
+            window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                                                 juce::MouseInputSource::defaultPressure,
+                                                 juce::MouseInputSource::defaultOrientation, eventTime += 20);
+        }
+
         std::unique_ptr<KorvController> controller;
         std::unique_ptr<Window> window;
         int moves = 0;
+        juce::int64 eventTime = juce::Time::currentTimeMillis();
     };
 
     enum Tab { noTab = 0, stageTab = SideBarComponent::stageTab, looksTab = SideBarComponent::looksTab };
@@ -157,6 +190,65 @@ namespace
         state.counters["paint_ms"] = paintSeconds / (double) state.iterations() * 1000.0;
     }
 
+    // A drag of a slice on the stage, as the user makes it: each
+    // iteration times one step of the drag, or the release that ends it.
+    void drag (benchmark::State& state, bool timeTheRelease)
+    {
+        Show show;
+        show.window->openTab ((int) state.range (0));
+        const auto [slice, start] = show.firstSliceInReach();
+
+        if (slice == nullptr)
+        {
+            state.SkipWithError ("no slice shows where a press reaches it");
+            return;
+        }
+
+        const auto placedBefore = slice->getTransform().transform;
+        double paintSeconds = 0;
+        int step = 0;
+
+        for (auto _ : state)
+        {
+            show.window->settle();
+
+            // Presses far apart in time: two close together make a double click.
+            if (timeTheRelease || step == 0)
+            {
+                show.eventTime += 1000;
+                show.mouse (start, true);
+            }
+
+            auto to = start + juce::Point<float> ((float) (4 + 4 * (step++ % 2)), 0.0f);
+            auto begin = Clock::now();
+
+            if (timeTheRelease)
+            {
+                show.mouse (to, true);
+                begin = Clock::now();
+                show.mouse (to, false);
+            }
+            else
+            {
+                show.mouse (to, true);
+            }
+
+            paintSeconds += timed ([&] { show.window->paintNow(); });
+            state.SetIterationTime (secondsSince (begin));
+            show.controller->flushPendingSave (false);
+        }
+
+        // How far the last step took the slice on the stage: a drag that
+        // moved nothing would time nothing.
+        state.counters["movedX"] = slice->getTransform().transform.getTranslationX() - placedBefore.getTranslationX();
+        show.mouse (start, false);
+        show.controller->flushPendingSave (false);
+        state.counters["paint_ms"] = paintSeconds / (double) state.iterations() * 1000.0;
+    }
+
+    void dragStep (benchmark::State& state)      { drag (state, false); }
+    void dragRelease (benchmark::State& state)   { drag (state, true); }
+
     // A rename and its undo, then its redo, by turns: an undo or a redo
     // rebuilds the whole model, as does a changed Arena setup.
     void undoRedo (benchmark::State& state)
@@ -177,6 +269,10 @@ namespace
     BENCHMARK (lookName)->Name ("LookName")->Arg (noTab)->Arg (stageTab)->Arg (looksTab)
         ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
     BENCHMARK (move)->Name ("Move")->Arg (noTab)->Arg (stageTab)->Arg (looksTab)
+        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+    BENCHMARK (dragStep)->Name ("DragStep")->Arg (noTab)->Arg (stageTab)->Arg (looksTab)
+        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+    BENCHMARK (dragRelease)->Name ("DragRelease")->Arg (noTab)->Arg (stageTab)->Arg (looksTab)
         ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
     BENCHMARK (undoRedo)->Name ("UndoRedo")->Arg (noTab)->Arg (stageTab)->Arg (looksTab)
         ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);

@@ -251,7 +251,7 @@ void TransformerManager::updateWidget()
 
     snapTargets.setTargets (getUnselectedShowingItems());
     widget.setGuides (snapping, yGuides, xGuides);
-    widget.repaint();
+    widget.repaintDrawnArea();
 }
 
 juce::Array<TransformableComponent*> TransformerManager::getUnselectedShowingItems() const

@@ -76,7 +76,7 @@ void TransformerWidget::setGuides (bool show, const juce::Array<float>& newYGuid
 void TransformerWidget::setHandleColour (juce::Colour newColour)
 {
     handleColour = newColour;
-    repaint();
+    repaintDrawnArea();
 }
 
 //==============================================================================
@@ -175,7 +175,7 @@ void TransformerWidget::update()
         handleDraggers[i]->setVisible (scalable);
     }
 
-    repaint();
+    repaintDrawnArea();
 }
 
 //==============================================================================
@@ -257,6 +257,62 @@ bool TransformerWidget::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
+juce::RectangleList<int> TransformerWidget::getDrawnArea()
+{
+    juce::RectangleList<int> area;
+
+    if (! isVisible())
+        return area;
+
+    updateHandleSize();
+
+    // The outline's corners are handle points too.
+    juce::Array<juce::Point<float>> drawnPoints;
+
+    for (auto point : getHandlePoints())
+        if (isPlaceable (point))
+            drawnPoints.add (point);
+
+    auto reach = juce::Rectangle<float>::findAreaContainingPoints (drawnPoints.getRawDataPointer(), drawnPoints.size());
+
+    // A handle is about 15 pixels across on screen whatever the zoom: two
+    // screen pixels beyond the handles and the lines cover their edges'
+    // anti-aliasing.
+    const auto spare = 2.0f * (float) handleSize / 15.0f + 1.0f;
+
+    if (isPlaceable (reach))
+        area.add (reach.expanded ((float) handleSize + spare).getSmallestIntegerContainer().getIntersection (getLocalBounds()));
+
+    if (isDragging && showGuides)
+    {
+        const auto margin = (int) std::ceil (spare);
+
+        for (auto y : yGuides)
+            if (isPlaceable (y))
+                area.add (juce::Rectangle<int> (0, (int) y - margin, getWidth(), 2 * margin + 1));
+
+        for (auto x : xGuides)
+            if (isPlaceable (x))
+                area.add (juce::Rectangle<int> ((int) x - margin, 0, 2 * margin + 1, getHeight()));
+    }
+
+    return area;
+}
+
+void TransformerWidget::repaintDrawnArea()
+{
+    auto drawn = getDrawnArea();
+
+    for (auto& r : lastDrawnArea)
+        repaint (r);
+
+    for (auto& r : drawn)
+        repaint (r);
+
+    lastDrawnArea.swapWith (drawn);
+}
+
+//==============================================================================
 void TransformerWidget::startMoveDrag (const juce::MouseEvent& e)
 {
     dragStarted (moveDragger.get(), e.getEventRelativeTo (moveDragger.get()));
@@ -278,7 +334,7 @@ void TransformerWidget::abandonDrag()
     forwardedPress = false;
     activeHandle = -1;
     setGuides (false, {}, {});
-    repaint();
+    repaintDrawnArea();
 }
 
 int TransformerWidget::findNearestHandle (juce::Point<float> position) const
@@ -338,7 +394,7 @@ void TransformerWidget::dragging (Dragger* dragger, const juce::MouseEvent& e)
     isDragging = e.mouseWasDraggedSinceMouseDown();
 
     if (isDragging != wasDragging)
-        repaint();
+        repaintDrawnArea();
 
     if (! isDragging)
         return;
@@ -420,5 +476,5 @@ void TransformerWidget::dragEnded (const juce::MouseEvent& e)
 
     setGuides (false, {}, {});
     activeHandle = -1;
-    repaint();
+    repaintDrawnArea();
 }

@@ -66,6 +66,15 @@ public:
     */
     void abandonDrag();
 
+    /** Repaints what the widget drew last and what it draws now, and nothing
+        else: the widget covers the whole stage, and repainting all of it
+        paints every item on the stage again.
+    */
+    void repaintDrawnArea();
+
+    /** Where the widget draws, in its own coordinates. */
+    juce::RectangleList<int> getDrawnArea();
+
     int getActiveHandle() const noexcept                 { return activeHandle; }
     int getHandleSize() const noexcept                   { return handleSize; }
     bool isDraggingNow() const noexcept                  { return isDragging; }
@@ -117,6 +126,7 @@ private:
     juce::Array<float> xGuides;
     int activeHandle = -1;
     juce::Colour handleColour;
+    juce::RectangleList<int> lastDrawnArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransformerWidget)
 };

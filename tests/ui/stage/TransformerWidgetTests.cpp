@@ -609,3 +609,71 @@ TEST (Dragger, StopsCallingListenersOnceDeleted)
     EXPECT_EQ (first.positions, listOf<Point> ({ { 5, 5 } })) << "the event is made relative to the dragger";
     EXPECT_TRUE (second.positions.isEmpty());
 }
+
+// The widget covers the whole stage, so what it repaints must be only what it
+// draws; but every pixel it draws, anti-aliasing included, must lie in it or
+// old drawings would stay on screen. Painted at the canvas's zoom, as the
+// screen shows it.
+TEST_F (TransformerWidgetTest, TheDrawnAreaHoldsEveryPixelDrawnAndLittleMore)
+{
+    struct Case { float zoom; juce::AffineTransform frameTransform; bool dragging; };
+    const Case cases[] = { { 1.0f, {}, false },
+                           { 0.36f, {}, false },
+                           { 0.36f, juce::AffineTransform::rotation (0.5f, 200.0f, 150.0f), false },
+                           { 2.5f, juce::AffineTransform::rotation (-0.2f, 200.0f, 150.0f), false },
+                           { 0.36f, {}, true },
+                           { 1.0f, {}, true } };
+
+    for (const auto& c : cases)
+    {
+        const auto label = juce::String (c.zoom) + (c.dragging ? " dragging" : "");
+        canvas.setTransform (juce::AffineTransform::scale (c.zoom));
+        widget.setFrame ({ 100, 100, 200, 100 }, c.frameTransform, true, true, true);
+
+        if (c.dragging)
+        {
+            // A drag on the frame; the guides are those a snap would show.
+            auto centre = canvas.localPointToGlobal (Point (200, 150));
+            press (centre);
+            dragTo (centre + Point (30, 0));
+            widget.setGuides (true, { 250.0f }, { 420.0f });
+            ASSERT_TRUE (widget.isDraggingNow()) << label;
+        }
+
+        auto drawn = widget.getDrawnArea();
+        const auto size = (int) std::ceil (800.0f * c.zoom);
+        juce::Image image (juce::Image::ARGB, size, (int) std::ceil (600.0f * c.zoom), true);
+
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (c.zoom));
+            widget.paintEntireComponent (g, false);
+        }
+
+        int painted = 0, outside = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                if (image.getPixelAt (x, y).getAlpha() == 0)
+                    continue;
+
+                ++painted;
+                const auto inWidget = Point ((float) x + 0.5f, (float) y + 0.5f) / c.zoom;
+
+                if (! drawn.containsPoint (inWidget.toInt()))
+                    ++outside;
+            }
+        }
+
+        EXPECT_GT (painted, 0) << label;
+        EXPECT_EQ (outside, 0) << label;
+
+        // Far less than the widget, unless guides cross it.
+        if (c.dragging)
+            release (canvas.localPointToGlobal (Point (230, 150)));
+        else
+            EXPECT_LT (drawn.getBounds().getWidth() * drawn.getBounds().getHeight(), 800 * 600 / 3) << label;
+    }
+}
