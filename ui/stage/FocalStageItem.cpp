@@ -189,7 +189,8 @@ void FocalStageItem::focalPropertiesChanged (FocalSlice* focal)
         if (button == nullptr)
             button = addCoveredButton (*focal, *slice);
 
-        button->setPath (intersectPaths (part, outline));
+        button->setPath (coveredParts != nullptr ? coveredParts->partOf (focal->getUid(), id, part, outline)
+                                                 : intersectPaths (part, outline));
         button->repaint();
         button->setToggleState (! focal->excludedIds.contains (id), juce::dontSendNotification);
     }

@@ -2,6 +2,7 @@
 
 #include "app/KorvController.h"
 #include "ui/stage/CoveredButton.h"
+#include "ui/stage/CoveredPartCache.h"
 #include "ui/stage/StageItem.h"
 
 /**
@@ -34,6 +35,11 @@ public:
     void focalsChanged (Look* look, bool refreshOutlines) override;
     void focalPropertiesChanged (FocalSlice* focal) override;
 
+    /** Where the covered parts are kept between items; without one, each is
+        worked out whenever the focal changes. The cache must outlive the item.
+    */
+    void setCoveredParts (CoveredPartCache* cache) noexcept     { coveredParts = cache; }
+
     int getFlip() const noexcept                                { return flip; }
     const juce::OwnedArray<CoveredButton>& getCoveredButtons() const noexcept   { return coveredButtons; }
     CoveredButton* findCoveredButton (juce::int64 sliceId) const;
@@ -54,6 +60,7 @@ private:
     void sortCoveredButtons();
 
     juce::OwnedArray<CoveredButton> coveredButtons;
+    CoveredPartCache* coveredParts = nullptr;
     int flip = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocalStageItem)

@@ -173,6 +173,7 @@ void StageComponent::modelChanged()
     addGuideItem();
     addSliceItems();
     syncFocalItems();
+    coveredParts.dropUnused();
 
     selectionChanged();
     stageItemsChanged();
@@ -293,6 +294,7 @@ FocalStageItem* StageComponent::createFocalItem (FocalSlice& focal)
 {
     auto* item = new FocalStageItem();
     ownedItems.add (item);
+    item->setCoveredParts (&coveredParts);
     focal.setStageItem (item);
 
     item->setName (focal.getName());

@@ -110,6 +110,9 @@ private:
     void updateRubberBand (const juce::MouseEvent& e);
     void selectInRubberBand();
 
+    // Declared before the items, which use it until they are deleted.
+    CoveredPartCache coveredParts;
+
     StageItem* originMarker = nullptr;
     ImageStageItem* guideItem = nullptr;
     juce::Array<TransformableComponent*> items;
