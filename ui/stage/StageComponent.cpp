@@ -863,10 +863,14 @@ void StageComponent::sortItems()
         for (auto it = order.rbegin(); it != order.rend(); ++it)
             (*it)->toBack();
 
-    for (auto* item : lifted)
-        item->toFront (false);
+    // The widget stays in front. It covers the whole stage and a component
+    // that changes its place is repainted whole, so the lifted items go
+    // behind it rather than it coming to the front again after them.
+    auto& widget = transformerManager->widget;
+    widget.toFront (false);
 
-    transformerManager->widget.toFront (false);
+    for (auto* item : lifted)
+        item->toBehind (&widget);
 }
 
 void StageComponent::paint (juce::Graphics& g)
