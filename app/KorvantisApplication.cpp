@@ -3,6 +3,7 @@
 #include "app/ProgramFolder.h"
 #include "app/SafeFileWriter.h"
 #include "app/StartupCommandLine.h"
+#include "platform/ThreadHeap.h"
 #include "ui/toolkit/DialogManager.h"
 #include "ui/panels/MainComponent.h"
 
@@ -33,23 +34,27 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     auto startup = StartupCommandLine::parse (commandLine);
 
     // Making the window keeps the message thread waiting on the window
-    // system for a good while; the document is read and its screens made
-    // meanwhile (or, on a first start, Arena's setup imported), on a worker
-    // (or, when no thread can be started, when they are taken).
+    // system for a good while. Meanwhile, on workers, the document is read
+    // and its screens made (or, on a first start, Arena's setup imported),
+    // and the first text is laid out (or, when no thread can be started,
+    // each is done when it is waited for).
+    platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes);
     auto documentRead = readAheadAsync();
 
+    // Without a desktop settings service, the framework's desktop asks a
+    // child process for the desktop's theme, and closes that process's pipe
+    // twice: a file another thread opens in between loses its descriptor.
+    // The fonts are read from many files, so the desktop is made before
+    // their thread starts. (The document's worker opens its one or two
+    // files within the first milliseconds, long before that moment.)
+    juce::Desktop::getInstance();
+    auto firstText = layOutFirstTextAsync();
+
     if (! startup.previewOnly)
-    {
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
 
-        // The framework unpacks its Unicode tables at the first text laid
-        // out, which the window's content would do once the document is in;
-        // done now, it takes time the message thread would spend waiting
-        // for the worker.
-        juce::TextLayout::getStringWidth (juce::Font (juce::FontOptions()), "0");
-    }
-
     controller = std::make_unique<KorvController> (KorvController::StartupJobs::run, takeDocument (documentRead));
+    firstText.wait();
     removeLeftoversOfInterruptedSaves();
 
     if (instance.problem.isNotEmpty())
@@ -73,7 +78,26 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
 std::future<KorvController::ReadAhead> KorvantisApplication::readAheadAsync()
 {
     auto file = PreferencesHandler().getLastUsedFile();
-    return std::async (std::launch::async | std::launch::deferred, [file] { return KorvController::readAhead (file); });
+    return std::async (std::launch::async | std::launch::deferred, [file]
+    {
+        platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes);
+        return KorvController::readAhead (file);
+    });
+}
+
+std::future<void> KorvantisApplication::layOutFirstTextAsync()
+{
+    // The first text laid out lists the system's fonts and unpacks the
+    // framework's Unicode tables, which takes tens of milliseconds. The
+    // framework's font list must not be built by two threads at once:
+    // nothing on the message thread lays out or measures text before this
+    // is waited for (making the window and the controller do not), which is
+    // before the window's content is made.
+    return std::async (std::launch::async | std::launch::deferred, []
+    {
+        platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes);
+        juce::TextLayout::getStringWidth (juce::Font (juce::FontOptions()), "0");
+    });
 }
 
 std::optional<KorvController::ReadAhead> KorvantisApplication::takeDocument (std::future<KorvController::ReadAhead>& read)

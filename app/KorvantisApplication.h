@@ -49,6 +49,7 @@ public:
 private:
     void handOverToRunningInstance (const juce::String& commandLine);
     static std::future<KorvController::ReadAhead> readAheadAsync();
+    static std::future<void> layOutFirstTextAsync();
     static std::optional<KorvController::ReadAhead> takeDocument (std::future<KorvController::ReadAhead>& read);
     void refuseToStart (const juce::String& problem);
     void removeLeftoversOfInterruptedSaves();

@@ -14,7 +14,8 @@ bool XDisplayCheck::canOpenDisplay (juce::String& whyNot)
         return false;
     }
 
-    // Loaded the way JUCE loads it, so the check needs no library of its own.
+    // Loaded the way the framework loads it, so the check needs no library
+    // of its own.
     auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
 
     if (x11 == nullptr)
@@ -38,8 +39,8 @@ bool XDisplayCheck::canOpenDisplay (juce::String& whyNot)
         }
     }
 
-    ::dlclose (x11);
-
+    // The library stays loaded: the framework loads the very same one next,
+    // and would otherwise load it, and those it needs, all over again.
     if (! opened)
         whyNot = "the display \"" + displayName + "\" cannot be opened";
 

@@ -1,0 +1,87 @@
+#include "platform/ThreadHeap.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    // The address ranges the kernel says large pages were asked for ("hg" in
+    // a mapping's VmFlags).
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> rangesMarkedForLargePages()
+    {
+        std::vector<std::pair<std::uintptr_t, std::uintptr_t>> marked;
+        juce::StringArray lines;
+        lines.addLines (juce::File ("/proc/self/smaps").loadFileAsString());
+        std::pair<std::uintptr_t, std::uintptr_t> current;
+
+        for (auto& line : lines)
+        {
+            auto first = line.upToFirstOccurrenceOf (" ", false, false);
+
+            if (first.containsChar ('-') && first.containsOnly ("0123456789abcdef-"))
+                current = { (std::uintptr_t) first.upToFirstOccurrenceOf ("-", false, false).getHexValue64(),
+                            (std::uintptr_t) first.fromFirstOccurrenceOf ("-", false, false).getHexValue64() };
+            else if (line.startsWith ("VmFlags:")
+                     && juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (":", false, false), true).contains ("hg"))
+                marked.push_back (current);
+        }
+
+        return marked;
+    }
+
+    // On a new thread, as the program's start does: optionally prepares the
+    // heap, then makes 8 MB of small allocations, and counts those that land
+    // in memory marked for large pages.
+    int allocationsOnLargePages (bool prepare, int& made)
+    {
+        int onLargePages = 0;
+
+        std::thread ([&]
+        {
+            if (prepare)
+                platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes);
+
+            std::vector<std::unique_ptr<char[]>> blocks;
+
+            for (int i = 0; i < 2048; ++i)
+                blocks.push_back (std::make_unique<char[]> (4000));
+
+            auto marked = rangesMarkedForLargePages();
+
+            for (auto& block : blocks)
+                for (auto& [start, end] : marked)
+                    if (start <= (std::uintptr_t) block.get() && (std::uintptr_t) block.get() < end)
+                        ++onLargePages;
+
+            made = (int) blocks.size();
+        }).join();
+
+        return onLargePages;
+    }
+
+    bool systemOffersLargePagesOnRequest()
+    {
+        auto setting = juce::File ("/sys/kernel/mm/transparent_hugepage/enabled").loadFileAsString();
+        return setting.contains ("[always]") || setting.contains ("[madvise]");
+    }
+}
+
+TEST (ThreadHeap, AThreadsAllocationsAfterABurstIsPreparedLieInLargePages)
+{
+    if (! systemOffersLargePagesOnRequest())
+        GTEST_SKIP() << "this system gives no large pages on request";
+
+    // Unprepared first: a thread's heap may be one an earlier thread left.
+    int made = 0;
+    EXPECT_EQ (allocationsOnLargePages (false, made), 0);
+
+    // The burst's allocations come from the part grown and marked; a few may
+    // still be served from free space the heap had before.
+    auto onLargePages = allocationsOnLargePages (true, made);
+    EXPECT_GT (onLargePages, made * 9 / 10) << onLargePages << " of " << made;
+}
