@@ -11,8 +11,9 @@
 // kept as the counter "mapped_ms". Then the program is asked to quit (SIGINT)
 // and waited for. "First start" begins without a program folder, so the
 // program imports the setup and makes its first document; "later start"
-// opens the document a previous start saved. "vsBareWindow" is the start
-// over a bare window's start launched right after it.
+// opens the document a previous start saved. "vsBareWindow" is the median
+// start over the median start of a bare window, each launched right after a
+// start of the program.
 //
 // Needs an X display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build-rel/bench/StartupBench
@@ -25,12 +26,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -178,10 +181,20 @@ namespace
         return timeStart (KORV_BARE_WINDOW_PATH, "Bare JUCE Window");
     }
 
+    double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        auto middle = values.size() / 2;
+        return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+    }
+
+    // The counters are medians: now and then a start takes twice as long
+    // as the others (the machine busy elsewhere), and one such start would
+    // move a mean of a few starts by far more than the changes measured.
     void runStarts (benchmark::State& state, bool firstStart)
     {
         writeArenaSetup();
-        double startSeconds = 0, bareSeconds = 0, mappedSeconds = 0, bareMappedSeconds = 0;
+        std::vector<double> starts, bareStarts, mapped, bareMapped;
 
         // A later start needs the document an earlier start saved.
         if (! firstStart)
@@ -210,17 +223,17 @@ namespace
             }
 
             state.SetIterationTime (times.shown);
-            startSeconds += times.shown;
-            bareSeconds += bare.shown;
-            mappedSeconds += times.mapped;
-            bareMappedSeconds += bare.mapped;
+            starts.push_back (times.shown * 1000.0);
+            bareStarts.push_back (bare.shown * 1000.0);
+            mapped.push_back (times.mapped * 1000.0);
+            bareMapped.push_back (bare.mapped * 1000.0);
         }
 
-        auto perStartMs = [&state] (double seconds) { return seconds / (double) state.iterations() * 1000.0; };
-        state.counters["bareWindow_ms"] = perStartMs (bareSeconds);
-        state.counters["vsBareWindow"] = startSeconds / bareSeconds;
-        state.counters["mapped_ms"] = perStartMs (mappedSeconds);
-        state.counters["bareMapped_ms"] = perStartMs (bareMappedSeconds);
+        state.counters["median_ms"] = median (starts);
+        state.counters["bareWindow_ms"] = median (bareStarts);
+        state.counters["vsBareWindow"] = median (starts) / median (bareStarts);
+        state.counters["mapped_ms"] = median (mapped);
+        state.counters["bareMapped_ms"] = median (bareMapped);
     }
 }
 
@@ -240,19 +253,19 @@ static void BM_BareJuceWindowStart (benchmark::State& state)
         state.counters["mapped_ms"] = times.mapped * 1000.0;
     }
 }
-BENCHMARK (BM_BareJuceWindowStart)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_BareJuceWindowStart)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (9);
 
 static void BM_FirstStartWith2048Slices (benchmark::State& state)
 {
     runStarts (state, true);
 }
-BENCHMARK (BM_FirstStartWith2048Slices)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_FirstStartWith2048Slices)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (9);
 
 static void BM_LaterStartWith2048Slices (benchmark::State& state)
 {
     runStarts (state, false);
 }
-BENCHMARK (BM_LaterStartWith2048Slices)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_LaterStartWith2048Slices)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (9);
 
 int main (int argc, char** argv)
 {
@@ -268,6 +281,13 @@ int main (int argc, char** argv)
         return 1;
 
     home = juce::File (pattern.c_str());
+
+    // Xvfb resets itself whenever its last client leaves, and refuses
+    // connections while it does: between two starts, with no program and no
+    // probe connected, the next probe could not connect. A desktop always
+    // has clients, so one stays connected for the whole run.
+    X11Probe keepServerUp;
+
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     home.deleteRecursively();
