@@ -48,6 +48,11 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     // their thread starts. (The document's worker opens its one or two
     // files within the first milliseconds, long before that moment.)
     juce::Desktop::getInstance();
+
+    // Text finds its typeface through the default look and feel, which the
+    // framework makes when it is first asked for, without a lock: made here,
+    // both threads only use it.
+    juce::LookAndFeel::getDefaultLookAndFeel();
     auto firstText = layOutFirstTextAsync();
 
     if (! startup.previewOnly)
