@@ -894,6 +894,15 @@ void KorvController::addFocal()
 
 void KorvController::updateFocalCoverage()
 {
+    // Without a focal in any Look nothing is covered, and preparing every
+    // slice for the tests (the dearest part of a start on a large stage)
+    // can wait for the first focal; the slices are compared with those of
+    // the last run then, as after any other change.
+    auto anyFocal = std::any_of (looks.begin(), looks.end(), [] (Look* look) { return ! look->getFocals().isEmpty(); });
+
+    if (! anyFocal)
+        return;
+
     // Slices sit in Arena pixels, focals in canvas units.
     auto toStage = juce::AffineTransform::translation ((float) (getStageWidth() / 2) - canvasCentre,
                                                        (float) (getStageHeight() / 2) - canvasCentre);

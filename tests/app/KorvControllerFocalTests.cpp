@@ -437,6 +437,24 @@ TEST_F (FocalTest, CoverageCoversFocalsOfEveryLookAndKeepsExclusionsOfHiddenSlic
     EXPECT_EQ (current->excludedIds, Ids ({ sliceV }));
 }
 
+TEST_F (FocalTest, CoverageFollowsAFocalOfAnotherLookWhileTheCurrentLookHasNone)
+{
+    // Without any focal the slices are not even prepared; a focal in a Look
+    // other than the current one still needs them.
+    Look other;
+    juce::ValueTree looks ("looks");
+    looks.appendChild (look->toValueTree(), nullptr);
+    looks.appendChild (other.toValueTree(), nullptr);
+    controller.restoreLooks (looks);
+    controller.updateFocalCoverage();
+
+    auto* elsewhere = addFocalAround (*controller.getLook (1), { 190, 190, 420, 240 });
+    ASSERT_TRUE (controller.getCurrentLook()->getFocals().isEmpty());
+
+    controller.updateFocalCoverage();
+    EXPECT_EQ (sorted (elsewhere->coveredIds), Ids ({ sliceS, sliceT }));
+}
+
 TEST_F (FocalTest, CoverageReportsChangedSelectedAndSelectionCoveringFocalsOnly)
 {
     addFocalAround (*look, { 990, 690, 220, 120 })->setName ("A");
