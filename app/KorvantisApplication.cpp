@@ -48,18 +48,13 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     // their thread starts. (The document's worker opens its one or two
     // files within the first milliseconds, long before that moment.)
     juce::Desktop::getInstance();
-
-    // Text finds its typeface through the default look and feel, which the
-    // framework makes when it is first asked for, without a lock: made here,
-    // both threads only use it.
-    juce::LookAndFeel::getDefaultLookAndFeel();
     auto firstText = layOutFirstTextAsync();
+    const auto waitForFirstText = [&firstText] { firstText.wait(); };
 
     if (! startup.previewOnly)
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
 
     controller = std::make_unique<KorvController> (KorvController::StartupJobs::run, takeDocument (documentRead));
-    firstText.wait();
     removeLeftoversOfInterruptedSaves();
 
     if (instance.problem.isNotEmpty())
@@ -70,11 +65,13 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
 
     if (startup.previewOnly)
     {
+        waitForFirstText();
         enterPreviewOnlyMode();
         return;
     }
 
-    mainWindow->showContent (*controller);
+    mainWindow->showContent (*controller, waitForFirstText);
+    waitForFirstText();
 
     if (startup.document != juce::File())
         mainWindow->openDocument (startup.document);
@@ -96,12 +93,16 @@ std::future<void> KorvantisApplication::layOutFirstTextAsync()
     // framework's Unicode tables, which takes tens of milliseconds. The
     // framework's font list must not be built by two threads at once:
     // nothing on the message thread lays out or measures text before this
-    // is waited for (making the window and the controller do not), which is
-    // before the window's content is made.
+    // is waited for. Making the window, the controller and the stage's items
+    // do not; the content waits for it before it makes its panels.
+    //
+    // The typeface is asked for directly, not through the default look and
+    // feel: the message thread makes and replaces that one meanwhile.
     return std::async (std::launch::async | std::launch::deferred, []
     {
         platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes);
-        juce::TextLayout::getStringWidth (juce::Font (juce::FontOptions()), "0");
+        auto typeface = juce::Font::getDefaultTypefaceForFont (juce::Font (juce::FontOptions()));
+        juce::TextLayout::getStringWidth (juce::Font (juce::FontOptions().withTypeface (typeface)), "0");
     });
 }
 
@@ -211,9 +212,9 @@ KorvantisApplication::MainWindow::MainWindow (const juce::String& name, KorvCont
     showContent (controller);
 }
 
-void KorvantisApplication::MainWindow::showContent (KorvController& controller)
+void KorvantisApplication::MainWindow::showContent (KorvController& controller, std::function<void()> beforeText)
 {
-    setContentOwned (new MainComponent (controller), true);
+    setContentOwned (new MainComponent (controller, std::move (beforeText)), true);
     setResizable (true, false);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);

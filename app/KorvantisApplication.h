@@ -32,8 +32,10 @@ public:
         // The window showing the controller's document.
         MainWindow (const juce::String& name, KorvController& controller);
 
-        // Fills the window with the program's content and shows it.
-        void showContent (KorvController& controller);
+        // Fills the window with the program's content and shows it. The
+        // content calls beforeText before it lays out any text (see
+        // MainComponent).
+        void showContent (KorvController& controller, std::function<void()> beforeText = {});
 
         void closeButtonPressed() override;
         void focusGained (FocusChangeType cause) override;

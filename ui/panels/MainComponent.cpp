@@ -8,7 +8,7 @@ namespace
     const juce::String hiddenKeyCode ("vjv");
 }
 
-MainComponent::MainComponent (KorvController& korv)
+MainComponent::MainComponent (KorvController& korv, std::function<void()> beforeText)
 {
     lookAndFeel = std::make_unique<VelmorLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
@@ -27,6 +27,10 @@ MainComponent::MainComponent (KorvController& korv)
     // read the selection through the canvas's transformer manager.
     stage = new StageComponent();
     korv.addListener (stage);
+
+    if (beforeText != nullptr)
+        beforeText();
+
     viewport.setContent (stage);
     addAndMakeVisible (viewport);
     addKeyListener (&viewport);

@@ -17,7 +17,10 @@ class MainComponent final : public juce::Component,
                             public KorvController::Listener
 {
 public:
-    explicit MainComponent (KorvController& controller);
+    // beforeText is called once the stage's items are made and before
+    // anything lays out text: at start-up it waits for the fonts, which are
+    // read meanwhile on another thread.
+    explicit MainComponent (KorvController& controller, std::function<void()> beforeText = {});
     ~MainComponent() override;
 
     void paint (juce::Graphics& g) override;

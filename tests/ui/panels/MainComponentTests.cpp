@@ -1,4 +1,5 @@
 #include "tests/ui/panels/PanelTestSupport.h"
+#include "app/ItemId.h"
 #include "app/KorvantisApplication.h"
 #include "resolume/OpenGLPreview.h"
 #include "ui/panels/MainComponent.h"
@@ -417,4 +418,31 @@ TEST_F (MainComponentTest, RenamingTheCurrentLookChangesItsNameWhereItShowsAndRe
     EXPECT_TRUE (listener.log.contains ("dirty"));
     controller->undo();
     EXPECT_EQ (controller->getCurrentLook()->getName(), oldName);
+}
+
+TEST_F (MainComponentTest, WaitsForTheFontsOnceTheStageHoldsItsItemsAndBeforeAnyPanelIsMade)
+{
+    // At start-up the fonts are read on another thread while the stage's
+    // items are made; everything that shows text comes after the wait.
+    main.reset();
+    int waits = 0, listenersAtTheWait = 0;
+    bool sliceItemAtTheWait = false;
+
+    main = std::make_unique<MainComponent> (*controller, [&]
+    {
+        ++waits;
+        listenersAtTheWait = controller->getNumListeners();
+        controller->broadcast ([&] (KorvController::Listener& l)
+        {
+            if (auto* stage = dynamic_cast<StageComponent*> (&l))
+                sliceItemAtTheWait = stage->findChildWithID (itemIdToText (firstSliceId())) != nullptr;
+        });
+    });
+
+    EXPECT_EQ (waits, 1);
+    EXPECT_TRUE (sliceItemAtTheWait);
+
+    // This fixture's listener, the main component and the stage: no panel yet.
+    EXPECT_EQ (listenersAtTheWait, 3);
+    EXPECT_EQ (controller->getNumListeners(), 14);
 }
