@@ -510,13 +510,13 @@ bool KorvController::takeScreensImportedAhead (juce::ValueTree arenaScreens)
 
     adoptScreens (std::move (screensReadAhead));
 
-    while (screensReadAheadTree.getNumChildren() > 0)
-    {
-        auto screen = screensReadAheadTree.getChild (0);
-        screensReadAheadTree.removeChild (0, nullptr);
-        arenaScreens.appendChild (screen, &getUndoManager());
-    }
-
+    // The whole tree takes the empty one's place: its screens are walked
+    // once, as it joins the document, not as each leaves one tree and joins
+    // another. The first import is not undoable, so nothing is recorded.
+    auto parent = arenaScreens.getParent();
+    const auto index = parent.indexOf (arenaScreens);
+    parent.removeChild (index, nullptr);
+    parent.addChild (screensReadAheadTree, index, nullptr);
     return true;
 }
 
