@@ -28,6 +28,8 @@ MainComponent::MainComponent (KorvController& korv, std::function<void()> before
     stage = new StageComponent();
     korv.addListener (stage);
 
+    // The panels exist already (members), but none lays out text before it
+    // is filled, which the broadcast below does.
     if (beforeText != nullptr)
         beforeText();
 
