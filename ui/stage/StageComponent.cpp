@@ -172,11 +172,19 @@ void StageComponent::modelChanged()
 
     addGuideItem();
     addSliceItems();
-    syncFocalItems();
-    coveredParts.dropUnused();
 
-    selectionChanged();
-    stageItemsChanged();
+    {
+        // Each of these steps sorts the items when it runs on its own; here
+        // they are sorted once, when all are in place: a sort measures every
+        // one of thousands of items.
+        const juce::ScopedValueSetter<bool> oneSortAtTheEnd (sortingDeferred, true);
+        syncFocalItems();
+        coveredParts.dropUnused();
+
+        // The slices' items were placed as they were made.
+        refreshItemStates (false);
+        stageItemsChanged();
+    }
 
     sortItems();
     resized();
@@ -395,6 +403,11 @@ bool StageComponent::isItemVisible (juce::int64 id) const
 
 void StageComponent::selectionChanged()
 {
+    refreshItemStates (true);
+}
+
+void StageComponent::refreshItemStates (bool placeSliceItems)
+{
     if (controller == nullptr)
         return;
 
@@ -423,10 +436,14 @@ void StageComponent::selectionChanged()
 
         if (auto found = slices.find (id); found != slices.end())
         {
-            auto* slice = found->second.first;
-            item->setOutline (slice->getShape(), slice->getTransform());
-            item->translateInParent (offset);
-            item->commitGesture();
+            if (placeSliceItems)
+            {
+                auto* slice = found->second.first;
+                item->setOutline (slice->getShape(), slice->getTransform());
+                item->translateInParent (offset);
+                item->commitGesture();
+            }
+
             visible = visible && ! controller->isFolded (found->second.second->getId());
         }
         else if (auto look = focalLooks.find (id); look != focalLooks.end())
@@ -831,6 +848,9 @@ void StageComponent::showGhosts (bool shouldShow)
 //==============================================================================
 void StageComponent::sortItems()
 {
+    if (sortingDeferred)
+        return;
+
     // The guide and the selected items come to the front afterwards, so
     // where the sort would put them does not matter.
     juce::Array<juce::Component*> lifted;

@@ -86,6 +86,9 @@ private:
 
     juce::Point<float> getSliceOffset() const;
     void sortItems();
+    // What the model says of each item: visible, selected, locked; with
+    // placeSliceItems, also where each slice's item lies.
+    void refreshItemStates (bool placeSliceItems);
     void pushSelection();
     void syncFocalItems();
     FocalStageItem* createFocalItem (FocalSlice& focal);
@@ -129,6 +132,8 @@ private:
     // The press that is under way started a move of the selection (rather
     // than a rubber band or a pan).
     bool pressMovesSelection = false;
+    // Set while a rebuild makes the items: they are sorted once at its end.
+    bool sortingDeferred = false;
     // The component that took the press under way. When it is deleted (a
     // focal removed or the stage rebuilt during a drag) no release follows.
     juce::Component::SafePointer<juce::Component> pressTarget;

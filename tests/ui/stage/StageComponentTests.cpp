@@ -818,6 +818,25 @@ TEST_F (StageCanvasTest, AnItemLeavingTheSelectionGoesBackToItsDepth)
     }
 }
 
+TEST_F (StageCanvasTest, ARebuildLeavesItsItemsInDepthOrder)
+{
+    // A rebuild sorts its items once, when all of them are made. The small
+    // focal is made first, so only the sort puts it in front of the large one.
+    auto* small = addFocal (stageToCanvas ({ 1500, 300 }), 200.0f);
+    auto* large = addFocal (stageToCanvas ({ 400, 300 }), 600.0f);
+    open();
+    controller.setSelection ({ sliceB }, true, true);
+    controller.broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+
+    auto depth = [this] (juce::int64 id) { return canvas().getIndexOfChildComponent (canvas().findItem (id)); };
+    EXPECT_LT (depth (sliceA), depth (sliceC));
+    EXPECT_LT (depth (sliceC), depth (sliceD));
+    EXPECT_LT (depth (sliceD), depth (large->getUid()));
+    EXPECT_LT (depth (large->getUid()), depth (small->getUid()));
+    EXPECT_LT (depth (small->getUid()), depth (sliceB));
+    EXPECT_EQ (canvas().getIndexOfChildComponent (&manager().widget), canvas().getNumChildComponents() - 1);
+}
+
 TEST_F (StageCanvasTest, TheEmptyStageShowsTheAnimationUntilItemsAppear)
 {
     controller.setScreens ({});
