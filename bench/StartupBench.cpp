@@ -5,7 +5,8 @@
 // A start is timed from launching the process until its main window shows
 // what it goes on showing: the window is watched from outside, through a
 // row and a column of its pixels across its middle, until they have not
-// changed for a while; the start ends at the last change. The framework maps
+// changed for a while; the start ends at the last change (dated when the
+// look that saw it returned, see timeStart). The framework maps
 // a window as soon as it is made, before the program has built or painted
 // what is inside, so the moment of mapping says little on its own; it is
 // kept as the counter "mapped_ms". Then the program is asked to quit (SIGINT)
@@ -54,6 +55,7 @@ namespace
     {
         double shown = -1.0;     // seconds until the window showed what it settled on
         double mapped = -1.0;    // seconds until the window was first mapped
+        double shownByLookStart = -1.0;  // the same change, dated when its look began
     };
 
     // What the window shows across its middle: one row and one column.
@@ -113,22 +115,32 @@ namespace
         Start times;
         std::optional<X11Probe::Window> window;
         std::optional<Glimpse> seen;
-        auto lastChange = start;
         auto secondsSince = [start] (Clock::time_point t) { return std::chrono::duration<double> (t - start).count(); };
+
+        // A change is dated when the look that saw it returned: the X server
+        // answers a look only after the drawing requests it received before
+        // it, so the pixels were on the screen by then, and not yet when the
+        // look before it returned. Dating it when the look began would be
+        // too early by as long as the server took to draw: a window's first
+        // picture keeps the server busy for tens of milliseconds (it reads
+        // the window's new shared image for the first time), and a look that
+        // begins meanwhile waits for it.
+        auto lastChange = start;
+        auto lastChangeLookBegan = start;
 
         // Every look costs the X server a little time, which the program
         // watched would otherwise have: once the window is known, only its
         // place and the two lines of pixels are asked for.
         while (child.isRunning() && Clock::now() - start < std::chrono::seconds (30))
         {
-            auto now = Clock::now();
+            auto lookBegan = Clock::now();
 
             if (! window.has_value())
             {
                 window = findWindow();
 
                 if (window.has_value() && times.mapped < 0)
-                    times.mapped = secondsSince (now);
+                    times.mapped = secondsSince (lookBegan);
             }
 
             // The framework may replace the window while it sets it up.
@@ -140,15 +152,18 @@ namespace
             if (bounds.has_value())
             {
                 auto current = glimpse (probe, *bounds);
+                auto lookEnded = Clock::now();
 
                 if (! seen.has_value() || ! (*seen == current))
                 {
                     seen = current;
-                    lastChange = now;
+                    lastChange = lookEnded;
+                    lastChangeLookBegan = lookBegan;
                 }
-                else if (now - lastChange >= settledAfter)
+                else if (lookEnded - lastChange >= settledAfter)
                 {
                     times.shown = secondsSince (lastChange);
+                    times.shownByLookStart = secondsSince (lastChangeLookBegan);
                     break;
                 }
             }
@@ -194,7 +209,7 @@ namespace
     void runStarts (benchmark::State& state, bool firstStart)
     {
         writeArenaSetup();
-        std::vector<double> starts, bareStarts, mapped, bareMapped;
+        std::vector<double> starts, bareStarts, mapped, bareMapped, byLookStart, bareByLookStart;
 
         // A later start needs the document an earlier start saved.
         if (! firstStart)
@@ -227,6 +242,8 @@ namespace
             bareStarts.push_back (bare.shown * 1000.0);
             mapped.push_back (times.mapped * 1000.0);
             bareMapped.push_back (bare.mapped * 1000.0);
+            byLookStart.push_back (times.shownByLookStart * 1000.0);
+            bareByLookStart.push_back (bare.shownByLookStart * 1000.0);
         }
 
         state.counters["median_ms"] = median (starts);
@@ -234,6 +251,11 @@ namespace
         state.counters["vsBareWindow"] = median (starts) / median (bareStarts);
         state.counters["mapped_ms"] = median (mapped);
         state.counters["bareMapped_ms"] = median (bareMapped);
+
+        // The ratio as this benchmark measured it until December 15, 2026,
+        // with each change dated when the look that saw it began; kept to
+        // compare with the figures of that time.
+        state.counters["vsBareByLookStart"] = median (byLookStart) / median (bareByLookStart);
     }
 }
 
