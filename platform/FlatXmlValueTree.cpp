@@ -22,16 +22,35 @@ namespace platform
         if (! element)
             return {};
 
+        auto tree = withPropertiesOf (element);
+        appendChildrenOf (tree, element);
+        return tree;
+    }
+
+    juce::ValueTree FlatXmlValueTree::withPropertiesOf (FlatXmlDocument::Element element)
+    {
         juce::ValueTree tree (identifierOf (element.getTagName()));
 
         if (! setPropertiesFrom (tree, element))
             tree = fromXmlThroughTheParser (element);
 
+        return tree;
+    }
+
+    // Each child joins its parent before its own children join it. A tree
+    // that joins a parent tells every tree of its branch that its parent
+    // changed, so a branch made whole and then joined would be told once
+    // per level above it: on a document of thousands of slices that
+    // telling was a fifth of the load.
+    void FlatXmlValueTree::appendChildrenOf (juce::ValueTree& tree, FlatXmlDocument::Element element)
+    {
         // Text is not kept in the flat document; fromXml drops it too.
         for (auto child : element.getChildElements())
-            tree.appendChild (fromXml (child), nullptr);
-
-        return tree;
+        {
+            auto childTree = withPropertiesOf (child);
+            tree.appendChild (childTree, nullptr);
+            appendChildrenOf (childTree, child);
+        }
     }
 
     // False, with the tree left part-done, for an element setProperty cannot

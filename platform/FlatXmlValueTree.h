@@ -20,6 +20,8 @@ namespace platform
         static juce::ValueTree fromXml (FlatXmlDocument::Element element);
 
     private:
+        static juce::ValueTree withPropertiesOf (FlatXmlDocument::Element element);
+        static void appendChildrenOf (juce::ValueTree& tree, FlatXmlDocument::Element element);
         static bool setPropertiesFrom (juce::ValueTree& tree, FlatXmlDocument::Element element);
         static juce::ValueTree fromXmlThroughTheParser (FlatXmlDocument::Element element);
     };
