@@ -2,21 +2,58 @@
 
 #include "app/Palette.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
+namespace
+{
+    std::atomic<int> iconsRead { 0 };
+}
+
+// An icon's SVG text until it is first asked for, its outline from then on.
+class SvgButton::Icon
+{
+public:
+    explicit Icon (std::string svgText) : svg (std::move (svgText)) {}
+
+    const juce::Path& getOutline() const
+    {
+        std::call_once (read, [this]
+        {
+            // Data that does not parse leaves an empty icon: the button still clicks.
+            if (! svg.empty())
+            {
+                if (auto drawable = juce::Drawable::createFromImageData (svg.data(), svg.size()))
+                    outline = drawable->getOutlineAsPath();
+
+                ++iconsRead;
+            }
+
+            svg = {};
+        });
+
+        return outline;
+    }
+
+private:
+    mutable std::string svg;
+    mutable std::once_flag read;
+    mutable juce::Path outline;
+};
+
 SvgButton::SvgButton (const void* svgData, size_t svgSize)
     : juce::Button ({}),
-      icon (outlineOf (svgData, svgSize)),
-      onIcon (outlineOf (nullptr, 0))
+      icon (iconOf (svgData, svgSize)),
+      onIcon (iconOf (nullptr, 0))
 {
 }
 
 SvgButton::SvgButton (const void* svgData, size_t svgSize, const void* onSvgData, size_t onSvgSize)
     : SvgButton (svgData, svgSize)
 {
-    onIcon = outlineOf (onSvgData, onSvgSize);
+    onIcon = iconOf (onSvgData, onSvgSize);
 }
 
 SvgButton::~SvgButton()
@@ -25,38 +62,35 @@ SvgButton::~SvgButton()
         juce::Desktop::getInstance().getAnimator().removeChangeListener (this);
 }
 
-SvgButton::SharedPath SvgButton::outlineOf (const void* svgData, size_t svgSize)
+const juce::Path& SvgButton::getIcon() const      { return icon->getOutline(); }
+const juce::Path& SvgButton::getOnIcon() const    { return onIcon->getOutline(); }
+int SvgButton::getNumberOfIconsRead()             { return iconsRead.load(); }
+
+SvgButton::SharedIcon SvgButton::iconOf (const void* svgData, size_t svgSize)
 {
-    static const auto noIcon = std::make_shared<const juce::Path>();
+    static const auto noIcon = std::make_shared<const Icon> (std::string());
 
     if (svgData == nullptr || svgSize == 0)
         return noIcon;
 
     // A stage of thousands of slices makes thousands of rows with the same few
-    // icons: each is parsed once. Keyed by the bytes themselves, so the same
+    // icons: each is read once. Keyed by the bytes themselves, so the same
     // address with other contents is never mistaken for a known icon.
     static std::mutex lock;
-    static std::unordered_map<std::string, SharedPath> parsed;
+    static std::unordered_map<std::string, SharedIcon> known;
     std::string key (static_cast<const char*> (svgData), svgSize);
-
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-
-        if (auto known = parsed.find (key); known != parsed.end())
-            return known->second;
-    }
-
-    // Data that does not parse leaves an empty icon: the button still clicks.
-    auto drawable = juce::Drawable::createFromImageData (svgData, svgSize);
-    auto outline = drawable != nullptr ? std::make_shared<const juce::Path> (drawable->getOutlineAsPath()) : noIcon;
 
     const std::lock_guard<std::mutex> guard (lock);
 
-    if (parsed.size() >= maxRememberedIcons)
-        parsed.clear();
+    if (auto found = known.find (key); found != known.end())
+        return found->second;
 
-    parsed.emplace (std::move (key), outline);
-    return outline;
+    if (known.size() >= maxRememberedIcons)
+        known.clear();
+
+    auto icon = std::make_shared<const Icon> (key);
+    known.emplace (std::move (key), icon);
+    return icon;
 }
 
 juce::Colour SvgButton::getIconColour (int colourId) const
@@ -85,7 +119,7 @@ juce::Colour SvgButton::getColourForState (bool shouldDrawButtonAsHighlighted, b
 
 void SvgButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    const auto& path = (getToggleState() && ! onIcon->isEmpty()) ? *onIcon : *icon;
+    const auto& path = (getToggleState() && ! getOnIcon().isEmpty()) ? getOnIcon() : getIcon();
 
     if (path.isEmpty())
         return;

@@ -29,8 +29,13 @@ public:
     // else the program's default (when no program look-and-feel is installed).
     juce::Colour getIconColour (int colourId) const;
 
-    const juce::Path& getIcon() const noexcept      { return *icon; }
-    const juce::Path& getOnIcon() const noexcept    { return *onIcon; }
+    // The outlines, read from the SVG the first time any button asks for
+    // them: buttons on panels that are never opened never read theirs.
+    const juce::Path& getIcon() const;
+    const juce::Path& getOnIcon() const;
+
+    // How many different icons have been read so far, by all buttons.
+    static int getNumberOfIconsRead();
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void mouseEnter (const juce::MouseEvent& e) override;
@@ -46,13 +51,15 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void fadeTo (float alpha, int milliseconds);
 
-    // Buttons with the same icon share one outline, which is never changed.
-    using SharedPath = std::shared_ptr<const juce::Path>;
-    static SharedPath outlineOf (const void* svgData, size_t svgSize);
+    // Buttons with the same icon share one outline, which is never changed
+    // once read.
+    class Icon;
+    using SharedIcon = std::shared_ptr<const Icon>;
+    static SharedIcon iconOf (const void* svgData, size_t svgSize);
     static constexpr size_t maxRememberedIcons = 256;
 
-    SharedPath icon;
-    SharedPath onIcon;
+    SharedIcon icon;
+    SharedIcon onIcon;
     bool listensToAnimator = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SvgButton)

@@ -264,3 +264,21 @@ TEST (SvgButton, IconsComeFromTheBytesGivenEvenAtAReusedAddress)
     EXPECT_EQ (leftHalf.getIcon().getBounds(), juce::Rectangle<float> (0, 0, 5, 10));
     EXPECT_EQ (leftHalfAgain.getIcon().getBounds(), leftHalf.getIcon().getBounds());
 }
+
+TEST (SvgButton, AnIconIsReadWhenFirstNeededAndOnceForAllItsButtons)
+{
+    // An icon no other test uses, so that no earlier button has read it.
+    const juce::String triangleSvg { R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><path d="M0 10L5 0L10 10z"/></svg>)" };
+    const auto readBefore = SvgButton::getNumberOfIconsRead();
+
+    auto first = makeButton (triangleSvg);
+    auto second = makeButton (triangleSvg);
+    EXPECT_EQ (SvgButton::getNumberOfIconsRead(), readBefore) << "made, never shown: nothing to read yet";
+
+    const auto painted = countPixels (paint (*first, false, false), [] (juce::Colour c) { return c.getAlpha() > 128; });
+    EXPECT_GT (painted, 0);
+    EXPECT_EQ (SvgButton::getNumberOfIconsRead(), readBefore + 1);
+
+    EXPECT_EQ (second->getIcon().getBounds(), juce::Rectangle<float> (0, 0, 10, 10));
+    EXPECT_EQ (SvgButton::getNumberOfIconsRead(), readBefore + 1) << "the second button shares the outline read";
+}
