@@ -1,6 +1,7 @@
 #include "platform/BoundedXmlReader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -37,6 +38,30 @@ namespace
         return std::strncmp (p, prefix.data(), prefix.size()) == 0;
     }
 
+    // The number of plain characters (below 0x80, not 0) the bytes start
+    // with. Setups and documents are nearly all such characters, so they are
+    // stepped over eight at a time.
+    size_t plainPrefixLength (const juce::uint8* from, const juce::uint8* end)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highBits = 0x8080808080808080ull;
+        auto* p = from;
+
+        for (; end - p >= 8; p += 8)
+        {
+            std::uint64_t word;
+            std::memcpy (&word, p, sizeof (word));
+
+            // A high bit set, or a byte of 0 (the classic test for one).
+            if ((word & highBits) != 0 || ((word - ones) & ~word & highBits) != 0)
+                break;
+        }
+
+        while (p != end && *p != 0 && *p < 0x80)
+            ++p;
+
+        return (size_t) (p - from);
+    }
+
     // True when the bytes up to the first 0 (or the end) are UTF-8 in the
     // strict sense: every character of several bytes is a lead byte followed
     // by as many continuation bytes as it says, and no overlong form of a
@@ -51,7 +76,10 @@ namespace
             const auto lead = *p++;
 
             if (lead < 0x80)
+            {
+                p += plainPrefixLength (p, end);
                 continue;
+            }
 
             if (lead < 0xc2 || lead > 0xf4)
                 return false;
@@ -465,8 +493,13 @@ namespace
     bool holdsStrictUtf8 (const juce::MemoryBlock& content, size_t from)
     {
         auto* bytes = static_cast<const juce::uint8*> (content.getData());
-        return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (bytes + from), (int) (content.getSize() - from))
-            && isStrictUtf8 (bytes + from, bytes + content.getSize());
+        auto* end = bytes + content.getSize();
+
+        // The framework's test steps over plain characters one by one, and
+        // they cannot change its answer: it starts after them.
+        auto* rest = bytes + from + plainPrefixLength (bytes + from, end);
+        return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (rest), (int) (end - rest))
+            && isStrictUtf8 (rest, end);
     }
 
     // A file's characters: UTF-16 after its byte-order mark, else UTF-8 (less

@@ -240,6 +240,50 @@ TEST (BoundedXmlReader, TextThatIsNotStrictUtf8ReadsAsWindows1252)
     EXPECT_EQ (why, "the text is not UTF-8");
 }
 
+TEST (BoundedXmlReader, TellsUtf8FromOtherTextWhereverTheCharacterFalls)
+{
+    // Plain characters are stepped over several at a time: a character of
+    // several bytes, good or bad, must be judged the same after any number
+    // of plain ones, and in a file of any length.
+    ScratchFolder scratch;
+
+    struct Case { const char* name; const char* bytes; bool isUtf8; };
+    const Case cases[] = {
+        { "two bytes", "\xc3\xa9", true },
+        { "four bytes", "\xf0\x9f\x8e\xa5", true },
+        { "a lead byte before a quote", "\xe7", false },
+        { "a surrogate", "\xed\xa0\x80", false },
+        { "an overlong slash", "\xc0\xaf", false },
+        { "beyond the last code point", "\xf4\x90\x80\x80", false },
+        { "a lone continuation byte", "\x80", false },
+    };
+
+    for (auto& c : cases)
+    {
+        for (int plain = 0; plain <= 17; ++plain)
+        {
+            auto value = std::string ((size_t) plain, 'a') + c.bytes;
+            auto text = "<r v=\"" + value + "\"><s/></r>";
+            auto file = scratch.folder.getChildFile ("bytes.xml");
+            file.replaceWithData (text.data(), text.size());
+
+            juce::String expected;
+
+            if (c.isUtf8)
+                expected = juce::String::fromUTF8 (value.data(), (int) value.size());
+            else
+                for (auto byte : value)
+                    expected += juce::String::charToString (juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage ((juce::uint8) byte));
+
+            juce::String why;
+            auto root = BoundedXmlReader::read (file, &why);
+            ASSERT_NE (root, nullptr) << c.name << " after " << plain << ": " << why;
+            EXPECT_EQ (root->getStringAttribute ("v"), expected) << c.name << " after " << plain;
+            EXPECT_EQ (root->getNumChildElements(), 1) << c.name << " after " << plain;
+        }
+    }
+}
+
 TEST (BoundedXmlReader, ReadsEveryPastFuzzFindingWithoutHarm)
 {
     // Inputs that once crashed, over-read or hung a reader. Each must come
