@@ -2,6 +2,15 @@
 
 #include "ui/stage/NumberText.h"
 
+namespace
+{
+    // Names that each of thousands of slices reads and writes, made once
+    // instead of being looked up in the framework's pool for every use.
+    const juce::Identifier sliceId ("slice"), inputSliceId ("inputSlice"), nameId ("name"), uidId ("uid"),
+                           flipId ("flip"), pathId ("path"), inputPathId ("inputPath"), outputPathId ("outputPath"),
+                           transformId ("transform");
+}
+
 ArenaSlice::ArenaSlice (const ArenaSliceRecord& record)
 {
     name = record.name;
@@ -30,36 +39,36 @@ ArenaSlice::~ArenaSlice() = default;
 juce::ValueTree ArenaSlice::toValueTree() const
 {
     auto tree = KorvantisSlice::toValueTree();
-    tree.setProperty ("flip", flip, nullptr);
+    tree.setProperty (flipId, flip, nullptr);
 
-    juce::ValueTree input ("inputPath");
-    input.setProperty ("path", pathToText (inputPath), nullptr);
+    juce::ValueTree input (inputPathId);
+    input.setProperty (pathId, pathToText (inputPath), nullptr);
     input.appendChild (Transform::toValueTree (arenaTransform), nullptr);
     tree.appendChild (input, nullptr);
 
-    juce::ValueTree output ("outputPath");
-    output.setProperty ("path", pathToText (outputPath), nullptr);
+    juce::ValueTree output (outputPathId);
+    output.setProperty (pathId, pathToText (outputPath), nullptr);
     tree.appendChild (output, nullptr);
     return tree;
 }
 
 std::unique_ptr<ArenaSlice> ArenaSlice::fromValueTree (const juce::ValueTree& tree)
 {
-    if (! (tree.hasType ("slice") || tree.hasType ("inputSlice")))
+    if (! (tree.hasType (sliceId) || tree.hasType (inputSliceId)))
         return {};
 
     auto slice = std::make_unique<ArenaSlice>();
-    slice->name = tree.getProperty ("name").toString();
-    slice->uid = (juce::int64) tree.getProperty ("uid");
-    slice->flip = (int) tree.getProperty ("flip", 0);
+    slice->name = tree.getProperty (nameId).toString();
+    slice->uid = (juce::int64) tree.getProperty (uidId);
+    slice->flip = (int) tree.getProperty (flipId, 0);
     slice->readShapeFrom (tree);
 
-    auto input = tree.getChildWithName ("inputPath");
-    slice->inputPath = pathFromText (input.getProperty ("path").toString());
-    slice->arenaTransform = Transform::fromValueTree (input.getChildWithName ("transform"));
+    auto input = tree.getChildWithName (inputPathId);
+    slice->inputPath = pathFromText (input.getProperty (pathId).toString());
+    slice->arenaTransform = Transform::fromValueTree (input.getChildWithName (transformId));
 
-    auto output = tree.getChildWithName ("outputPath");
-    slice->outputPath = pathFromText (output.getProperty ("path").toString());
+    auto output = tree.getChildWithName (outputPathId);
+    slice->outputPath = pathFromText (output.getProperty (pathId).toString());
     return slice;
 }
 

@@ -3,6 +3,14 @@
 #include "app/ItemId.h"
 #include "ui/stage/NumberText.h"
 
+namespace
+{
+    // Names that each of thousands of slices reads and writes, made once
+    // instead of being looked up in the framework's pool for every use.
+    const juce::Identifier sliceId ("slice"), nameId ("name"), uidId ("uid"), shapeId ("shape"),
+                           pathId ("path"), transformId ("transform");
+}
+
 KorvantisSlice::KorvantisSlice()
     : uid (newItemId())
 {
@@ -12,22 +20,22 @@ KorvantisSlice::~KorvantisSlice() = default;
 
 juce::ValueTree KorvantisSlice::toValueTree() const
 {
-    juce::ValueTree shapeTree ("shape");
-    shapeTree.setProperty ("path", pathToText (shape), nullptr);
+    juce::ValueTree shapeTree (shapeId);
+    shapeTree.setProperty (pathId, pathToText (shape), nullptr);
     shapeTree.appendChild (Transform::toValueTree (transform), nullptr);
 
-    juce::ValueTree tree ("slice");
-    tree.setProperty ("name", name, nullptr);
-    tree.setProperty ("uid", uid, nullptr);
+    juce::ValueTree tree (sliceId);
+    tree.setProperty (nameId, name, nullptr);
+    tree.setProperty (uidId, uid, nullptr);
     tree.appendChild (shapeTree, nullptr);
     return tree;
 }
 
 void KorvantisSlice::readShapeFrom (const juce::ValueTree& sliceTree)
 {
-    auto shapeTree = sliceTree.getChildWithName ("shape");
-    transform = Transform::fromValueTree (shapeTree.getChildWithName ("transform"));
-    shape = pathFromText (shapeTree.getProperty ("path").toString());
+    auto shapeTree = sliceTree.getChildWithName (shapeId);
+    transform = Transform::fromValueTree (shapeTree.getChildWithName (transformId));
+    shape = pathFromText (shapeTree.getProperty (pathId).toString());
 }
 
 void KorvantisSlice::setShape (juce::Path newShape)

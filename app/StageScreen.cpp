@@ -1,5 +1,12 @@
 #include "app/StageScreen.h"
 
+namespace
+{
+    // Names that each of thousands of slices reads and writes, made once
+    // instead of being looked up in the framework's pool for every use.
+    const juce::Identifier screenId ("screen"), nameId ("name"), uidId ("uid");
+}
+
 std::unique_ptr<StageScreen> StageScreen::fromArenaScreen (const ArenaScreen& record)
 {
     auto stageScreen = std::make_unique<StageScreen>();
@@ -14,8 +21,8 @@ std::unique_ptr<StageScreen> StageScreen::fromArenaScreen (const ArenaScreen& re
 std::unique_ptr<StageScreen> StageScreen::fromValueTree (const juce::ValueTree& tree)
 {
     auto stageScreen = std::make_unique<StageScreen>();
-    stageScreen->screen.name = tree.getProperty ("name").toString();
-    stageScreen->screen.uniqueId = (juce::int64) tree.getProperty ("uid");
+    stageScreen->screen.name = tree.getProperty (nameId).toString();
+    stageScreen->screen.uniqueId = (juce::int64) tree.getProperty (uidId);
     stageScreen->screen.visible = false;
 
     for (auto child : tree)
@@ -27,9 +34,9 @@ std::unique_ptr<StageScreen> StageScreen::fromValueTree (const juce::ValueTree& 
 
 juce::ValueTree StageScreen::toValueTree() const
 {
-    juce::ValueTree tree ("screen");
-    tree.setProperty ("name", screen.name, nullptr);
-    tree.setProperty ("uid", screen.uniqueId, nullptr);
+    juce::ValueTree tree (screenId);
+    tree.setProperty (nameId, screen.name, nullptr);
+    tree.setProperty (uidId, screen.uniqueId, nullptr);
 
     for (auto* slice : slices)
         tree.appendChild (slice->toValueTree(), nullptr);

@@ -213,3 +213,17 @@ static void buildStageFrom64x32 (benchmark::State& state)
     }
 }
 BENCHMARK (buildStageFrom64x32)->Unit (benchmark::kMillisecond);
+
+// A first start's import of the screens read: the screens and slices, and
+// the document's tree of them, made on the start's worker.
+static void importScreens64x32 (benchmark::State& state)
+{
+    auto records = readArenaScreens (largeSetup());
+
+    for (auto _ : state)
+    {
+        auto imported = StageController::importScreens (records);
+        benchmark::DoNotOptimize (imported.tree.getNumChildren());
+    }
+}
+BENCHMARK (importScreens64x32)->Unit (benchmark::kMillisecond);

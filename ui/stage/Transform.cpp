@@ -4,6 +4,13 @@
 
 #include <cmath>
 
+namespace
+{
+    // Names that each of thousands of slices reads and writes, made once
+    // instead of being looked up in the framework's pool for every use.
+    const juce::Identifier transformId ("transform"), placementId ("t"), rotationId ("r");
+}
+
 juce::ValueTree Transform::toValueTree (const Transform& placement)
 {
     auto& m = placement.transform;
@@ -18,9 +25,9 @@ juce::ValueTree Transform::toValueTree (const Transform& placement)
         end = writeNumberText (end, value);
     }
 
-    juce::ValueTree tree ("transform");
-    tree.setProperty ("t", juce::String (text, (size_t) (end - text)), nullptr);
-    tree.setProperty ("r", (double) placement.rotation, nullptr);
+    juce::ValueTree tree (transformId);
+    tree.setProperty (placementId, juce::String (text, (size_t) (end - text)), nullptr);
+    tree.setProperty (rotationId, (double) placement.rotation, nullptr);
     return tree;
 }
 
@@ -30,7 +37,7 @@ Transform Transform::fromValueTree (const juce::ValueTree& tree)
     // token's getDoubleValue would give, missing ones 0, without a String
     // per number: plain decimals are read directly, anything else (and any
     // text beyond ASCII) as the framework reads it.
-    auto text = tree.getProperty ("t").toString();
+    auto text = tree.getProperty (placementId).toString();
     auto* p = text.toRawUTF8();
     float numbers[6] {};
 
@@ -49,7 +56,7 @@ Transform Transform::fromValueTree (const juce::ValueTree& tree)
     Transform placement;
     placement.transform = juce::AffineTransform (numbers[0], numbers[1], numbers[2],
                                                  numbers[3], numbers[4], numbers[5]);
-    placement.rotation = (float) (double) tree.getProperty ("r", 0.0);
+    placement.rotation = (float) (double) tree.getProperty (rotationId, 0.0);
     return placement;
 }
 
