@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 // Names of the document's top-level children. Every other property or child
-// name is spelled as a literal where it is used.
+// name is spelled where it is used: as a literal, or, where thousands of
+// slices read or write it, as an identifier made once in that file.
 namespace Ids
 {
     extern const juce::Identifier value;
