@@ -123,8 +123,11 @@ void ItemStateController::restoreStates (const juce::ValueTree& tree)
         else if (list.hasType ("hidden"))   ids = &hiddenIds;
         else if (list.hasType ("folded"))   ids = &foldedIds;
 
+        // Stored last id first: read back from the end, each list takes the
+        // order it was stored from, so a document read and written again
+        // without a change keeps its bytes.
         if (ids != nullptr)
-            for (auto item : list)
-                ids->add ((juce::int64) item.getProperty ("id"));
+            for (int i = list.getNumChildren(); --i >= 0;)
+                ids->add ((juce::int64) list.getChild (i).getProperty ("id"));
     }
 }

@@ -398,6 +398,36 @@ TEST_F (DocumentModelTest, LoadedDocumentReplacesTheModelAndTellsListeners)
     EXPECT_EQ (controller->getSetupWatcher().getWatchedFiles().size(), 2);
 }
 
+TEST_F (DocumentModelTest, ADocumentOpenedAndWrittenAgainKeepsItsBytes)
+{
+    // Three Looks, the later two folded, and states in an order no sort would give.
+    auto file = platform::getUserDocumentsFolder().getChildFile ("show.korv");
+    file.replaceWithText ("<Korvantis version=\"1.5.3\"><assFile name=\"/nowhere/setup.xml\" x=\"800\" y=\"600\"/>"
+                          "<arenaScreens/><looks><Look name=\"A\" uid=\"77\"/><Look name=\"B\" uid=\"78\"/>"
+                          "<Look name=\"C\" uid=\"79\"/></looks>"
+                          "<state><folded><item id=\"79\"/><item id=\"20\"/><item id=\"78\"/></folded>"
+                          "<hidden><item id=\"12\"/><item id=\"31\"/><item id=\"11\"/></hidden>"
+                          "<locked><item id=\"6\"/><item id=\"5\"/><item id=\"7\"/></locked><selected/></state>"
+                          "</Korvantis>");
+
+    auto openAndWrite = [this, &file]
+    {
+        controller->openDocument (file);
+        controller->timerCallback();
+        controller->waitForSaves();
+        return file.loadFileAsString();
+    };
+
+    auto first = openAndWrite();
+    EXPECT_TRUE (first.contains ("<folded>\r\n      <item id=\"79\"/>\r\n      <item id=\"20\"/>\r\n      <item id=\"78\"/>"))
+        << first;
+    EXPECT_TRUE (first.contains ("<item id=\"12\"/>\r\n      <item id=\"31\"/>\r\n      <item id=\"11\"/>")) << first;
+    EXPECT_TRUE (first.contains ("<item id=\"6\"/>\r\n      <item id=\"5\"/>\r\n      <item id=\"7\"/>")) << first;
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ (openAndWrite(), first) << "opened again, " << i + 1;
+}
+
 TEST_F (DocumentModelTest, CommitsWriteFreshMappingDataThatUndoRebuildsAndTheAutosaveStores)
 {
     auto writtenMapping = []

@@ -106,6 +106,25 @@ TEST (ItemStateController, StoresListsWithTheLastIdFirst)
     }
 }
 
+TEST (ItemStateController, ListsReadBackInTheOrderTheyWereStoredFrom)
+{
+    ItemStateController source;
+
+    for (auto id : { 5, 3, 9 })
+    {
+        source.setFolded (id, true);
+        source.setHidden (id + 100, true);
+        source.setLocked (id + 200, true);
+    }
+
+    auto stored = source.storeStates();
+    ItemStateController target;
+    target.restoreStates (stored);
+
+    EXPECT_TRUE (target.storeStates().isEquivalentTo (stored));
+    EXPECT_EQ (storedIds (stored.getChildWithName ("folded")), Ids ({ 9, 3, 5 }));
+}
+
 TEST (ItemStateController, RestoreReplacesFlagsButNotTheSelection)
 {
     ItemStateController source;
