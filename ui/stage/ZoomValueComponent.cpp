@@ -23,8 +23,9 @@ ZoomValueComponent::~ZoomValueComponent() = default;
 
 juce::String ZoomValueComponent::toText (float zoom)
 {
-    // Exactly the kept zoom, truncated: 0.29, kept as a float just below it, shows as 28%.
-    auto percent = (double) zoom * 100.0;
+    // Rounded, not truncated: 0.29 is kept as a float just below it, and a
+    // typed 29% must read back as 29%.
+    auto percent = std::round ((double) zoom * 100.0);
 
     if (! std::isfinite (percent))
         return "0%";
@@ -39,7 +40,8 @@ double ZoomValueComponent::parse (const juce::String& text)
 
 void ZoomValueComponent::setValue (float zoom)
 {
-    editor->setText (toText (zoom));
+    shownText = toText (zoom);
+    editor->setText (shownText);
 }
 
 void ZoomValueComponent::commit (const juce::String& text)
@@ -48,6 +50,10 @@ void ZoomValueComponent::commit (const juce::String& text)
 
     if (zoom > 0.0 && onZoomEntered)
         onZoomEntered ((float) zoom);
+
+    // The field ends showing the zoom in effect: an entry that was refused,
+    // or that changed nothing, brings no new zoom to show.
+    editor->setText (shownText);
 }
 
 void ZoomValueComponent::paint (juce::Graphics& g)

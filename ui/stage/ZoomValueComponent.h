@@ -13,7 +13,7 @@ public:
     ZoomValueComponent();
     ~ZoomValueComponent() override;
 
-    // Shows a zoom factor, truncated to a whole percentage.
+    // Shows a zoom factor, rounded to a whole percentage.
     void setValue (float zoom);
 
     // The zoom factor the user typed; only ever a positive one.
@@ -35,6 +35,8 @@ private:
 
     std::unique_ptr<FlatTextEditor> editor;
     std::unique_ptr<SvgButton> searchIcon;
+    // The zoom last shown through setValue, as text.
+    juce::String shownText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoomValueComponent)
 };

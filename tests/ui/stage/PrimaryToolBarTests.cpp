@@ -36,10 +36,11 @@ namespace
     };
 }
 
-TEST (ZoomValueComponent, ShowsTheZoomAsAWholePercentage)
+TEST (ZoomValueComponent, ShowsTheZoomRoundedToAWholePercentage)
 {
     struct Case { float zoom; const char* text; };
-    const Case cases[] = { { 1.0f, "100%" }, { 0.257f, "25%" }, { 12.5f, "1250%" }, { 0.29f, "28%" }, { 0.0099f, "0%" } };
+    const Case cases[] = { { 1.0f, "100%" }, { 0.257f, "26%" }, { 0.254f, "25%" }, { 12.5f, "1250%" },
+                           { 0.29f, "29%" }, { 0.0099f, "1%" }, { 0.004f, "0%" } };
 
     for (auto& c : cases)
     {
@@ -47,6 +48,12 @@ TEST (ZoomValueComponent, ShowsTheZoomAsAWholePercentage)
         value.setValue (c.zoom);
         EXPECT_EQ (value.getEditor().getEditor().getText(), c.text) << c.zoom;
     }
+
+    // Every whole percentage the user can type reads back as typed, though
+    // the zoom is kept as a float (0.29f lies just below 0.29).
+    for (int percent = 1; percent <= 1000; ++percent)
+        ASSERT_EQ (ZoomValueComponent::toText ((float) ZoomValueComponent::parse (juce::String (percent))),
+                   juce::String (percent) + "%");
 }
 
 TEST (ZoomValueComponent, ReadsATypedPercentageAndIgnoresOneThatIsNotPositive)
@@ -72,7 +79,7 @@ TEST (ZoomValueComponent, ReadsATypedPercentageAndIgnoresOneThatIsNotPositive)
         else
         {
             EXPECT_TRUE (entered.isEmpty()) << c.typed;
-            EXPECT_EQ (value.getEditor().getEditor().getText(), c.typed) << "kept until the next zoom is shown";
+            EXPECT_EQ (value.getEditor().getEditor().getText(), "100%") << "the zoom in effect shows again";
         }
     }
 
@@ -206,7 +213,7 @@ TEST_F (ToolBarTest, TheZoomFieldFollowsTheStageZoomAndSetsATypedOneWithinItsRan
     typeZoom (value, "2000%");
     EXPECT_LT (controller.getZoom(), 10.0f);
     EXPECT_GT (controller.getZoom(), 9.99f);
-    EXPECT_EQ (value.getEditor().getEditor().getText(), "999%");
+    EXPECT_EQ (value.getEditor().getEditor().getText(), "1000%");
 
     typeZoom (value, "00001%");
     EXPECT_GT (controller.getZoom(), 0.01f);
@@ -221,4 +228,46 @@ TEST_F (ToolBarTest, TheZoomFieldFollowsTheStageZoomAndSetsATypedOneWithinItsRan
     bar.getZoomControl().getExpandButton().triggerClick();
     pump (20);
     EXPECT_EQ (fit.requests, 1);
+}
+
+TEST_F (ToolBarTest, ATypedZoomReadsBackAsTypedAndARefusedOneShowsTheZoomInEffect)
+{
+    Window window ({ 0, 0, 1000, 50 });
+    window.addAndMakeVisible (bar);
+    window.activate();
+    Mouse mouse;
+    Keyboard keyboard (window);
+    auto& field = bar.getZoomControl().getZoomValue().getEditor();
+    controller.setZoom (1.0f);
+
+    auto typeInto = [&] (const juce::String& text, bool escape)
+    {
+        mouse.click (field.getEditor());
+        keyboard.type (text);
+
+        if (escape)
+            keyboard.pressEscape();
+        else
+            keyboard.pressReturn();
+
+        // The text field acts on Return and Escape in a later turn of the
+        // message loop, and gives the focus away once it has.
+        EXPECT_TRUE (pumpUntil ([&field] { return ! field.hasKeyboardFocus (true); })) << text;
+        return field.getEditor().getText();
+    };
+
+    for (auto* typed : { "29", "58%", "113" })
+    {
+        EXPECT_EQ (typeInto (typed, false), juce::String (typed).trimCharactersAtEnd ("%") + "%");
+        EXPECT_FLOAT_EQ (controller.getZoom(), (float) ZoomValueComponent::parse (typed)) << typed;
+    }
+
+    // Refused: 0 is no zoom, and letters cannot be typed at all.
+    EXPECT_EQ (typeInto ("0", false), "113%");
+    EXPECT_EQ (typeInto ("abc0%", false), "113%");
+    EXPECT_FLOAT_EQ (controller.getZoom(), 1.13f);
+    EXPECT_EQ (typeInto ("5", true), "113%") << "Escape shows the zoom in effect, not the refused text";
+
+    // Typed as it is already: the sign comes back.
+    EXPECT_EQ (typeInto ("113", false), "113%");
 }
