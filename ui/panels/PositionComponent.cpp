@@ -297,8 +297,10 @@ void PositionComponent::resized()
         point->setBounds (10, top, c, rowHeight);
     }
 
+    // The toggle and its bracket stand just left of the linked fields, clear
+    // of the numbers: a wide value fills its field up to the left edge.
     auto scaleBounds = scale.getBounds();
-    proportionsToggle.setBounds (scaleBounds.getX() + 105, scaleBounds.getY() - 15,
+    proportionsToggle.setBounds (scaleBounds.getX() + 75, scaleBounds.getY() - 15,
                                  juce::jmin (scaleBounds.getWidth(), 15), scaleBounds.getHeight());
 
     auto labelWidth = juce::jmin (c, 125);
@@ -312,7 +314,16 @@ void PositionComponent::paint (juce::Graphics& g)
     g.setColour (Palette::surfaces.size() > 1 ? Palette::surfaces[1] : juce::Colours::transparentBlack);
     g.fillRoundedRectangle (juce::Rectangle<int> (1, 0, getWidth() - 2, getHeight()).toFloat(), 5.0f);
 
-    auto start = proportionsToggle.getPosition() + juce::Point<int> (25, 36);
     g.setColour (Palette::white);
-    g.strokePath (bracket, juce::PathStrokeType (1.0f), juce::AffineTransform::translation (start.toFloat()));
+    g.strokePath (bracket, juce::PathStrokeType (1.0f), getBracketPlacement());
+}
+
+juce::AffineTransform PositionComponent::getBracketPlacement() const
+{
+    return juce::AffineTransform::translation ((proportionsToggle.getPosition() + juce::Point<int> (25, 36)).toFloat());
+}
+
+juce::Rectangle<float> PositionComponent::getBracketBounds() const
+{
+    return bracket.getBoundsTransformed (getBracketPlacement());
 }

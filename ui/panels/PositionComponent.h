@@ -44,6 +44,8 @@ public:
     NumberComponent& getRotationField() noexcept    { return rotation; }
     SvgButton& getResetButton() noexcept            { return resetButton; }
     SvgButton& getProportionsToggle() noexcept      { return proportionsToggle; }
+    // Where the bracket joining the linked rows is drawn.
+    juce::Rectangle<float> getBracketBounds() const;
 
     // Where the stage centre lies in canvas units: shown values are relative to it.
     static constexpr float stageCentre = 46340.0f;
@@ -52,6 +54,7 @@ public:
 private:
     TransformerManager* getManager() const;
     void showName();
+    juce::AffineTransform getBracketPlacement() const;
 
     void centreChanged();
     void topLeftChanged();

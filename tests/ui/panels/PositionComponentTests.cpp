@@ -223,8 +223,41 @@ TEST_F (PositionPanelTest, LayoutAtTheInspectorsWidth)
     EXPECT_EQ (panel().getResetButton().getBounds(), juce::Rectangle<int> (320, 70, 20, 20));
     EXPECT_EQ (panel().getCentreField().getBounds(), juce::Rectangle<int> (10, 100, 330, 30));
     EXPECT_EQ (panel().getScaleField().getBounds(), juce::Rectangle<int> (10, 190, 330, 30));
-    EXPECT_EQ (panel().getProportionsToggle().getBounds(), juce::Rectangle<int> (115, 175, 15, 30));
+    EXPECT_EQ (panel().getProportionsToggle().getBounds(), juce::Rectangle<int> (85, 175, 15, 30));
     EXPECT_EQ (panel().getRotationLabel().getBounds(), juce::Rectangle<int> (10, 220, 125, 30));
     EXPECT_EQ (panel().getRotationField().getBounds(), juce::Rectangle<int> (135, 220, 89, 30));
     EXPECT_EQ (panel().getTitleLabel().getText(), "Transform");
+}
+
+TEST_F (PositionPanelTest, WideValuesReadClearOfTheLinkToggleAndItsBracket)
+{
+    // A 100 x 100 focal scaled so that the size and the scale both show four
+    // digits and two decimals in all four linked fields.
+    auto* focal = addPlacedFocal (centre, centre, 100.0f, 100.0f);
+    select ({ focal->getUid() });
+    const auto toggle = panel().getProportionsToggle().getBounds().toFloat();
+    const auto bracket = panel().getBracketBounds();
+
+    for (auto* typed : { "1592.35", "8888.88" })
+    {
+        type (panel().getScaleField().getXComponent(), typed);
+        ASSERT_NEAR (panel().getSizeField().getPoint().y, juce::String (typed).getFloatValue(), 0.02f);
+
+        for (auto* point : { &panel().getSizeField(), &panel().getScaleField() })
+        {
+            for (auto* field : { &point->getXComponent(), &point->getYComponent() })
+            {
+                auto& editor = *field->editor;
+                const auto what = point->getTitleLabel().getText() + " " + editor.getText();
+                ASSERT_EQ (editor.getText().length(), 7) << what;
+
+                const auto text = panel().getLocalArea (&editor, editor.getTextBounds ({ 0, editor.getTotalNumChars() })
+                                                                     .getBounds()).toFloat();
+                EXPECT_FALSE (text.intersects (toggle)) << what;
+                EXPECT_FALSE (text.intersects (bracket)) << what;
+                EXPECT_TRUE (panel().getLocalArea (&editor, editor.getLocalBounds()).toFloat().contains (text))
+                    << what << " reads whole in its field";
+            }
+        }
+    }
 }

@@ -78,6 +78,34 @@ TEST_F (SideBarTest, TabsStackFromTheTopAndTheHeartSitsInTheFootStrip)
     EXPECT_EQ (sideBar.getHeartButton().getBounds(), juce::Rectangle<int> (16, 241, 78, 0));
 }
 
+TEST_F (SideBarTest, EveryTabAndMenuCommandReadsWholeInThisSystemsFont)
+{
+    // Each drawn by the side bar's look, between indents at both ends.
+    auto expectReadsWhole = [] (juce::TextButton& button)
+    {
+        ASSERT_NE (dynamic_cast<BoldItalicLabelLookAndFeel*> (&button.getLookAndFeel()), nullptr) << button.getButtonText();
+        auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
+        auto room = (float) (button.getWidth() - 2 * BoldItalicLabelLookAndFeel::textIndent);
+        EXPECT_LE (juce::GlyphArrangement::getStringWidth (font, button.getButtonText()), room) << button.getButtonText();
+        EXPECT_GE (font.getHeight(), 12.0f) << button.getButtonText() << " still reads";
+    };
+
+    for (int i = 0; i < 6; ++i)
+        expectReadsWhole (*sideBar.getTab (i));
+
+    // The menus while they are open.
+    clickTab (SideBarComponent::fileTab);
+
+    for (auto index : { FileMenuComponent::newButton, FileMenuComponent::loadButton,
+                        FileMenuComponent::saveAsButton, FileMenuComponent::relinkButton })
+        expectReadsWhole (*sideBar.getFileMenu().getButton (index));
+
+    clickTab (SideBarComponent::previewTab);
+
+    for (int i = 0; i < 3; ++i)
+        expectReadsWhole (*sideBar.getPreviewMenu().getButton (i));
+}
+
 TEST_F (SideBarTest, PaintsTheVersionInTheFootStrip)
 {
     EXPECT_EQ (SideBarComponent::versionText, "v1.5.3");
