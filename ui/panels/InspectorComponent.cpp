@@ -20,9 +20,11 @@ int InspectorComponent::getLookPanelHeight() const
     if (controller == nullptr)
         return 110;
 
+    // The "Input Selection" row always shows; "Content Size" below it while
+    // the Look is manual (or names a preset that is gone).
     auto* look = controller->getCurrentLook();
-    auto canChoosePreset = ! controller->getPresets().isEmpty() && (look == nullptr || ! look->hasPreset());
-    return canChoosePreset ? 140 : 110;
+    auto showsContentSize = look == nullptr || ! controller->getPresetNames().contains (look->getRoiFile());
+    return showsContentSize ? 140 : 110;
 }
 
 void InspectorComponent::toolsChanged()

@@ -32,7 +32,7 @@ public:
     void paint (juce::Graphics&) override {}
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
 
-    // The top panel's height: taller when the current Look could choose an input preset.
+    // The top panel's height: taller while it shows the content size of a manual Look.
     int getLookPanelHeight() const;
 
     LookComponent& getLookPanel() noexcept          { return lookPanel; }

@@ -50,7 +50,8 @@ LookComponent::LookComponent()
 
     inputSelection.setLookAndFeel (comboLookAndFeel.get());
     inputSelection.onItemSelected = [this] (int) { onInputSelectionChanged(); };
-    addChildComponent (inputSelection);
+    // Shown also while there is no preset: its "Create..." makes the first one.
+    addAndMakeVisible (inputSelection);
 
     addAndMakeVisible (contentSize);
 }
@@ -108,16 +109,7 @@ void LookComponent::currentLookChanged()
     auto lookId = look->getUid();
     contentSize.onChange = [this, lookId] { onContentSizeChanged (lookId); };
 
-    if (! controller->getPresetNames().isEmpty())
-    {
-        auto wasVisible = inputSelection.isVisible();
-        inputSelection.setVisible (true);
-        inputSelection.setItems ("Input Selection", getInputSelectionItems());
-
-        if (! wasVisible)
-            resized();
-    }
-
+    inputSelection.setItems ("Input Selection", getInputSelectionItems());
     showRegionOfInterest (*look);
 }
 
@@ -193,14 +185,19 @@ void LookComponent::onInputSelectionChanged()
         return;
 
     auto text = inputSelection.getText();
+    auto* look = controller->getCurrentLook();
 
     if (text == createItem)
     {
+        // "Create..." is a command, not a choice: the box goes back to the
+        // Look's own choice at once, so that a cancelled or failed create
+        // leaves "Create..." free to be chosen again.
+        if (look != nullptr)
+            showRegionOfInterest (*look);
+
         chooseOutputSetup();
         return;
     }
-
-    auto* look = controller->getCurrentLook();
 
     if (look == nullptr)
         return;

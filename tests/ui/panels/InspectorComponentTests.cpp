@@ -47,14 +47,14 @@ TEST_F (InspectorPanelsTest, HeightsAndPanelsForEachKindOfSelection)
     struct Case { const char* what; Ids ids; Shown expected; };
 
     const Case cases[] = {
-        { "nothing",               {},                                     { 110, false, false, false } },
-        { "one slice",             { sliceA },                             { 370, true, false, true } },
-        { "two slices",            { sliceA, sliceB },                     { 370, true, false, true } },
-        { "the guide",             { guideId },                            { 370, true, false, false } },
-        { "the guide and a slice", { guideId, sliceA },                    { 370, true, false, false } },
-        { "two focals",            { first->getUid(), second->getUid() }, { 570, true, true, false } },
-        { "a focal and a slice",   { first->getUid(), sliceC },            { 370, true, false, true } },
-        { "nothing again",         {},                                     { 110, false, false, false } },
+        { "nothing",               {},                                     { 140, false, false, false } },
+        { "one slice",             { sliceA },                             { 400, true, false, true } },
+        { "two slices",            { sliceA, sliceB },                     { 400, true, false, true } },
+        { "the guide",             { guideId },                            { 400, true, false, false } },
+        { "the guide and a slice", { guideId, sliceA },                    { 400, true, false, false } },
+        { "two focals",            { first->getUid(), second->getUid() }, { 600, true, true, false } },
+        { "a focal and a slice",   { first->getUid(), sliceC },            { 400, true, false, true } },
+        { "nothing again",         {},                                     { 140, false, false, false } },
     };
 
     for (const auto& c : cases)
@@ -65,9 +65,9 @@ TEST_F (InspectorPanelsTest, HeightsAndPanelsForEachKindOfSelection)
 
     // The panels are stacked in that order.
     select ({ first->getUid() });
-    EXPECT_EQ (inspector.getLookPanel().getBounds(), juce::Rectangle<int> (0, 0, 350, 110));
-    EXPECT_EQ (inspector.getPositionPanel().getBounds(), juce::Rectangle<int> (0, 110, 350, 260));
-    EXPECT_EQ (inspector.getFocalPanel().getBounds(), juce::Rectangle<int> (0, 370, 350, 200));
+    EXPECT_EQ (inspector.getLookPanel().getBounds(), juce::Rectangle<int> (0, 0, 350, 140));
+    EXPECT_EQ (inspector.getPositionPanel().getBounds(), juce::Rectangle<int> (0, 140, 350, 260));
+    EXPECT_EQ (inspector.getFocalPanel().getBounds(), juce::Rectangle<int> (0, 400, 350, 200));
     EXPECT_EQ (inspector.getPositionPanel().getKindLabel().getText(), "focal");
 
     select ({ sliceA });
@@ -86,6 +86,13 @@ TEST_F (InspectorPanelsTest, TheLookPanelIsTallerWhileTheLookCouldTakeAPreset)
     controller.getCurrentLook()->setRoiFile (presetName);
     controller.regionOfInterestChanged();
     expectShown ("a Look with a preset", { 110, false, false, false });
+
+    // A preset that is gone: the Look shows as manual, with its content size.
+    controller.getCurrentLook()->setRoiFile ("Gone ROI");
+    controller.regionOfInterestChanged();
+    expectShown ("a Look whose preset is gone", { 140, false, false, false });
+    EXPECT_TRUE (inspector.getLookPanel().getContentSize().isVisible());
+    EXPECT_EQ (inspector.getLookPanel().getContentSize().getHeight(), 30);
 }
 
 TEST_F (InspectorPanelsTest, TheFocalPanelsRowsResizeTheInspector)
@@ -93,15 +100,15 @@ TEST_F (InspectorPanelsTest, TheFocalPanelsRowsResizeTheInspector)
     auto* first = addPlacedFocal (centre, centre);
     auto* second = addPlacedFocal (centre + 400, centre);
     select ({ first->getUid(), second->getUid() });
-    ASSERT_EQ (inspector.getHeight(), 570);
+    ASSERT_EQ (inspector.getHeight(), 600);
 
     // Both partial: "Extend" shows.
     choose (inspector.getFocalPanel().getRow (FocalComponent::coverRow), 1);
     EXPECT_EQ (inspector.getFocalPanel().getHeight(), 230);
-    EXPECT_EQ (inspector.getHeight(), 600);
+    EXPECT_EQ (inspector.getHeight(), 630);
 
     choose (inspector.getFocalPanel().getRow (FocalComponent::coverRow), 0);
-    EXPECT_EQ (inspector.getHeight(), 570);
+    EXPECT_EQ (inspector.getHeight(), 600);
 }
 
 TEST_F (InspectorPanelsTest, WhileSwitchedOffTheInspectorIgnoresTheSelection)
@@ -111,12 +118,12 @@ TEST_F (InspectorPanelsTest, WhileSwitchedOffTheInspectorIgnoresTheSelection)
 
     select ({ sliceA });
     EXPECT_FALSE (inspector.getPositionPanel().isVisible());
-    EXPECT_EQ (inspector.getHeight(), 110);
+    EXPECT_EQ (inspector.getHeight(), 140);
 
     controller.setInspectorVisible (true);
     EXPECT_TRUE (inspector.isVisible());
     select ({ sliceB });
-    expectShown ("after switching it on", { 370, true, false, true });
+    expectShown ("after switching it on", { 400, true, false, true });
 }
 
 TEST_F (InspectorPanelsTest, TabWalksTheNumberFieldsInLayoutOrder)

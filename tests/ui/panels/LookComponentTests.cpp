@@ -44,10 +44,12 @@ namespace
     };
 }
 
-TEST_F (LookPanelTest, WithoutPresetsOnlyTheNameAndTheContentSizeShow)
+TEST_F (LookPanelTest, WithoutPresetsTheInputRowOffersManualAndCreate)
 {
-    EXPECT_EQ (panel().getBounds(), juce::Rectangle<int> (0, 0, 350, 110));
-    EXPECT_FALSE (panel().getInputSelection().isVisible());
+    EXPECT_EQ (panel().getBounds(), juce::Rectangle<int> (0, 0, 350, 140));
+    EXPECT_TRUE (panel().getInputSelection().isVisible());
+    EXPECT_EQ (inputItems(), juce::StringArray ("Manual", "Create..."));
+    EXPECT_EQ (inputBox().getText(), "Manual");
     EXPECT_TRUE (panel().getContentSize().isVisible());
     EXPECT_EQ (panel().getNameLabel().getText(), "Look 1");
     EXPECT_EQ (panel().getContentSize().getPoint(), juce::Point<float> (1920, 1080));
@@ -56,7 +58,16 @@ TEST_F (LookPanelTest, WithoutPresetsOnlyTheNameAndTheContentSizeShow)
     EXPECT_EQ (panel().getPreviousButton().getBounds(), juce::Rectangle<int> (282, 10, 26, 60));
     EXPECT_EQ (panel().getAddFocalButton().getBounds(), juce::Rectangle<int> (252, 10, 26, 60));
     EXPECT_EQ (panel().getNameLabel().getBounds(), juce::Rectangle<int> (10, 10, 240, 60));
-    EXPECT_EQ (panel().getContentSize().getBounds(), juce::Rectangle<int> (10, 70, 330, 30));
+    EXPECT_EQ (panel().getInputSelection().getBounds(), juce::Rectangle<int> (10, 70, 330, 30));
+    EXPECT_EQ (panel().getContentSize().getBounds(), juce::Rectangle<int> (10, 100, 330, 30));
+
+    // The first preset can be made: "Create..." is reached from the keyboard.
+    inputBox().grabKeyboardFocus();
+    keyboard.press (juce::KeyPress (juce::KeyPress::downKey));
+    ASSERT_TRUE (ToolkitTest::pumpUntil ([this] { return askedIn.size() == 1; }));
+    panel().onOutputSetupChosen (copySetup ("focal-stage.xml", "x/Wall.xml"));
+    EXPECT_EQ (controller.getCurrentLook()->getRoiFile(), "Wall ROI");
+    EXPECT_EQ (inputItems(), juce::StringArray ("Manual", "Wall ROI", "Create..."));
 
     // The add-focal button shows while something is selected, and adds one.
     EXPECT_FALSE (panel().getAddFocalButton().isVisible());
@@ -177,6 +188,36 @@ TEST_F (LookPanelTest, CreateMakesAPresetNamedAfterTheFileAndSelectsIt)
     EXPECT_EQ (inputBox().getText(), "Main Stage.final ROI");
     EXPECT_TRUE (controller.getPresetNames().contains ("Main Stage.final ROI"));
     EXPECT_EQ (lastUndoStep(), "Changed Look Region Of Interest");
+}
+
+TEST_F (LookPanelTest, CreateCanBeChosenAgainAfterACancelledOrFailedCreate)
+{
+    auto presetName = makePreset ("focal-stage.xml", "Wall.xml");
+    controller.broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+    chooseInput (presetName);
+    ASSERT_EQ (inputBox().getText(), presetName);
+
+    // From the preset, the next entry down is "Create...".
+    // (The box tells its choice in a later turn of the message loop.)
+    auto chooseCreateWithTheKeyboard = [this]
+    {
+        const auto asked = askedIn.size();
+        inputBox().grabKeyboardFocus();
+        keyboard.press (juce::KeyPress (juce::KeyPress::downKey));
+        return ToolkitTest::pumpUntil ([this, asked] { return askedIn.size() > asked; }, 2000);
+    };
+
+    ASSERT_TRUE (chooseCreateWithTheKeyboard());
+    panel().onOutputSetupChosen ({});
+    EXPECT_EQ (inputBox().getText(), presetName) << "cancelled: the Look's preset shows again";
+
+    ASSERT_TRUE (chooseCreateWithTheKeyboard()) << "after a cancel";
+    panel().onOutputSetupChosen (copySetup ("no-screen-setup.xml", "x/Empty.xml"));
+    DialogManager::getInstance()->close();
+    EXPECT_EQ (inputBox().getText(), presetName) << "failed: the Look's preset shows again";
+
+    EXPECT_TRUE (chooseCreateWithTheKeyboard()) << "after a failure";
+    EXPECT_EQ (controller.getCurrentLook()->getRoiFile(), presetName);
 }
 
 TEST_F (LookPanelTest, APresetThatCouldNotBeMadeLeavesTheLookAsItWas)

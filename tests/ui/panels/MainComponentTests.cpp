@@ -157,7 +157,7 @@ TEST_F (MainComponentTest, TheInfoToggleShowsAndHidesTheInspector)
     info.triggerClick();
     ToolkitTest::pump (20);
     EXPECT_TRUE (main->getInspector().isVisible());
-    EXPECT_EQ (main->getInspector().getBounds(), juce::Rectangle<int> (650, 50, 350, 110));
+    EXPECT_EQ (main->getInspector().getBounds(), juce::Rectangle<int> (650, 50, 350, 140));
 }
 
 TEST_F (MainComponentTest, FAddsAFocalAroundTheStageSelectionAndAltFOnePerItem)
