@@ -544,6 +544,16 @@ void KorvController::documentLoaded()
     broadcast ([] (Listener& l) { l.documentReloaded(); });
 }
 
+void KorvController::startNewDocument()
+{
+    // Told while the old items still exist, so that nothing that shows the
+    // selection holds on to one when they are deleted.
+    setSelection ({}, false, true);
+    newDocument();
+    clearStates();
+    documentLoaded();
+}
+
 void KorvController::openDocument (const juce::File& file)
 {
     loadDocument (file, [this] { documentLoaded(); });
@@ -647,9 +657,7 @@ int KorvController::onSetupFileChanged()
 
     if (setup.screens.isEmpty())
     {
-        newDocument();
-        ensureDocumentChildren();
-        loadFromDocument();
+        startNewDocument();
 
         // Written like after any edit, or the plug-ins would go on mapping
         // the old show and the new file would stay empty. The new document

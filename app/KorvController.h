@@ -130,6 +130,9 @@ public:
     // Rebuilds the whole model from the document tree; it only reads the tree.
     void loadFromDocument();
     void documentLoaded();
+    // Makes a new untitled document current, with no item of the old one
+    // selected, locked, hidden or folded, and tells every view.
+    void startNewDocument();
     void openDocument (const juce::File& file);
     void selectFirstLook();
 

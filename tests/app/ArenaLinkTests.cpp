@@ -277,6 +277,7 @@ TEST_F (ArenaLinkTest, ParsedSetupWithoutScreensMakesANewUntitledDocument)
     EXPECT_FALSE (controller->getUndoManager().canUndo());
     EXPECT_EQ (controller->getNumLooks(), 1);
     EXPECT_TRUE (recorder.log.contains ("model"));
+    EXPECT_TRUE (recorder.log.contains ("reloaded")) << "the views learn of the new document";
 
     // The arranged document itself was written out before it was left.
     EXPECT_TRUE (oldDocument.loadFileAsString().contains ("Left"));

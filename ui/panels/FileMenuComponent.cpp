@@ -65,10 +65,7 @@ void FileMenuComponent::forgetSelection (KorvController& korv)
 
 void FileMenuComponent::newDocument()
 {
-    forgetSelection (*controller);
-    controller->newDocument();
-    controller->clearStates();
-    controller->documentLoaded();
+    controller->startNewDocument();
     reloadMainWindowLayout();
 }
 

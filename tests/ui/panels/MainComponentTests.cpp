@@ -382,6 +382,33 @@ TEST_F (MainComponentTest, NewWithAFocalSelectedOnTheStageStartsOnAnEmptySelecti
     EXPECT_EQ (stage->getItems().size(), controller->getSliceCount() + 1) << "the slices and the origin marker";
 }
 
+TEST_F (MainComponentTest, WhenArenasSetupLosesItsScreensEveryViewShowsTheNewDocument)
+{
+    ToolkitTest::Window window ({ 0, 0, 1000, 700 });
+    window.addAndMakeVisible (*main);
+    auto& sideBar = main->getSideBar();
+    sideBar.getTab (SideBarComponent::stageTab)->setToggleState (true, juce::sendNotificationSync);
+    controller->setSelection ({ firstSliceId() }, true, true);
+
+    auto& name = main->getToolBar().getNameLabel();
+    const auto oldName = name.getText();
+    ASSERT_EQ (oldName, controller->getDocumentFile().getFileNameWithoutExtension());
+    ASSERT_FALSE (sideBar.getStageList().getSliceRows().isEmpty());
+    ASSERT_TRUE (main->getInspector().getPositionPanel().isVisible());
+
+    // Arena saves its setup with no screen at all: a later write than the one watched.
+    auto setup = writeArenaSetup ("no-screen-setup.xml");
+    setup.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (10));
+    controller->getSetupWatcher().timerCallback();
+    ASSERT_TRUE (controller->getScreens().isEmpty());
+
+    EXPECT_EQ (name.getText(), controller->getDocumentFile().getFileNameWithoutExtension());
+    EXPECT_NE (name.getText(), oldName);
+    EXPECT_TRUE (sideBar.getStageList().getSliceRows().isEmpty());
+    EXPECT_TRUE (controller->getSelectedIds().isEmpty());
+    EXPECT_FALSE (main->getInspector().getPositionPanel().isVisible());
+}
+
 TEST_F (MainComponentTest, RenamingTheCurrentLookChangesItsNameWhereItShowsAndRebuildsNothing)
 {
     ToolkitTest::Window window ({ 0, 0, 1000, 700 });
