@@ -38,6 +38,13 @@ void InspectorComponent::modelChanged()
     selectionChanged();
 }
 
+void InspectorComponent::visibilityChanged()
+{
+    // Hidden, it let every selection pass: shown again, it catches up.
+    if (isVisible())
+        selectionChanged();
+}
+
 bool InspectorComponent::isAnySliceSelected() const
 {
     for (auto* screen : controller->getScreens())

@@ -29,6 +29,7 @@ public:
     void currentLookChanged() override  {}
 
     void resized() override;
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override {}
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
 

@@ -120,8 +120,10 @@ TEST_F (InspectorPanelsTest, WhileSwitchedOffTheInspectorIgnoresTheSelection)
     EXPECT_FALSE (inspector.getPositionPanel().isVisible());
     EXPECT_EQ (inspector.getHeight(), 140);
 
+    // Switched on, it shows the selection made meanwhile at once.
     controller.setInspectorVisible (true);
     EXPECT_TRUE (inspector.isVisible());
+    expectShown ("on switching it on", { 400, true, false, true });
     select ({ sliceB });
     expectShown ("after switching it on", { 400, true, false, true });
 }

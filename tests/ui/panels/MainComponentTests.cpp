@@ -1,4 +1,4 @@
-#include "tests/ui/panels/PanelTestSupport.h"
+#include "tests/ui/panels/ListTestSupport.h"
 #include "app/ItemId.h"
 #include "app/KorvantisApplication.h"
 #include "resolume/OpenGLPreview.h"
@@ -39,10 +39,31 @@ namespace
             return controller->getScreens().getFirst()->slices.getFirst()->getUid();
         }
 
+        // Shows the main component in a window with the Stage list open, as the user would open it.
+        void showWithTheStageList (ToolkitTest::Window& window)
+        {
+            window.addAndMakeVisible (*main);
+            mouse.click (*main->getSideBar().getTab (SideBarComponent::stageTab));
+        }
+
+        SliceButtonComponent& stageRow (juce::int64 id)
+        {
+            for (auto* row : main->getSideBar().getStageList().getSliceRows())
+                if (row->getComponentID() == itemIdToText (id))
+                    return *row;
+
+            ADD_FAILURE() << "no row " << id;
+            return *main->getSideBar().getStageList().getSliceRows().getFirst();
+        }
+
         std::unique_ptr<KorvController> controller;
         RecordingListener listener;
         std::unique_ptr<MainComponent> main;
+        ToolkitTest::Mouse mouse;
     };
+
+    // The slices of "focal-stage.xml" by their Arena ids.
+    constexpr juce::int64 sliceS = 11;
 }
 
 TEST_F (MainComponentTest, ColumnsAreLaidOutBelowTheToolBar)
@@ -407,6 +428,41 @@ TEST_F (MainComponentTest, WhenArenasSetupLosesItsScreensEveryViewShowsTheNewDoc
     EXPECT_TRUE (sideBar.getStageList().getSliceRows().isEmpty());
     EXPECT_TRUE (controller->getSelectedIds().isEmpty());
     EXPECT_FALSE (main->getInspector().getPositionPanel().isVisible());
+}
+
+TEST_F (MainComponentTest, TheInspectorShownAgainShowsTheSelectionMadeWhileItWasHidden)
+{
+    ToolkitTest::Window window ({ 0, 0, 1000, 700 });
+    showWithTheStageList (window);
+    auto& inspector = main->getInspector();
+    auto& info = main->getToolBar().getInfoButton();
+
+    auto* focal = addFocalTo (*controller->getCurrentLook(), "Focal 1");
+    controller->broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+    controller->setSelection ({ focal->getUid() }, true, true);
+    ASSERT_TRUE (inspector.getFocalPanel().isVisible());
+
+    mouse.click (info);
+    ASSERT_FALSE (inspector.isVisible());
+    ListTest::clickName (mouse, stageRow (sliceS));
+    ASSERT_EQ (controller->getSelectedIds(), Ids { sliceS });
+
+    mouse.click (info);
+    ASSERT_TRUE (inspector.isVisible());
+    auto& position = inspector.getPositionPanel();
+    EXPECT_TRUE (position.isVisible());
+    EXPECT_EQ (position.getNameLabel().getText(), "S");
+    EXPECT_EQ (position.getKindLabel().getText(), "slice");
+    EXPECT_TRUE (position.getResetButton().isVisible());
+    EXPECT_FALSE (inspector.getFocalPanel().isVisible());
+    EXPECT_EQ (inspector.getHeight(), inspector.getLookPanelHeight() + PositionComponent::height);
+
+    // And the other way round: nothing selected while hidden.
+    mouse.click (info);
+    controller->setSelection ({}, false, true);
+    mouse.click (info);
+    EXPECT_FALSE (position.isVisible());
+    EXPECT_EQ (inspector.getHeight(), inspector.getLookPanelHeight());
 }
 
 TEST_F (MainComponentTest, RenamingTheCurrentLookChangesItsNameWhereItShowsAndRebuildsNothing)
