@@ -1,7 +1,9 @@
 #include "ui/panels/PositionComponent.h"
 
 #include "BinaryData.h"
+#include "app/ItemId.h"
 #include "app/Palette.h"
+#include "ui/stage/StageLookup.h"
 #include "ui/stage/TransformerManager.h"
 
 #include <cmath>
@@ -89,7 +91,71 @@ PositionComponent::~PositionComponent()
 
 TransformerManager* PositionComponent::getManager() const
 {
-    return controller != nullptr ? controller->getTransformerManager() : nullptr;
+    auto* manager = controller != nullptr ? controller->getTransformerManager() : nullptr;
+    return manager != nullptr && framesTheSelection (*manager) ? manager : nullptr;
+}
+
+bool PositionComponent::framesTheSelection (const TransformerManager& manager) const
+{
+    // The stage selects only the items it shows: a hidden or folded item, or
+    // a locked guide, is selected in the model but not on the stage.
+    auto ids = controller->getSelectedIds();
+    auto onStage = manager.getSelectedItems();
+
+    if (onStage.size() != ids.size())
+        return false;
+
+    for (auto* item : onStage)
+        if (! ids.contains (itemIdFromText (item->getComponentID())))
+            return false;
+
+    return true;
+}
+
+bool PositionComponent::frameFromModel (TransformableComponent& frame) const
+{
+    // Arena slices are placed in stage pixels, everything else in canvas units.
+    const juce::Point<float> sliceOffset (stageCentre - (float) (controller->getStageWidth() / 2),
+                                          stageCentre - (float) (controller->getStageHeight() / 2));
+    auto* guide = controller->getGuide();
+    juce::Array<std::pair<juce::Path, Transform>> placed;
+
+    for (auto id : controller->getSelectedIds())
+    {
+        if (auto* slice = StageLookup::findSlice (*controller, id))
+        {
+            auto placement = slice->getTransform();
+            placement.transform = placement.transform.translated (sliceOffset);
+            placed.add ({ slice->getShape(), placement });
+        }
+        else if (auto* focal = StageLookup::findFocal (*controller, id))
+        {
+            placed.add ({ focal->getShape(), focal->getTransform() });
+        }
+        else if (guide != nullptr && guide->getUid() == id)
+        {
+            placed.add ({ guide->getShape(), guide->getTransform() });
+        }
+    }
+
+    if (placed.isEmpty())
+        return false;
+
+    // Framed as the stage frames a selection: one item by its own outline
+    // and placement, several by the rectangle around them all.
+    if (placed.size() == 1)
+    {
+        frame.setOutline (placed.getReference (0).first, placed.getReference (0).second);
+        return true;
+    }
+
+    juce::Rectangle<float> all;
+
+    for (auto& [outline, placement] : placed)
+        all = all.getUnion (outline.getBounds().transformedBy (placement.transform));
+
+    frame.setRectangleOutline (all);
+    return true;
 }
 
 //==============================================================================
@@ -111,25 +177,37 @@ void PositionComponent::toolsChanged()
 
 void PositionComponent::refresh()
 {
-    auto* manager = getManager();
-
-    if (manager == nullptr)
+    if (controller == nullptr)
         return;
 
-    auto bounds = manager->getTransformedOutline().getBounds();
+    // The stage's frame while it holds the whole selection (it moves during
+    // a gesture before the model does); otherwise the manager's frame is
+    // whatever it last held, and the selection is framed from the model.
+    TransformableComponent modelFrame;
+    const TransformableComponent* frame = getManager();
+
+    if (frame == nullptr)
+    {
+        if (! frameFromModel (modelFrame))
+            return;
+
+        frame = &modelFrame;
+    }
+
+    auto bounds = frame->getTransformedOutline().getBounds();
 
     if (! (bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f))
         return;
 
-    auto unrotated = manager->getUnrotatedOutline().getBounds();
-    auto original = manager->getOutline().getBounds();
+    auto unrotated = frame->getUnrotatedOutline().getBounds();
+    auto original = frame->getOutline().getBounds();
 
-    centre.setPoint (manager->getCentre() - juce::Point<float> (stageCentre, stageCentre));
+    centre.setPoint (frame->getCentre() - juce::Point<float> (stageCentre, stageCentre));
     topLeft.setPoint (bounds.getTopLeft() - juce::Point<float> (stageCentre, stageCentre));
     size.setPoint ({ unrotated.getWidth(), unrotated.getHeight() });
     scale.setPoint ({ unrotated.getWidth() / original.getWidth() * 100.0f,
                       unrotated.getHeight() / original.getHeight() * 100.0f });
-    rotation.editor->setValue (manager->getRotation() * degreesPerRadian);
+    rotation.editor->setValue (frame->getRotation() * degreesPerRadian);
 
     showName();
 }

@@ -7,6 +7,7 @@
 #include "ui/toolkit/PointComponent.h"
 #include "ui/toolkit/SvgButton.h"
 
+class TransformableComponent;
 class TransformerManager;
 
 // The inspector's middle panel: what is selected, and the frame of the
@@ -52,7 +53,13 @@ public:
     static constexpr int height = 260;
 
 private:
+    // The stage's transformer manager while it frames the whole selection;
+    // null while a selected item is not on the stage, so that no entry
+    // reaches a frame the panel does not show.
     TransformerManager* getManager() const;
+    bool framesTheSelection (const TransformerManager& manager) const;
+    // Frames the selected items as their model objects are placed; false when none is placed.
+    bool frameFromModel (TransformableComponent& frame) const;
     void showName();
     juce::AffineTransform getBracketPlacement() const;
 

@@ -3,6 +3,7 @@
 #include "app/KorvantisApplication.h"
 #include "resolume/OpenGLPreview.h"
 #include "ui/panels/MainComponent.h"
+#include "ui/stage/StageLookup.h"
 
 using namespace PanelTest;
 
@@ -63,7 +64,7 @@ namespace
     };
 
     // The slices of "focal-stage.xml" by their Arena ids.
-    constexpr juce::int64 sliceS = 11;
+    constexpr juce::int64 sliceS = 11, sliceU = 13, sliceR = 14;
 }
 
 TEST_F (MainComponentTest, ColumnsAreLaidOutBelowTheToolBar)
@@ -463,6 +464,69 @@ TEST_F (MainComponentTest, TheInspectorShownAgainShowsTheSelectionMadeWhileItWas
     mouse.click (info);
     EXPECT_FALSE (position.isVisible());
     EXPECT_EQ (inspector.getHeight(), inspector.getLookPanelHeight());
+}
+
+TEST_F (MainComponentTest, TheInspectorShowsAHiddenSlicesOwnPlacement)
+{
+    ToolkitTest::Window window ({ 0, 0, 1000, 700 });
+    showWithTheStageList (window);
+    auto& position = main->getInspector().getPositionPanel();
+    const juce::Point<float> stageCentre (960.0f, 540.0f);
+
+    // The stage last framed S; U and R are hidden with their eyes, then picked in the list.
+    ListTest::clickName (mouse, stageRow (sliceS));
+    mouse.click (stageRow (sliceU).getVisibilityButton());
+    mouse.click (stageRow (sliceR).getVisibilityButton());
+    ASSERT_TRUE (controller->isHidden (sliceU));
+    ASSERT_TRUE (controller->isHidden (sliceR));
+
+    struct Case
+    {
+        const char* what;
+        juce::int64 clicked;
+        ListTest::Keys keys;
+        const char* name;
+        juce::Point<float> centre, topLeft, size;
+        float degrees;
+    };
+
+    // In Arena pixels of the fixture: S is 400 x 200 at (200, 200), U 200 x
+    // 200 at (700, 200), R 200 x 100 about (1400, 300), turned by 0.5 rad.
+    const Case cases[] = {
+        { "U alone", sliceU, ListTest::none, "U", { 800, 300 }, { 700, 200 }, { 200, 200 }, 0.0f },
+        { "U with S", sliceS, ListTest::ctrl, "Multiple Items", { 550, 300 }, { 200, 200 }, { 700, 200 }, 0.0f },
+        { "R alone", sliceR, ListTest::none, "R", { 1400, 300 }, { 1288.271f, 208.178f }, { 200, 100 }, 28.65f },
+    };
+
+    auto expectPoint = [] (PointComponent& field, juce::Point<float> expected, const char* what)
+    {
+        EXPECT_NEAR (field.getPoint().x, expected.x, 0.02f) << what << " " << field.getTitleLabel().getText();
+        EXPECT_NEAR (field.getPoint().y, expected.y, 0.02f) << what << " " << field.getTitleLabel().getText();
+    };
+
+    for (const auto& c : cases)
+    {
+        ListTest::clickName (mouse, stageRow (c.clicked), c.keys);
+        ASSERT_TRUE (position.isVisible()) << c.what;
+        EXPECT_EQ (position.getNameLabel().getText(), c.name) << c.what;
+        expectPoint (position.getCentreField(), c.centre - stageCentre, c.what);
+        expectPoint (position.getTopLeftField(), c.topLeft - stageCentre, c.what);
+        expectPoint (position.getSizeField(), c.size, c.what);
+        EXPECT_NEAR (position.getRotationField().editor->getValue(), c.degrees, 0.01f) << c.what;
+    }
+
+    // A frame the stage does not hold takes no entry: S, the only one of S and
+    // U on the stage, is not moved for a frame it is only part of.
+    ListTest::clickName (mouse, stageRow (sliceU));
+    ListTest::clickName (mouse, stageRow (sliceS), ListTest::ctrl);
+    const auto placementOfS = StageLookup::findSlice (*controller, sliceS)->getTransform().transform;
+    auto& x = position.getTopLeftField().getXComponent();
+    mouse.click (*x.editor);
+    ToolkitTest::Keyboard keyboard (window);
+    keyboard.type ("0");
+    keyboard.pressReturn();
+    EXPECT_EQ (StageLookup::findSlice (*controller, sliceS)->getTransform().transform, placementOfS);
+    expectPoint (position.getTopLeftField(), juce::Point<float> (200, 200) - stageCentre, "after the entry");
 }
 
 TEST_F (MainComponentTest, RenamingTheCurrentLookChangesItsNameWhereItShowsAndRebuildsNothing)
