@@ -7,6 +7,7 @@
 #include "ui/stage/TransformerManager.h"
 
 #include "SliceTestHelpers.h"
+#include "tests/support/ControllerTestSupport.h"
 
 using namespace sliceTests;
 
@@ -54,11 +55,7 @@ namespace
             controller.setStageSize (size.width, size.height);
             controller.setScreens (readArenaScreens (setup));
 
-            Look first;
-            first.setName ("Look 1");
-            juce::ValueTree looks ("looks");
-            looks.appendChild (first.toValueTree(), nullptr);
-            controller.restoreLooks (looks);
+            ControllerTest::startWithOneEmptyLook (controller);
             look = controller.getCurrentLook();
 
             auto offset = canvasOffset();

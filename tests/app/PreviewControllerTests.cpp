@@ -145,7 +145,7 @@ TEST_F (PreviewControllerTest, TheSwitchesMoveThePreviewBetweenTheSideBarAndItsW
 
     // The close button turns the window off; NDI keeps the preview embedded.
     component->getCloseButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return window() == nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return window() == nullptr; }));
     EXPECT_FALSE (controller.windowed);
     EXPECT_EQ (preview(), component);
     EXPECT_EQ (sideBar.getIndexOfChildComponent (component), 0);
@@ -182,7 +182,7 @@ TEST_F (PreviewControllerTest, ClosingTheOnlyOutputDeletesThePreviewSafely)
     auto callbacks = previewCallbacks;
 
     preview()->getCloseButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return preview() == nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return preview() == nullptr; }));
     EXPECT_EQ (window(), nullptr);
     EXPECT_FALSE (controller.windowed);
     EXPECT_EQ (previewCallbacks, callbacks + 1);

@@ -64,6 +64,23 @@ namespace
         return onLargePages;
     }
 
+    // A sanitizer brings an allocator of its own in place of the one whose
+    // heaps the preparation grows and marks.
+    constexpr bool allocatorIsReplacedBySanitizer()
+    {
+       #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+        return true;
+       #elif defined (__has_feature)
+        #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer) || __has_feature (memory_sanitizer)
+        return true;
+        #else
+        return false;
+        #endif
+       #else
+        return false;
+       #endif
+    }
+
     bool systemOffersLargePagesOnRequest()
     {
         auto setting = juce::File ("/sys/kernel/mm/transparent_hugepage/enabled").loadFileAsString();
@@ -73,6 +90,9 @@ namespace
 
 TEST (ThreadHeap, AThreadsAllocationsAfterABurstIsPreparedLieInLargePages)
 {
+    if (allocatorIsReplacedBySanitizer())
+        GTEST_SKIP() << "does not apply under a sanitizer, whose own allocator takes the place of the heaps prepared";
+
     if (! systemOffersLargePagesOnRequest())
         GTEST_SKIP() << "this system gives no large pages on request";
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SharedFrame.h"
+#include "tests/support/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,20 +17,7 @@ namespace PreviewTestSupport
         ::setenv ("KORVANTIS_SHARED_FRAME_SCOPE", ("t" + juce::String ((int) ::getpid())).toRawUTF8(), 1);
     }
 
-    inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-    {
-        auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-
-        return true;
-    }
+    using MessageLoop::pumpUntil;
 
     inline void pumpFor (int ms)
     {

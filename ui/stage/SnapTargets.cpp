@@ -23,7 +23,6 @@ void SnapTargets::setTargets (const juce::Array<Target>& newTargets)
     if (targets.isEmpty())
         return;
 
-    stageCentre = centreOf (targets.getReference (0).bounds);
     points.clearQuick();
 
     for (auto& target : targets)

@@ -40,11 +40,16 @@ public:
         setTargets (newTargets);
     }
 
-    /** Rebuilds the snap points. An empty list keeps the previous points and
-        stage centre, so a selection of everything can still snap to the last
-        known layout.
+    /** Rebuilds the snap points. An empty list keeps the previous points, so
+        a selection of everything can still snap to the last known layout.
     */
     void setTargets (const juce::Array<Target>& newTargets);
+
+    /** The point that dragged points are mirrored about in x, in canvas units.
+        Set by the owner of the stage, whatever items are targets and in
+        whatever order: (0, 0), the default, mirrors about nothing.
+    */
+    void setStageCentre (juce::Point<int> centre) noexcept     { stageCentre = centre; }
 
     /** Finds the nearest snap coordinate on each axis within the radius; a later
         point wins a tie. Writes p minus that coordinate into the matching

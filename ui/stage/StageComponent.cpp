@@ -97,6 +97,7 @@ StageComponent::StageComponent()
     addChildComponent (rubberBand);
 
     setSize (canvasSize, canvasSize);
+    transformerManager->setStageCentre ({ canvasCentre, canvasCentre });
 
     transformerManager->onDragStarted = [this] { onTransformStarted(); };
     transformerManager->onTransforming = [this] (TransformerManager::TransformType type) { onTransforming (type); };

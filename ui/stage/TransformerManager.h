@@ -94,6 +94,9 @@ public:
     const juce::Array<float>& getYGuides() const noexcept   { return yGuides; }
     const SnapTargets& getSnapTargets() const noexcept      { return snapTargets; }
 
+    /** The centre of the stage the items stand on, which snapping mirrors about. */
+    void setStageCentre (juce::Point<int> centre) noexcept  { snapTargets.setStageCentre (centre); }
+
     //==============================================================================
     // Inspector entries, canvas units and radians; each commits.
 

@@ -78,12 +78,12 @@ TEST_F (AddItemsTest, PlusLookAddsALookAndAtSixteenOnlyCommits)
     while (controller->getNumLooks() < LookController::maxLooks)
         controller->LookController::addLook();
 
-    const auto steps = countSteps ("Added New Look");
+    const auto steps = countUndoSteps ("Added New Look");
     recorder.log.clear();
     mouse.click (row.getAddLookButton());
 
     EXPECT_EQ (controller->getNumLooks(), LookController::maxLooks);
-    EXPECT_EQ (countSteps ("Added New Look"), steps + 1);
+    EXPECT_EQ (countUndoSteps ("Added New Look"), steps + 1);
     EXPECT_TRUE (recorder.log.contains ("dirty"));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ControllerTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
 #include "tests/ui/stage/StageTestSupport.h"
 #include "ui/panels/InspectorComponent.h"
@@ -8,6 +9,7 @@
 namespace InspectorTest
 {
     using namespace PanelTest;
+    using ControllerTest::countUndoSteps;
 
     constexpr juce::int64 sliceA = 1, sliceB = 2, sliceC = 3;
 
@@ -32,12 +34,7 @@ namespace InspectorTest
         {
             juce::ModifierKeys::currentModifiers = {};
 
-            Look first;
-            first.setName ("Look 1");
-            juce::ValueTree looks ("looks");
-            looks.appendChild (first.toValueTree(), nullptr);
-            controller.restoreLooks (looks);
-            controller.selectFirstLook();
+            ControllerTest::startWithOneEmptyLook (controller);
             controller.setStageSize (1920, 1080);
 
             using namespace StageTest;
@@ -107,17 +104,6 @@ namespace InspectorTest
         static void choose (LabeledComboBox& row, int index)
         {
             row.getComboBox().setSelectedItemIndex (index, juce::sendNotificationSync);
-        }
-
-        static int countUndoSteps (const juce::String& name)
-        {
-            int count = 0;
-
-            for (auto& step : FileLess::getUndoManager().getUndoDescriptions())
-                if (step == name)
-                    ++count;
-
-            return count;
         }
 
         // Makes an input preset from the given Arena fixture, saved under the

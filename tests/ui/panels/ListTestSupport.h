@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/ui/panels/PanelTestSupport.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "app/ItemId.h"
 #include "ui/panels/SliceButtonComponent.h"
 
@@ -73,14 +74,5 @@ namespace ListTest
         return texts.joinIntoString (",");
     }
 
-    // How many undo steps carry that name.
-    inline int countSteps (const juce::String& name)
-    {
-        int count = 0;
-
-        for (auto& step : FileLess::getUndoManager().getUndoDescriptions())
-            count += step == name ? 1 : 0;
-
-        return count;
-    }
+    using ControllerTest::countUndoSteps;
 }

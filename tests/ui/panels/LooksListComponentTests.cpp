@@ -449,13 +449,13 @@ TEST_F (LooksListTest, ChoosingAScreenEmptiesTheLookAndDeselectsItsFocals)
     auto entries = entriesOf (list.menus.front());
     ASSERT_EQ (entries.size(), 3u);
 
-    const auto steps = countSteps ("Changed Look To Scaler");
+    const auto steps = countUndoSteps ("Changed Look To Scaler");
     recorder.log.clear();
     entries[0].action();
 
     EXPECT_EQ (look->getScaler(), screenFront);
     EXPECT_TRUE (look->getFocals().isEmpty());
-    EXPECT_EQ (countSteps ("Changed Look To Scaler"), steps + 1);
+    EXPECT_EQ (countUndoSteps ("Changed Look To Scaler"), steps + 1);
     EXPECT_EQ (FileLess::getUndoManager().getUndoDescription(), "Changed Look To Scaler");
 
     EXPECT_FALSE (controller->isSelected (firstId));
@@ -556,14 +556,14 @@ TEST_F (LooksListTest, LockEyeAndFoldActOnTheSelectedFocalsAndRemoveTakesThemAwa
     EXPECT_TRUE (focalRow ("G2").isFolded());
 
     select ({ "F3", "G2" });
-    const auto steps = countSteps ("Remove Focal(s)");
+    const auto steps = countUndoSteps ("Remove Focal(s)");
     juce::Component::SafePointer<SelectableFoldableComponent> clicked (&focalRow ("F1"));
     mouse.click (clicked->getHeader().getRemoveButton());
 
     EXPECT_EQ (clicked, nullptr);
     EXPECT_EQ (contents(), "F2|G1||H1");
     EXPECT_TRUE (controller->getSelectedIds().isEmpty());
-    EXPECT_EQ (countSteps ("Remove Focal(s)"), steps + 1);
+    EXPECT_EQ (countUndoSteps ("Remove Focal(s)"), steps + 1);
     EXPECT_EQ (list.getFocalRows().size(), 3);
 }
 
@@ -666,11 +666,11 @@ TEST_F (LooksListTest, CoverageTogglesExcludeAndIncludeSlices)
     EXPECT_TRUE (shown[0]->getToggleState());
     EXPECT_TRUE (shown[1]->getToggleState());
 
-    const auto steps = countSteps ("Change Focal Coverage");
+    const auto steps = countUndoSteps ("Change Focal Coverage");
     mouse.click (*shown[1]);
 
     EXPECT_EQ (text (f->excludedIds), text ({ sliceB1 }));
-    EXPECT_EQ (countSteps ("Change Focal Coverage"), steps + 1);
+    EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), steps + 1);
     EXPECT_FALSE (toggles()[1]->getToggleState()) << "the new list shows the exclusion";
 
     // Switching a slice back on drops every occurrence of it.
@@ -680,7 +680,7 @@ TEST_F (LooksListTest, CoverageTogglesExcludeAndIncludeSlices)
     mouse.click (*toggles()[0]);
 
     EXPECT_EQ (text (f->excludedIds), text ({ sliceB1 }));
-    EXPECT_EQ (countSteps ("Change Focal Coverage"), steps + 2);
+    EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), steps + 2);
     EXPECT_TRUE (toggles()[0]->getToggleState());
 }
 

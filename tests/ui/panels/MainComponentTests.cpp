@@ -25,6 +25,7 @@ namespace
             writeArenaSetup ("focal-stage.xml");
             controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip);
             controller->addListener (&listener);
+            listenersWithoutMain = controller->getNumListeners();
             main = std::make_unique<MainComponent> (*controller);
             main->setSize (1000, 700);
             listener.log.clear();
@@ -59,6 +60,7 @@ namespace
 
         std::unique_ptr<KorvController> controller;
         RecordingListener listener;
+        int listenersWithoutMain = 0;
         std::unique_ptr<MainComponent> main;
         ToolkitTest::Mouse mouse;
     };
@@ -295,7 +297,7 @@ TEST_F (MainComponentTest, KeysReachItThroughItsWindow)
     ToolkitTest::Window window ({ 0, 0, 1000, 700 });
     window.addAndMakeVisible (*main);
     main->grabKeyboardFocus();
-    ASSERT_TRUE (ToolkitTest::pumpUntil ([this] { return main->hasKeyboardFocus (false); }, 2000));
+    ASSERT_TRUE (ToolkitTest::pumpUntil ([this] { return main->hasKeyboardFocus (false); }));
 
     for (auto k : { key ('v', ctrl | shift), key ('j', ctrl | shift), key ('v', ctrl | shift) })
         window.getPeer()->handleKeyPress (k);
@@ -305,16 +307,28 @@ TEST_F (MainComponentTest, KeysReachItThroughItsWindow)
 
 TEST_F (MainComponentTest, RegistersTheInterfaceAndHostsTheHiddenPreviewInTheSideBar)
 {
-    // The main component, the stage canvas, the tool bar with its zoom
-    // control, the side bar with its five panels, the inspector with its
-    // Look and position panels and this fixture's listener; the Looks list's
-    // add-items row joins once the list shows.
-    EXPECT_EQ (controller->getNumListeners(), 14);
+    // Each part of the interface hears the controller, once.
+    auto& sideBar = main->getSideBar();
+    auto& inspector = main->getInspector();
+    const std::pair<const char*, const KorvController::Listener*> parts[] = {
+        { "main", main.get() }, { "stage", main->getStage() }, { "tool bar", &main->getToolBar() },
+        { "zoom control", &main->getToolBar().getZoomControl() }, { "side bar", &sideBar },
+        { "file menu", &sideBar.getFileMenu() }, { "stage list", &sideBar.getStageList() },
+        { "Looks list", &sideBar.getLooksList() }, { "guide panel", &sideBar.getGuidePanel() },
+        { "preview menu", &sideBar.getPreviewMenu() }, { "inspector", &inspector },
+        { "Look panel", &inspector.getLookPanel() }, { "position panel", &inspector.getPositionPanel() }
+    };
+
+    for (auto& [name, part] : parts)
+        EXPECT_EQ (timesRegistered (*controller, part), 1) << name;
+
+    // The Looks list's add-items row joins once the list shows.
+    const auto before = controller->getNumListeners();
     ToolkitTest::Window window ({ 0, 0, 1000, 700 });
     window.addAndMakeVisible (*main);
     main->getSideBar().getTab (SideBarComponent::looksTab)->triggerClick();
     pump (50);
-    EXPECT_EQ (controller->getNumListeners(), 15);
+    EXPECT_EQ (controller->getNumListeners(), before + 1);
     EXPECT_EQ (main->getToolBar().getZoomControl().controller, controller.get());
     EXPECT_EQ (main->getStage()->controller, controller.get());
     EXPECT_EQ (main->getSideBar().controller, controller.get());
@@ -366,7 +380,7 @@ TEST_F (MainComponentTest, TheMainWindowGivesItsContentTheKeys)
     {
         auto holds = [] (juce::Component& c) { return c.hasKeyboardFocus (false); };
 
-        if (! ToolkitTest::pumpUntil ([&] { if (! holds (from)) from.grabKeyboardFocus(); return holds (from); }, 3000))
+        if (! ToolkitTest::pumpUntil ([&] { if (! holds (from)) from.grabKeyboardFocus(); return holds (from); }))
             return false;
 
         return ToolkitTest::pumpUntil ([&]
@@ -375,7 +389,7 @@ TEST_F (MainComponentTest, TheMainWindowGivesItsContentTheKeys)
                 asked.grabKeyboardFocus();
 
             return holds (to);
-        }, 3000);
+        });
     };
 
     EXPECT_TRUE (focusMoves (field, *window.getChildComponent (0), *content));
@@ -571,16 +585,21 @@ TEST_F (MainComponentTest, WaitsForTheFontsOnceTheStageHoldsItsItemsAndBeforeAny
 {
     // At start-up the fonts are read on another thread while the stage's
     // items are made; everything that shows text comes after the wait.
+    const auto withMain = controller->getNumListeners();
     main.reset();
-    int waits = 0, listenersAtTheWait = 0;
+    EXPECT_EQ (controller->getNumListeners(), listenersWithoutMain) << "the interface leaves with the main component";
+
+    int waits = 0;
     bool sliceItemAtTheWait = false;
+    juce::Array<const KorvController::Listener*> registeredAtTheWait;
 
     main = std::make_unique<MainComponent> (*controller, [&]
     {
         ++waits;
-        listenersAtTheWait = controller->getNumListeners();
         controller->broadcast ([&] (KorvController::Listener& l)
         {
+            registeredAtTheWait.add (&l);
+
             if (auto* stage = dynamic_cast<StageComponent*> (&l))
                 sliceItemAtTheWait = stage->findChildWithID (itemIdToText (firstSliceId())) != nullptr;
         });
@@ -589,7 +608,15 @@ TEST_F (MainComponentTest, WaitsForTheFontsOnceTheStageHoldsItsItemsAndBeforeAny
     EXPECT_EQ (waits, 1);
     EXPECT_TRUE (sliceItemAtTheWait);
 
-    // This fixture's listener, the main component and the stage: no panel yet.
-    EXPECT_EQ (listenersAtTheWait, 3);
-    EXPECT_EQ (controller->getNumListeners(), 14);
+    // The stage holds its items; no panel is registered yet.
+    EXPECT_TRUE (registeredAtTheWait.contains (main->getStage()));
+
+    const std::initializer_list<const KorvController::Listener*> panels {
+        &main->getToolBar(), &main->getToolBar().getZoomControl(), &main->getSideBar(), &main->getInspector()
+    };
+
+    for (auto* panel : panels)
+        EXPECT_FALSE (registeredAtTheWait.contains (panel));
+
+    EXPECT_EQ (controller->getNumListeners(), withMain);
 }

@@ -45,6 +45,15 @@ namespace PanelTest
         juce::StringArray log;
     };
 
+    // How often the controller tells that listener each broadcast: 1 for a
+    // registered one, 0 for one that is not.
+    inline int timesRegistered (KorvController& controller, const KorvController::Listener* listener)
+    {
+        int times = 0;
+        controller.broadcast ([&] (KorvController::Listener& l) { times += &l == listener ? 1 : 0; });
+        return times;
+    }
+
     inline FocalSlice* addFocalTo (Look& look, const juce::String& name)
     {
         auto* focal = look.addFocal (FocalSlice::fromLookSize (1920, 1080, { 46000.0f, 46000.0f, 400.0f, 300.0f }, 0.0f));

@@ -97,7 +97,7 @@ TEST_F (PreviewMenuTest, WindowedOpensTheWindowAndClosingItTurnsTheToggleOff)
     EXPECT_EQ (toggles(), juce::Array<bool> ({ true, false, true }));
 
     controller.getPreview()->getCloseButton().triggerClick();
-    ASSERT_TRUE (ToolkitTest::pumpUntil ([this] { return controller.getPreviewWindow() == nullptr; }, 3000));
+    ASSERT_TRUE (ToolkitTest::pumpUntil ([this] { return controller.getPreviewWindow() == nullptr; }));
 
     EXPECT_EQ (toggles(), juce::Array<bool> ({ false, false, true }));
     EXPECT_NE (controller.getPreview(), nullptr) << "NDI keeps the embedded preview";

@@ -231,7 +231,7 @@ TEST_F (SideBarTest, AFileCommandClosesTheFileMenuOnceItsClickIsOver)
     mouse.click (*sideBar.getFileMenu().getButton (FileMenuComponent::saveAsButton));
     EXPECT_EQ (tabsOn(), juce::Array<int> (SideBarComponent::fileTab));
 
-    EXPECT_TRUE (ToolkitTest::pumpUntil ([this] { return tabsOn().isEmpty(); }, 2000));
+    EXPECT_TRUE (ToolkitTest::pumpUntil ([this] { return tabsOn().isEmpty(); }));
     EXPECT_FALSE (sideBar.getPanelHolder().isVisible());
 }
 
@@ -251,22 +251,33 @@ TEST_F (SideBarTest, TheHeartShowsTheCredits)
 
 TEST_F (SideBarTest, RegistersItsPanelsOnceAndTheyLeaveWithIt)
 {
-    // This fixture's side bar, its five panels and the preview listener,
-    // and the Looks list's add-items row once the list shows.
-    EXPECT_EQ (controller.getNumListeners(), 7);
-    clickTab (SideBarComponent::looksTab);
-    EXPECT_EQ (controller.getNumListeners(), 8);
+    const auto panelsOf = [] (SideBarComponent& bar)
+    {
+        return juce::Array<const KorvController::Listener*> { &bar.getFileMenu(), &bar.getStageList(),
+                                                              &bar.getLooksList(), &bar.getGuidePanel(),
+                                                              &bar.getPreviewMenu() };
+    };
+
+    for (auto* panel : panelsOf (sideBar))
+        EXPECT_EQ (timesRegistered (controller, panel), 1);
+
     EXPECT_EQ (sideBar.getFileMenu().controller, &controller);
 
-    // A rebuild of the Looks list replaces its add-items row.
+    // The Looks list's add-items row joins once the list shows; a rebuild of
+    // the list replaces it.
+    const auto before = controller.getNumListeners();
+    clickTab (SideBarComponent::looksTab);
+    EXPECT_EQ (controller.getNumListeners(), before + 1);
     controller.selectFirstLook();
-    EXPECT_EQ (controller.getNumListeners(), 8);
+    EXPECT_EQ (controller.getNumListeners(), before + 1);
 
     {
         SideBarComponent another;
         controller.addListener (&another);
-        EXPECT_EQ (controller.getNumListeners(), 14);
+
+        for (auto* panel : panelsOf (another))
+            EXPECT_EQ (timesRegistered (controller, panel), 1);
     }
 
-    EXPECT_EQ (controller.getNumListeners(), 8);
+    EXPECT_EQ (controller.getNumListeners(), before + 1) << "the other side bar's panels left with it";
 }

@@ -217,7 +217,7 @@ TEST_F (StageListTest, LockAndEyeActOnTheSelectionOnlyWhenSeveralItemsAreSelecte
         controller->setLocked (Ids { a1, a2, b1, b2, c1 }, false);
         controller->setHidden (Ids { a1, a2, b1, b2, c1 }, false);
         select (c.before, c.before.getLast());
-        const auto steps = countSteps (c.lock ? "Update Lock State" : "Update Visibility");
+        const auto steps = countUndoSteps (c.lock ? "Update Lock State" : "Update Visibility");
 
         auto& clicked = row (a1);
         mouse.click (c.lock ? clicked.getLockButton() : clicked.getVisibilityButton());
@@ -228,7 +228,7 @@ TEST_F (StageListTest, LockAndEyeActOnTheSelectionOnlyWhenSeveralItemsAreSelecte
             EXPECT_EQ (controller->isHidden (id), c.hidden.contains (id)) << id;
         }
 
-        EXPECT_EQ (countSteps (c.lock ? "Update Lock State" : "Update Visibility"), steps + 1);
+        EXPECT_EQ (countUndoSteps (c.lock ? "Update Lock State" : "Update Visibility"), steps + 1);
         EXPECT_TRUE (rowsShowTheModel());
     }
 }

@@ -171,7 +171,7 @@ TEST_F (ToolBarTest, TheSaveMarkShowsWhileChangesAreUnsaved)
     EXPECT_TRUE (bar.getSaveButton().isVisible());
 
     // The autosave reports success a second later.
-    EXPECT_TRUE (pumpUntil ([this] { return ! bar.getSaveButton().isVisible(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([this] { return ! bar.getSaveButton().isVisible(); }));
     EXPECT_TRUE (controller.saved);
 }
 

@@ -26,7 +26,10 @@ namespace
         return makeTarget (p);
     }
 
-    // An empty item at the stage centre, as the canvas puts first.
+    // The centre of the stage canvas, which the canvas gives its snap targets.
+    const juce::Point<int> stageCentre (46340, 46340);
+
+    // The empty item the canvas keeps at the stage centre.
     SnapTargets::Target originMarker()
     {
         return { {}, { 46340, 46340, 0, 0 }, { 46340, 46340, 0, 0 } };
@@ -65,12 +68,14 @@ TEST (SnapTargets, WalksOutlineElementsAndAddsEachCentre)
     p.closeSubPath();
 
     SnapTargets snap;
+
+    snap.setStageCentre (stageCentre);
     snap.setTargets (juce::Array<SnapTargets::Target> { makeTarget (p), pointTarget (100, 200) });
 
     juce::Array<Point> expected { { 0, 0 }, { 10, 0 }, { 20, 5 }, { 0, 20 }, { 0, 20 }, p.getBounds().getCentre(),
                                   { 100, 200 }, { 100, 200 } };
     EXPECT_EQ (snap.getPoints(), expected);
-    EXPECT_EQ (snap.getStageCentre(), p.getBounds().getSmallestIntegerContainer().getCentre());
+    EXPECT_EQ (snap.getStageCentre(), stageCentre) << "the targets never move the stage centre";
 }
 
 TEST (SnapTargets, SnapPointRadiusAndTies)
@@ -94,6 +99,8 @@ TEST (SnapTargets, SnapPointRadiusAndTies)
             targets.add (pointTarget (x, 5000));
 
         SnapTargets snap;
+
+        snap.setStageCentre (stageCentre);
         snap.setTargets (targets);
 
         Point offset (7, 9);
@@ -106,6 +113,7 @@ TEST (SnapTargets, SnapPointRadiusAndTies)
 TEST (SnapTargets, DirectSnapInOneAxisGivesOneGuide)
 {
     SnapTargets snap;
+    snap.setStageCentre (stageCentre);
     snap.setTargets (juce::Array<SnapTargets::Target> { pointTarget (1000, 1000) });
 
     juce::Array<float> xGuides { 1, 2, 3 }, yGuides { 4 };
@@ -121,6 +129,7 @@ TEST (SnapTargets, MirrorsAboutTheNearestItem)
     // The point lies 100 left of A's centre; B offers x 1095, so the point
     // lands as far left of the centre (905) as B lies right of it.
     SnapTargets snap;
+    snap.setStageCentre (stageCentre);
     snap.setTargets (juce::Array<SnapTargets::Target> { rectangleTarget ({ 990, 990, 20, 20 }),
                                                         pointTarget (1095, 5000) });
 
@@ -137,6 +146,7 @@ TEST (SnapTargets, ExactAlignmentDrawsNoDirectGuideButMayMirror)
     // x 905 is itself a snap point, so the direct snap finds nothing to
     // correct; mirrored about A's centre it lies 5 from B.
     SnapTargets snap;
+    snap.setStageCentre (stageCentre);
     snap.setTargets (juce::Array<SnapTargets::Target> { rectangleTarget ({ 990, 990, 20, 20 }),
                                                         pointTarget (1090, 5000), pointTarget (905, 8000) });
 
@@ -147,6 +157,7 @@ TEST (SnapTargets, ExactAlignmentDrawsNoDirectGuideButMayMirror)
 
     // Exactly on a point with nothing to mirror onto: no guides at all.
     SnapTargets lone;
+    lone.setStageCentre (stageCentre);
     lone.setTargets (juce::Array<SnapTargets::Target> { pointTarget (300, 300) });
     o = lone.snap ({ 300, 300 }, xGuides, yGuides);
     EXPECT_EQ (o, Point());
@@ -154,22 +165,32 @@ TEST (SnapTargets, ExactAlignmentDrawsNoDirectGuideButMayMirror)
     EXPECT_TRUE (yGuides.isEmpty());
 }
 
-TEST (SnapTargets, MirrorsAboutTheStageCentreInXOnly)
+TEST (SnapTargets, MirrorsAboutTheStageCentreInXOnlyWhereverTheOriginMarkerIsListed)
 {
     // The nearest item (at 46100, 46100) offers nothing to mirror onto, so
-    // the stage centre does: 46340 - 200 snaps to 46340 - 190.
-    SnapTargets snap;
-    snap.setTargets (juce::Array<SnapTargets::Target> { originMarker(), pointTarget (46530, 50000),
-                                                        pointTarget (46100, 46100) });
-    ASSERT_EQ (snap.getStageCentre(), juce::Point<int> (46340, 46340));
+    // the stage centre does: 46340 - 200 snaps to 46340 - 190. The stage
+    // centre is the canvas's, not that of whichever target comes first.
+    using Targets = juce::Array<SnapTargets::Target>;
+    const Targets orders[] = {
+        { originMarker(), pointTarget (46530, 50000), pointTarget (46100, 46100) },
+        { pointTarget (46530, 50000), pointTarget (46100, 46100), originMarker() },
+        { pointTarget (46100, 46100), pointTarget (46530, 50000) },
+    };
 
-    juce::Array<float> xGuides, yGuides;
-    auto o = snap.snap ({ 46140, 46000 }, xGuides, yGuides);
+    for (auto& targets : orders)
+    {
+        SnapTargets snap;
+        snap.setStageCentre (stageCentre);
+        snap.setTargets (targets);
 
-    EXPECT_EQ (o, Point (-10, 0));
-    EXPECT_EQ (46140 - o.x, 46150);
-    EXPECT_EQ (xGuides, juce::Array<float> { 46530 });
-    EXPECT_TRUE (yGuides.isEmpty());
+        juce::Array<float> xGuides, yGuides;
+        auto o = snap.snap ({ 46140, 46000 }, xGuides, yGuides);
+
+        EXPECT_EQ (o, Point (-10, 0)) << targets.size() << " targets";
+        EXPECT_EQ (46140 - o.x, 46150);
+        EXPECT_EQ (xGuides, juce::Array<float> { 46530 });
+        EXPECT_TRUE (yGuides.isEmpty());
+    }
 }
 
 TEST (SnapTargets, TakesPlacedItemsThroughTheirTransforms)
@@ -179,9 +200,10 @@ TEST (SnapTargets, TakesPlacedItemsThroughTheirTransforms)
     b.setTransform (juce::AffineTransform::translation (1095, 5000));
 
     SnapTargets snap;
+
+    snap.setStageCentre (stageCentre);
     snap.setTargets (juce::Array<FakeItem*> { &origin, &a, nullptr, &b });
     EXPECT_EQ (snap.getNumTargets(), 3);
-    EXPECT_EQ (snap.getStageCentre(), juce::Point<int> (46340, 46340)) << "untransformed bounds of the first item";
     EXPECT_TRUE (snap.getPoints().contains ({ 1010, 1010 }));
 
     juce::Array<float> xGuides, yGuides;
@@ -193,13 +215,13 @@ TEST (SnapTargets, TakesPlacedItemsThroughTheirTransforms)
 TEST (SnapTargets, EmptyTargetListKeepsThePreviousPoints)
 {
     SnapTargets snap;
+    snap.setStageCentre (stageCentre);
     snap.setTargets (juce::Array<SnapTargets::Target> { pointTarget (1000, 1000) });
     auto points = snap.getPoints();
 
     snap.setTargets (juce::Array<SnapTargets::Target>());
 
     EXPECT_EQ (snap.getPoints(), points);
-    EXPECT_EQ (snap.getStageCentre(), juce::Point<int> (1000, 1000));
     EXPECT_EQ (snap.getNumTargets(), 0);
 
     juce::Array<float> xGuides, yGuides;
@@ -209,6 +231,7 @@ TEST (SnapTargets, EmptyTargetListKeepsThePreviousPoints)
 TEST (SnapTargets, NonFinitePointSnapsNowhere)
 {
     SnapTargets snap;
+    snap.setStageCentre (stageCentre);
     snap.setTargets (juce::Array<SnapTargets::Target> { pointTarget (0, 0) });
 
     juce::Array<float> xGuides { 1 }, yGuides { 2 };

@@ -1,6 +1,7 @@
 #include "ui/stage/StageComponent.h"
 
 #include "app/ItemId.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "tests/ui/stage/StageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,13 @@ namespace
 {
     using Point = juce::Point<float>;
     using Ids = juce::Array<juce::int64>;
+    using ControllerTest::countUndoSteps;
 
     constexpr juce::int64 sliceA = 1, sliceB = 2, sliceC = 3, sliceD = 4;
     constexpr juce::int64 wallScreen = 100, floorScreen = 200;
 
     const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
-    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-    const auto middle = juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier);
+    const auto middle = StageTest::Mouse::middle;
 
     // Stage pixels of a 1920 x 1080 stage to canvas units.
     Point stageToCanvas (Point p)
@@ -26,17 +27,6 @@ namespace
     Point placedCentre (const KorvantisSlice& slice)
     {
         return slice.getShape().getBounds().transformedBy (slice.getTransform().transform).getCentre();
-    }
-
-    int countUndoSteps (const juce::String& name)
-    {
-        int count = 0;
-
-        for (auto& step : FileLess::getUndoManager().getUndoDescriptions())
-            if (step == name)
-                ++count;
-
-        return count;
     }
 
     void pump (int ms = 30)
@@ -73,13 +63,7 @@ protected:
     {
         juce::ModifierKeys::currentModifiers = {};
 
-        // One empty Look, whatever document an earlier test left behind.
-        Look first;
-        first.setName ("Look 1");
-        juce::ValueTree looks ("looks");
-        looks.appendChild (first.toValueTree(), nullptr);
-        controller.restoreLooks (looks);
-        controller.selectFirstLook();
+        ControllerTest::startWithOneEmptyLook (controller);
         controller.setStageSize (1920, 1080);
 
         using namespace StageTest;
@@ -149,61 +133,10 @@ protected:
 
     Ids selection() const                    { return controller.getSelectedIds(); }
 
-    //==============================================================================
-    // Mouse events through the window, at canvas positions. The held keys are
-    // set as the current modifiers before each event, as a keyboard would.
-    void send (Point canvasPoint, juce::ModifierKeys buttons)
-    {
-        sendInWindow (window.getLocalPoint (&canvas(), canvasPoint), buttons);
-    }
-
-    void sendInWindow (Point windowPoint, juce::ModifierKeys buttons)
-    {
-        juce::ModifierKeys::currentModifiers = keysHeld.withFlags (buttons.getRawFlags());
-        auto* peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-        time += 20;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, windowPoint,
-                                keysHeld.withFlags (buttons.getRawFlags()),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-    }
-
-    void press (Point p, juce::ModifierKeys keys = {}, juce::ModifierKeys button = left)
-    {
-        keysHeld = keys;
-        buttonHeld = button;
-        send (p, button);
-    }
-
-    void dragTo (Point p)                    { send (p, buttonHeld); }
-
-    void release (Point p)
-    {
-        send (p, {});
-        keysHeld = {};
-        juce::ModifierKeys::currentModifiers = {};
-    }
-
-    void click (Point p, juce::ModifierKeys keys = {})
-    {
-        press (p, keys);
-        release (p);
-    }
-
-    // Three steps, so the framework sees a drag and the last step lands on the target.
-    void drag (Point from, Point to, juce::ModifierKeys keys = {}, juce::ModifierKeys button = left)
-    {
-        press (from, keys, button);
-        dragTo (from + (to - from) * 0.3f);
-        dragTo (from + (to - from) * 0.6f);
-        dragTo (to);
-        release (to);
-    }
-
+    // Held keys change the stage's snapping and proportions as they go down or up.
     void setKeysHeld (juce::ModifierKeys keys)
     {
-        keysHeld = keys;
-        juce::ModifierKeys::currentModifiers = keys.withFlags (buttonHeld.getRawFlags());
+        mouse.holdKeys (keys);
         canvas().modifierKeysChanged (keys);
     }
 
@@ -223,8 +156,7 @@ protected:
     KorvController controller { KorvController::StartupJobs::skip };
     StageTest::StageWindow window { { 0, 0, 1200, 800 } };
     StageTest::MainStandIn main { window.zoomport };
-    juce::ModifierKeys keysHeld, buttonHeld;
-    juce::int64 time = juce::Time::currentTimeMillis();
+    StageTest::Mouse mouse { *window.canvas };
 };
 
 //==============================================================================
@@ -295,7 +227,7 @@ TEST_F (StageCanvasTest, AClickSelectsAndCommitsWithoutAMove)
     auto placement = slice (sliceB).getTransform().transform;
     auto commitsBefore = main.commits;
 
-    click (centreOf (sliceB));
+    mouse.click (centreOf (sliceB));
 
     EXPECT_EQ (selection(), Ids ({ sliceB }));
     EXPECT_TRUE (item (sliceB).isSelected());
@@ -310,12 +242,12 @@ TEST_F (StageCanvasTest, ADragMovesTheSliceInOneUndoStep)
     open();
     auto start = centreOf (sliceB);
 
-    press (start);
-    dragTo (start + Point (8.0f, 0.0f));
+    mouse.press (start);
+    mouse.dragTo (start + Point (8.0f, 0.0f));
     EXPECT_FALSE (canvas().getRubberBand().isVisible());
-    dragTo (start + Point (20.0f, 0.0f));
-    dragTo (start + Point (40.0f, 0.0f));
-    release (start + Point (40.0f, 0.0f));
+    mouse.dragTo (start + Point (20.0f, 0.0f));
+    mouse.dragTo (start + Point (40.0f, 0.0f));
+    mouse.release (start + Point (40.0f, 0.0f));
 
     EXPECT_EQ (countUndoSteps ("Move Stage Items"), 1);
     EXPECT_EQ (slice (sliceB).getTransform().transform, juce::AffineTransform::translation (1140.0f, 100.0f));
@@ -330,14 +262,15 @@ TEST_F (StageCanvasTest, TheMiddleButtonPansWithoutCommitting)
 
     // Pressed on a slice: the canvas passes it on to the viewport. The mouse
     // moves over the window; the canvas moves under it.
+    StageTest::Mouse inWindow { window };
     auto from = window.getLocalPoint (&canvas(), centreOf (sliceA));
-    sendInWindow (from, middle);
+    inWindow.press (from, {}, middle);
 
     for (auto step : { 0.3f, 0.6f, 1.0f })
-        sendInWindow (from + Point (50.0f, 30.0f) * step, middle);
+        inWindow.dragTo (from + Point (50.0f, 30.0f) * step);
 
     EXPECT_TRUE (controller.isPanMode());
-    sendInWindow (from + Point (50.0f, 30.0f), {});
+    inWindow.release (from + Point (50.0f, 30.0f));
 
     auto onScreenAfter = canvas().localPointToGlobal (centreOf (sliceA));
     EXPECT_NEAR (onScreenAfter.x - onScreenBefore.x, 50.0f, 1.0f);
@@ -357,8 +290,8 @@ TEST_F (StageCanvasTest, AMiddleClickOnTheSelectionFrameOnlyPans)
     // On A's frame: a click there would be handed to the item under it.
     for (auto at : { centreOf (sliceA), stageToCanvas ({ 950, 530 }) })
     {
-        press (at, {}, middle);
-        release (at);
+        mouse.press (at, {}, middle);
+        mouse.release (at);
 
         EXPECT_FALSE (window.zoomport.isPanMode());
         EXPECT_FALSE (controller.isPanMode());
@@ -378,10 +311,7 @@ TEST_F (StageCanvasTest, TheWheelZoomsAboutThePointUnderTheMouse)
     juce::Desktop::setMousePosition (screenPoint.roundToInt());
     pump();
 
-    juce::MouseWheelDetails wheel {};
-    wheel.deltaY = 0.8f;
-    window.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
-                                        window.getLocalPoint (&canvas(), target), time += 20, wheel);
+    mouse.wheel (target, 0.8f);
 
     EXPECT_NEAR (window.zoomport.getContentScale(), 0.75f, 1.0e-4f);
     EXPECT_NEAR (controller.getZoom(), 0.75f, 1.0e-4f);
@@ -413,6 +343,37 @@ TEST_F (StageCanvasTest, CtrlAndShiftInvertTheMagnetAndTheProportionsWhileHeld)
     EXPECT_TRUE (controller.snapping);
 }
 
+TEST_F (StageCanvasTest, TheMagnetPullsASliceDroppedNearTheStageCentreOntoIt)
+{
+    open();
+    controller.snapping = true;
+    controller.fireToolsChanged();
+
+    // B, taken by its centre and dropped a few units off the stage centre.
+    mouse.drag (centreOf (sliceB), { 46349.0f, 46333.0f });
+
+    EXPECT_EQ (centreOf (sliceB), Point (46340.0f, 46340.0f));
+}
+
+TEST_F (StageCanvasTest, TheMagnetMirrorsAboutTheStageCentre)
+{
+    // M is dropped with its centre at x 46005, where nothing lies within
+    // reach, and N, the item nearest to it, offers nothing to mirror onto.
+    // Mirrored about the stage centre the point lies 5 from T's left edge
+    // (46680): M lands as far left of the centre as that edge lies right.
+    using namespace StageTest;
+    controller.setScreens ({ screenRecord (wallScreen, "Wall", { sliceRecord (sliceA, "M", { 100, 800, 100, 100 }),
+                                                                 sliceRecord (sliceB, "N", { 695, 700, 60, 60 }),
+                                                                 sliceRecord (sliceC, "T", { 1300, 100, 100, 100 }) }) });
+    open();
+    controller.snapping = true;
+    controller.fireToolsChanged();
+
+    mouse.drag (centreOf (sliceA), { 46005.0f, 46500.0f });
+
+    EXPECT_FLOAT_EQ (centreOf (sliceA).x, 2 * 46340.0f - 46680.0f);
+}
+
 //==============================================================================
 TEST_F (StageCanvasTest, TheRubberBandSelectsCrossedAndEnclosedItems)
 {
@@ -420,15 +381,15 @@ TEST_F (StageCanvasTest, TheRubberBandSelectsCrossedAndEnclosedItems)
     auto commitsBefore = main.commits;
 
     // From empty canvas: B lies wholly inside the band, C is only crossed, A is not touched.
-    press (stageToCanvas ({ 1050, 50 }));
+    mouse.press (stageToCanvas ({ 1050, 50 }));
     EXPECT_TRUE (canvas().getRubberBand().isVisible());
-    dragTo (stageToCanvas ({ 1200, 150 }));
-    dragTo (stageToCanvas ({ 1350, 250 }));
+    mouse.dragTo (stageToCanvas ({ 1200, 150 }));
+    mouse.dragTo (stageToCanvas ({ 1350, 250 }));
     EXPECT_EQ (selection(), Ids ({ sliceB }));
-    dragTo (stageToCanvas ({ 1500, 750 }));
+    mouse.dragTo (stageToCanvas ({ 1500, 750 }));
     EXPECT_EQ (canvas().getRubberBand().getBounds(),
                juce::Rectangle<float> (stageToCanvas ({ 1050, 50 }), stageToCanvas ({ 1500, 750 })).toNearestInt());
-    release (stageToCanvas ({ 1500, 750 }));
+    mouse.release (stageToCanvas ({ 1500, 750 }));
 
     EXPECT_EQ (selection(), Ids ({ sliceB, sliceC }));
     EXPECT_FALSE (canvas().getRubberBand().isVisible());
@@ -441,7 +402,7 @@ TEST_F (StageCanvasTest, TheRubberBandLeavesTheOriginMarkerAlone)
     open();
 
     // The band encloses the stage centre and crosses A's corner.
-    drag (stageToCanvas ({ 990, 580 }), stageToCanvas ({ 940, 520 }));
+    mouse.drag (stageToCanvas ({ 990, 580 }), stageToCanvas ({ 940, 520 }));
 
     EXPECT_EQ (selection(), Ids ({ sliceA }));
     EXPECT_FALSE (manager().isSelectionLocked());
@@ -469,24 +430,24 @@ TEST_F (StageCanvasTest, ALockedGuideIsNeitherPickedNorCaughtNorFramed)
     // Right of the slices, below B: only the guide is there.
     auto onGuideOnly = stageToCanvas ({ 2100, 580 });
     controller.setSelection ({}, true, true);
-    click (onGuideOnly);
+    mouse.click (onGuideOnly);
     EXPECT_EQ (selection(), Ids ({ guideId }));
 
     controller.ItemStateController::setLocked (guideId, true);
     controller.notifySelectionChanged();
     EXPECT_FALSE (canvas().getItems().contains (canvas().getGuideItem()));
 
-    click (onGuideOnly);
+    mouse.click (onGuideOnly);
     EXPECT_TRUE (selection().isEmpty());
 
-    drag (stageToCanvas ({ 2300, 480 }), stageToCanvas ({ 2000, 620 }));
+    mouse.drag (stageToCanvas ({ 2300, 480 }), stageToCanvas ({ 2000, 620 }));
     EXPECT_TRUE (selection().isEmpty());
     EXPECT_EQ (canvas().getItemsBounds(), framedWithoutGuide);
 
     controller.ItemStateController::setLocked (guideId, false);
     controller.notifySelectionChanged();
     EXPECT_EQ (canvas().getItems().getLast(), canvas().getGuideItem());
-    click (onGuideOnly);
+    mouse.click (onGuideOnly);
     EXPECT_EQ (selection(), Ids ({ guideId }));
 }
 
@@ -532,13 +493,13 @@ TEST_F (StageCanvasTest, AnAltDragLeavesACopyWhereTheFocalWasDropped)
     open();
 
     auto start = centreOf (focalId);
-    press (start, alt);
-    dragTo (start + Point (20.0f, 0.0f));
+    mouse.press (start, alt);
+    mouse.dragTo (start + Point (20.0f, 0.0f));
     EXPECT_EQ (canvas().getGhostItems().size(), 1);
     EXPECT_TRUE (canvas().getGhostItems()[0]->isVisible());
-    dragTo (start + Point (50.0f, 0.0f));
-    dragTo (start + Point (80.0f, 0.0f));
-    release (start + Point (80.0f, 0.0f));
+    mouse.dragTo (start + Point (50.0f, 0.0f));
+    mouse.dragTo (start + Point (80.0f, 0.0f));
+    mouse.release (start + Point (80.0f, 0.0f));
 
     auto& focals = controller.getCurrentLook()->getFocals();
     ASSERT_EQ (focals.size(), 2);
@@ -562,15 +523,15 @@ TEST_F (StageCanvasTest, ReleasingAltBeforeTheDropMovesWithoutCopying)
     open();
 
     auto start = centreOf (focal->getUid());
-    press (start, alt);
-    dragTo (start + Point (20.0f, 0.0f));
-    dragTo (start + Point (40.0f, 0.0f));
+    mouse.press (start, alt);
+    mouse.dragTo (start + Point (20.0f, 0.0f));
+    mouse.dragTo (start + Point (40.0f, 0.0f));
     EXPECT_TRUE (canvas().getGhostItems()[0]->isVisible());
 
     setKeysHeld ({});
     EXPECT_FALSE (canvas().getGhostItems()[0]->isVisible());
-    dragTo (start + Point (60.0f, 0.0f));
-    release (start + Point (60.0f, 0.0f));
+    mouse.dragTo (start + Point (60.0f, 0.0f));
+    mouse.release (start + Point (60.0f, 0.0f));
 
     EXPECT_EQ (controller.getCurrentLook()->getFocals().size(), 1);
     EXPECT_EQ (centreOf (focal->getUid()), start + Point (60.0f, 0.0f));
@@ -590,9 +551,9 @@ TEST_F (StageCanvasTest, AltCopiesOnlyOnAMove)
 
     struct Gesture { const char* what; std::function<void()> run; };
     const Gesture gestures[] {
-        { "a click with Alt", [&] { click (start, alt); } },
-        { "an Alt-scale about the centre", [&] { drag (handle (8), handle (8) + Point (40.0f, 30.0f), alt); } },
-        { "an Alt-rotate", [&] { drag (handle (9), handle (9) + Point (60.0f, 10.0f), alt); } },
+        { "a click with Alt", [&] { mouse.click (start, alt); } },
+        { "an Alt-scale about the centre", [&] { mouse.drag (handle (8), handle (8) + Point (40.0f, 30.0f), alt); } },
+        { "an Alt-rotate", [&] { mouse.drag (handle (9), handle (9) + Point (60.0f, 10.0f), alt); } },
         { "an Alt-nudge", [&]
           {
               juce::ModifierKeys::currentModifiers = alt;
@@ -618,7 +579,7 @@ TEST_F (StageCanvasTest, AltCopiesOnlyOnAMove)
     }
 
     // A rubber band released with Alt keeps what it caught.
-    drag (stageToCanvas ({ 1250, 250 }), stageToCanvas ({ 1400, 420 }), alt);
+    mouse.drag (stageToCanvas ({ 1250, 250 }), stageToCanvas ({ 1400, 420 }), alt);
     EXPECT_EQ (selection(), Ids ({ focalId }));
     EXPECT_EQ (controller.getCurrentLook()->getFocals().size(), 1);
     EXPECT_EQ (countUndoSteps ("Duplicate Focal(s)"), 0);
@@ -638,25 +599,25 @@ TEST_F (StageCanvasTest, ClicksOnCoveredPartsToggleTheSlicesOfASelectedFocal)
     auto offPart = stageToCanvas ({ 1030, 150 });
 
     // On a focal that is not selected the part takes the click and only selects the focal.
-    click (onPart);
+    mouse.click (onPart);
     pump();
     EXPECT_EQ (selection(), Ids ({ focalId }));
     EXPECT_TRUE (focal->excludedIds.isEmpty());
 
     // On the selected focal the press lands on the frame and is handed to the part.
-    click (onPart);
+    mouse.click (onPart);
     pump();
     EXPECT_EQ (focal->excludedIds, Ids ({ sliceB }));
     EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 1);
     EXPECT_TRUE (canvas().getGhostItems().isEmpty());
 
-    click (onPart);
+    mouse.click (onPart);
     pump();
     EXPECT_TRUE (focal->excludedIds.isEmpty());
     EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 2);
 
     // A click on the frame off the covered part changes nothing.
-    click (offPart);
+    mouse.click (offPart);
     pump();
     EXPECT_TRUE (focal->excludedIds.isEmpty());
     EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 2);
@@ -697,17 +658,17 @@ TEST_F (StageCanvasTest, TwinsMirrorAboutTheStageCentre)
     // While a drag moves the focal, a line joins it to its twin; the drop ends it.
     controller.setSelection ({}, true, true);
     auto start = centreOf (focal->getUid());
-    press (start);
-    dragTo (start + Point (50.0f, 0.0f));
-    dragTo (start + Point (100.0f, 0.0f));
+    mouse.press (start);
+    mouse.dragTo (start + Point (50.0f, 0.0f));
+    mouse.dragTo (start + Point (100.0f, 0.0f));
     EXPECT_EQ (canvas().getTwinLineFocals(), Ids ({ focal->getUid() }));
     EXPECT_NEAR (placedCentre (*twin).x, 92680.0f - placedCentre (*focal).x, 0.05f);
-    release (start + Point (100.0f, 0.0f));
+    mouse.release (start + Point (100.0f, 0.0f));
     EXPECT_TRUE (canvas().getTwinLineFocals().isEmpty());
 
     // Dragged back so the focal is centred at (47340, 46000).
     start = centreOf (focal->getUid());
-    drag (start, start + Point (47340.0f, 46000.0f) - placedCentre (*focal));
+    mouse.drag (start, start + Point (47340.0f, 46000.0f) - placedCentre (*focal));
 
     // A focal centred at (47340, 46000) has its twin centred at (45340, 46000).
     EXPECT_NEAR (placedCentre (*focal).x, 47340.0f, 0.5f);
@@ -730,7 +691,7 @@ TEST_F (StageCanvasTest, TwinsDraggedTogetherEachMoveByTheGesture)
 
     auto focalStart = placedCentre (*focal), twinStart = placedCentre (*twin);
     auto start = centreOf (focal->getUid());
-    drag (start, start + Point (50.0f, 0.0f));
+    mouse.drag (start, start + Point (50.0f, 0.0f));
 
     EXPECT_NEAR (placedCentre (*focal).x, focalStart.x + 50.0f, 0.05f);
     EXPECT_NEAR (placedCentre (*twin).x, twinStart.x + 50.0f, 0.05f);
@@ -747,11 +708,11 @@ TEST_F (StageCanvasTest, AFocalRemovedDuringADragLeavesNothingBehind)
     open();
 
     auto start = centreOf (focal->getUid());
-    press (start, alt);
-    dragTo (start + Point (20.0f, 0.0f));
-    dragTo (start + Point (30.0f, 0.0f));
+    mouse.press (start, alt);
+    mouse.dragTo (start + Point (20.0f, 0.0f));
+    mouse.dragTo (start + Point (30.0f, 0.0f));
     setKeysHeld ({});
-    dragTo (start + Point (40.0f, 0.0f));
+    mouse.dragTo (start + Point (40.0f, 0.0f));
     ASSERT_FALSE (canvas().getTwinLineFocals().isEmpty());
 
     // Delete pressed mid-drag: the item under the mouse goes, and with it
@@ -760,8 +721,8 @@ TEST_F (StageCanvasTest, AFocalRemovedDuringADragLeavesNothingBehind)
     EXPECT_EQ (canvas().getFocalItems().size(), 1);
     canvas().createComponentSnapshot ({ 46000, 45800, 800, 400 });
 
-    dragTo (start + Point (60.0f, 0.0f));
-    release (start + Point (60.0f, 0.0f));
+    mouse.dragTo (start + Point (60.0f, 0.0f));
+    mouse.release (start + Point (60.0f, 0.0f));
     pump();
 
     ASSERT_EQ (controller.getCurrentLook()->getFocals().size(), 1);
@@ -774,7 +735,7 @@ TEST_F (StageCanvasTest, AFocalRemovedDuringADragLeavesNothingBehind)
     EXPECT_EQ (countUndoSteps ("Move Stage Items"), 1);
 
     // The next press works as ever.
-    click (centreOf (twin->getUid()));
+    mouse.click (centreOf (twin->getUid()));
     EXPECT_EQ (selection(), Ids ({ twin->getUid() }));
 }
 

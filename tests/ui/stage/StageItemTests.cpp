@@ -4,6 +4,7 @@
 
 #include "app/ItemId.h"
 #include "app/Palette.h"
+#include "tests/support/ControllerTestSupport.h"
 #include "tests/ui/stage/StageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -275,17 +276,6 @@ protected:
         return button != nullptr ? button->getBounds() : juce::Rectangle<int> (-1, -1, -1, -1);
     }
 
-    static int countUndoSteps (const juce::String& name)
-    {
-        int count = 0;
-
-        for (auto& step : FileLess::getUndoManager().getUndoDescriptions())
-            if (step == name)
-                ++count;
-
-        return count;
-    }
-
     KorvController controller { KorvController::StartupJobs::skip };
     FocalSlice* focal = nullptr;
     FocalStageItem item;
@@ -350,13 +340,13 @@ TEST_F (FocalItemTest, OnASelectedFocalAClickExcludesAndIncludesTheSlice)
     pump();
     EXPECT_TRUE (focal->excludedIds.contains (smallSlice));
     EXPECT_FALSE (part->getToggleState());
-    EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 1);
+    EXPECT_EQ (ControllerTest::countUndoSteps ("Change Focal Coverage"), 1);
 
     part->triggerClick();
     pump();
     EXPECT_FALSE (focal->excludedIds.contains (smallSlice));
     EXPECT_TRUE (part->getToggleState());
-    EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 2);
+    EXPECT_EQ (ControllerTest::countUndoSteps ("Change Focal Coverage"), 2);
 }
 
 TEST_F (FocalItemTest, OnAnUnselectedFocalAClickOnlySelectsIt)
@@ -378,7 +368,7 @@ TEST_F (FocalItemTest, OnAnUnselectedFocalAClickOnlySelectsIt)
         EXPECT_EQ (part->getToggleState(), wasIncluded);
     }
 
-    EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 0);
+    EXPECT_EQ (ControllerTest::countUndoSteps ("Change Focal Coverage"), 0);
 }
 
 TEST_F (FocalItemTest, ExcludedPartsHideWhileTheFocalIsNotSelected)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KorvController.h"
+#include "tests/ui/stage/StageMouse.h"
 #include "tests/ui/toolkit/X11ErrorTolerance.h"
 #include "ui/stage/StageComponent.h"
 #include "ui/stage/ZoomportComponent.h"

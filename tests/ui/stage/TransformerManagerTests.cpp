@@ -2,12 +2,12 @@
 
 #include "app/StageController.h"
 #include "app/ToolController.h"
+#include "tests/ui/stage/StageMouse.h"
+#include "tests/ui/toolkit/X11ErrorTolerance.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <dlfcn.h>
-#include <utility>
 
 namespace
 {
@@ -75,29 +75,6 @@ namespace
         Items items;
     };
 
-    int ignoreXError (void*, void*) { return 0; }
-
-    // A test process lacks the application's forgiving X error handler, which
-    // a bare X server without a window manager needs.
-    void ignoreXErrorsLikeTheApplication()
-    {
-        static bool done = false;
-
-        if (std::exchange (done, true))
-            return;
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD))
-        {
-            using Handler = int (*) (void*, void*);
-            using SetErrorHandler = Handler (*) (Handler);
-
-            if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler (ignoreXError);
-
-            dlclose (x11);
-        }
-    }
-
     void expectNear (Point actual, Point expected, const juce::String& what = {})
     {
         EXPECT_NEAR (actual.x, expected.x, tolerance) << what;
@@ -137,9 +114,10 @@ protected:
     void SetUp() override
     {
         setModifiers ({});
-        ignoreXErrorsLikeTheApplication();
+        X11ErrorTolerance::install();
 
         canvas.setBounds (0, 0, 1000, 800);
+        manager.setStageCentre (canvas.getLocalBounds().getCentre());
         window.setBounds (0, 0, 1000, 800);
         window.addAndMakeVisible (canvas);
         window.setVisible (true);
@@ -194,44 +172,6 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
-    void sendMouse (Point position, juce::ModifierKeys mods)
-    {
-        auto* peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-        time += 20;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-    }
-
-    // The current modifiers are set before each event, as a held key would set them.
-    void press (Point p, juce::ModifierKeys keys = {})
-    {
-        keysHeld = keys;
-        setModifiers (keys);
-        sendMouse (p, keys.withFlags (juce::ModifierKeys::leftButtonModifier));
-    }
-
-    void dragTo (Point p)
-    {
-        setModifiers (keysHeld);
-        sendMouse (p, keysHeld.withFlags (juce::ModifierKeys::leftButtonModifier));
-    }
-
-    void release (Point p)
-    {
-        setModifiers (keysHeld);
-        sendMouse (p, keysHeld);
-        setModifiers ({});
-    }
-
-    void drag (Point from, Point to, juce::ModifierKeys keys = {})
-    {
-        press (from, keys);
-        dragTo (from + (to - from) * 0.5f);
-        dragTo (to);
-        release (to);
-    }
-
     // A press event on the canvas, for picking without going through the window.
     juce::MouseEvent pressEventAt (Point p, juce::ModifierKeys mods = {})
     {
@@ -247,8 +187,7 @@ protected:
     juce::OwnedArray<TestItem> ownedItems;
     ToolController tools;
     juce::StringArray log;
-    juce::ModifierKeys keysHeld;
-    juce::int64 time = juce::Time::currentTimeMillis();
+    StageTest::Mouse mouse { window };
 };
 
 //==============================================================================
@@ -313,13 +252,13 @@ TEST_F (TransformerManagerTest, APressOnTheCanvasSelectsThroughTheWindow)
     auto& a = addItem ({ 100, 100, 100, 100 });
     addItem ({ 300, 100, 100, 100 });
 
-    press ({ 150, 150 });
-    release ({ 150, 150 });
+    mouse.press ({ 150, 150 });
+    mouse.release ({ 150, 150 });
     EXPECT_EQ (manager.getSelectedItems(), Items ({ &a }));
     EXPECT_EQ (manager.getAllItems(), canvas.items);
 
-    press ({ 700, 700 });
-    release ({ 700, 700 });
+    mouse.press ({ 700, 700 });
+    mouse.release ({ 700, 700 });
     EXPECT_TRUE (manager.getSelectedItems().isEmpty());
 }
 
@@ -376,9 +315,9 @@ TEST_F (TransformerManagerTest, DraggingMovesOneItemInItsOwnAxes)
     juce::Array<Transform> told;
     a.onTransformChanged = [&told] (Transform t) { told.add (t); };
 
-    drag ({ 150, 150 }, { 180, 170 });
+    mouse.drag ({ 150, 150 }, { 180, 170 });
     expectNear (placedBounds (a), { 130, 120, 100, 100 });
-    EXPECT_EQ (log.joinIntoString (","), "started,transforming 0,transforming 0,ended");
+    EXPECT_EQ (log.joinIntoString (","), "started,transforming 0,transforming 0,transforming 0,ended");
     ASSERT_FALSE (told.isEmpty());
     expectNear (Point (told.getLast().transform.getTranslationX(), told.getLast().transform.getTranslationY()), { 30, 20 });
 
@@ -386,7 +325,7 @@ TEST_F (TransformerManagerTest, DraggingMovesOneItemInItsOwnAxes)
     a.place (juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi, 150, 150), juce::MathConstants<float>::halfPi);
     select ({ &a });
     auto before = a.getCentre();
-    drag ({ 150, 150 }, { 190, 160 });
+    mouse.drag ({ 150, 150 }, { 190, 160 });
     expectNear (a.getCentre(), before + Point (40, 10));
     EXPECT_FLOAT_EQ (a.getRotation(), juce::MathConstants<float>::halfPi);
 }
@@ -397,7 +336,7 @@ TEST_F (TransformerManagerTest, DraggingSeveralItemsMovesThemAllAndRefitsTheFram
     auto& b = addItem ({ 300, 300, 50, 50 });
     select ({ &a, &b });
 
-    drag ({ 150, 150 }, { 160, 130 });
+    mouse.drag ({ 150, 150 }, { 160, 130 });
     expectNear (placedBounds (a), { 110, 80, 100, 100 });
     expectNear (placedBounds (b), { 310, 280, 50, 50 });
     expectNear (placedBounds (manager), { 110, 80, 250, 250 });
@@ -419,7 +358,7 @@ TEST (TransformerManagerDirections, ShiftRestrictsAMoveToEightDirections)
 TEST_F (TransformerManagerTest, ShiftDragMovesAlongTheNearestDirection)
 {
     auto& a = addItem ({ 100, 100, 100, 100 });
-    drag ({ 150, 150 }, { 160, 147 }, shift);
+    mouse.drag ({ 150, 150 }, { 160, 147 }, shift);
     expectNear (placedBounds (a), { 110, 100, 100, 100 });
 }
 
@@ -432,12 +371,12 @@ TEST_F (TransformerManagerTest, SnapsTheGrabbedPointOntoOtherItems)
 
     // The centre is grabbed; it lands 5 left of and 3 below the other item's
     // left edge and centre line, and is pulled onto them.
-    press ({ 150, 150 });
-    dragTo ({ 250, 150 });
-    dragTo ({ 395, 153 });
+    mouse.press ({ 150, 150 });
+    mouse.dragTo ({ 250, 150 });
+    mouse.dragTo ({ 395, 153 });
     EXPECT_EQ (manager.getXGuides(), juce::Array<float> ({ 400.0f }));
     EXPECT_EQ (manager.getYGuides(), juce::Array<float> ({ 150.0f }));
-    release ({ 395, 153 });
+    mouse.release ({ 395, 153 });
 
     expectNear (placedBounds (a), { 350, 100, 100, 100 });
     EXPECT_TRUE (tools.snapping);
@@ -454,7 +393,7 @@ TEST_F (TransformerManagerTest, SnapCorrectionIsTurnedIntoAnItemsOwnAxes)
     expectNear (a.getCentre(), { 150, 150 });
     setMagnet (true);
 
-    drag ({ 150, 150 }, { 396, 148 });
+    mouse.drag ({ 150, 150 }, { 396, 148 });
     expectNear (a.getCentre(), { 400, 150 });
     EXPECT_FLOAT_EQ (a.getRotation(), quarter);
 }
@@ -465,20 +404,20 @@ TEST_F (TransformerManagerTest, CtrlInvertsTheMagnetForTheDragOnly)
     addItem ({ 400, 100, 100, 100 });
     setMagnet (true);
 
-    press ({ 150, 150 }, ctrl);
-    dragTo ({ 250, 150 });
-    dragTo ({ 395, 153 });
+    mouse.press ({ 150, 150 }, ctrl);
+    mouse.dragTo ({ 250, 150 });
+    mouse.dragTo ({ 395, 153 });
     EXPECT_FALSE (manager.isSnapping());
     EXPECT_TRUE (manager.getXGuides().isEmpty());
     EXPECT_TRUE (manager.getYGuides().isEmpty());
-    release ({ 395, 153 });
+    mouse.release ({ 395, 153 });
 
     expectNear (placedBounds (a), { 345, 103, 100, 100 });
     EXPECT_TRUE (tools.snapping) << "the magnet setting itself is unchanged";
 
     // With the magnet off, Ctrl snaps.
     setMagnet (false);
-    drag ({ 395, 153 }, { 401, 153 }, ctrl);
+    mouse.drag ({ 395, 153 }, { 401, 153 }, ctrl);
     expectNear (placedBounds (a), { 350, 100, 100, 100 });
     EXPECT_FALSE (tools.snapping);
 }
@@ -502,10 +441,10 @@ TEST_F (TransformerManagerTest, ScalesWithAndWithoutKeepingProportions)
         select ({ &a });
         log.clear();
 
-        drag ({ 300, 200 }, { 420, 200 }, c.mods);
+        mouse.drag ({ 300, 200 }, { 420, 200 }, c.mods);
         expectNear (placedBounds (a), c.expected, 0.01f);
         expectNear (placedBounds (manager), c.expected, 0.01f);
-        EXPECT_EQ (log.joinIntoString (","), "started,transforming 1,transforming 1,ended");
+        EXPECT_EQ (log.joinIntoString (","), "started,transforming 1,transforming 1,transforming 1,ended");
     }
 }
 
@@ -516,9 +455,9 @@ TEST_F (TransformerManagerTest, ACornerDraggedPastTheOppositeOneIsIgnored)
     select ({ &a });
     log.clear();
 
-    press ({ 300, 200 });
-    dragTo ({ 40, 200 });
-    release ({ 40, 200 });
+    mouse.press ({ 300, 200 });
+    mouse.dragTo ({ 40, 200 });
+    mouse.release ({ 40, 200 });
     expectNear (placedBounds (a), { 100, 100, 200, 100 });
     expectNear (placedBounds (manager), { 100, 100, 200, 100 });
     EXPECT_EQ (log.joinIntoString (","), "started,ended");
@@ -559,7 +498,7 @@ TEST_F (TransformerManagerTest, ScalingOneTurnedItemKeepsItsTurn)
     // bottom middle of the canvas frame; dragging it down by 50 widens the item.
     expectNear (manager.widget.getHandlePoints()[5], { 150, 200 });
     auto grab = manager.widget.getHandleDragger (5).getBounds().getCentre().toFloat();
-    drag (grab, grab + Point (0, 50));
+    mouse.drag (grab, grab + Point (0, 50));
 
     expectNear (placedBounds (a), { 100, 100, 100, 150 });
     EXPECT_FLOAT_EQ (a.getRotation(), quarter);
@@ -573,7 +512,7 @@ TEST_F (TransformerManagerTest, ScalingSeveralItemsScalesTheirLayout)
     manager.setKeepProportions (false);
     select ({ &a, &b });
 
-    drag ({ 400, 200 }, { 500, 200 });
+    mouse.drag ({ 400, 200 }, { 500, 200 });
     expectNear (placedBounds (a), { 100, 100, 133.333f, 100 }, 0.01f);
     expectNear (placedBounds (b), { 366.667f, 100, 133.333f, 100 }, 0.01f);
     expectNear (placedBounds (manager), { 100, 100, 400, 100 }, 0.01f);
@@ -600,7 +539,7 @@ TEST_F (TransformerManagerTest, RotatingOneItemSetsItsRotation)
     auto handle = manager.widget.getHandlePoints()[TransformerWidget::rotateHandle];
     expectNear (handle, { 200, 112.5f });
     auto grab = manager.widget.getRotateDragger().getBounds().getCentre().toFloat();
-    drag (grab, grab + Point (88, 88));
+    mouse.drag (grab, grab + Point (88, 88));
     EXPECT_NEAR (a.getRotation(), juce::MathConstants<float>::halfPi, 1.0e-5f);
     expectNear (a.getCentre(), { 200, 200 });
     EXPECT_NEAR (manager.getRotation(), a.getRotation(), 1.0e-6f);
@@ -668,7 +607,7 @@ TEST_F (TransformerManagerTest, ALockedMemberStopsEveryGesture)
     manager.setRotation (1.0f);
 
     // A press on the locked item itself selects it alone and tries to move it.
-    drag ({ 350, 150 }, { 400, 200 });
+    mouse.drag ({ 350, 150 }, { 400, 200 });
     EXPECT_EQ (manager.getSelectedItems(), Items ({ &b }));
 
     expectNear (placedBounds (a), { 100, 100, 100, 100 });
@@ -728,15 +667,15 @@ TEST_F (TransformerManagerTest, AClickIsOfferedToTheSelectionFirstThenToEveryIte
     select ({ &a });
 
     // Not taken by the selection, the click goes to every item from the last.
-    press ({ 160, 160 });
-    release ({ 160, 160 });
+    mouse.press ({ 160, 160 });
+    mouse.release ({ 160, 160 });
     EXPECT_EQ (a.clicks, 2);
     EXPECT_EQ (b.clicks, 1);
     EXPECT_EQ (log.joinIntoString (","), "started");
 
     a.takesClick = true;
-    press ({ 160, 160 });
-    release ({ 160, 160 });
+    mouse.press ({ 160, 160 });
+    mouse.release ({ 160, 160 });
     EXPECT_EQ (a.clicks, 3);
     EXPECT_EQ (b.clicks, 1);
 }
@@ -941,7 +880,7 @@ TEST_F (TransformerManagerTest, SnapTargetsAreTheUnselectedShowingItems)
 
     select ({ &a });
     EXPECT_EQ (manager.getSnapTargets().getNumTargets(), 1);
-    EXPECT_EQ (manager.getSnapTargets().getStageCentre(), b.getBounds().getCentre());
+    EXPECT_EQ (manager.getSnapTargets().getStageCentre(), canvas.getLocalBounds().getCentre()) << "the stage's, not b's";
 
     // Visible items on a stage that does not show do not show either.
     canvas.setVisible (false);

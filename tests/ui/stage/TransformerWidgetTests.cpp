@@ -1,9 +1,11 @@
 #include "ui/stage/TransformerWidget.h"
 
+#include "tests/ui/stage/StageMouse.h"
+#include "tests/ui/toolkit/X11ErrorTolerance.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <dlfcn.h>
 
 namespace
 {
@@ -52,34 +54,6 @@ namespace
         return { (int) p.x - size, (int) p.y - size, 2 * size, 2 * size };
     }
 
-    // On a bare X server without a window manager JUCE asks for a few
-    // window-manager properties that do not exist. A standalone application
-    // ignores such X errors through JUCE's own handler; a test process does
-    // not get that handler, so Xlib's default one would end the process.
-    // Install the same forgiving handler here.
-    int ignoreXError (void*, void*) { return 0; }
-
-    void ignoreXErrorsLikeTheApplication()
-    {
-        static bool done = false;
-
-        if (done)
-            return;
-
-        done = true;
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD))
-        {
-            using Handler = int (*) (void*, void*);
-            using SetErrorHandler = Handler (*) (Handler);
-
-            if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler (ignoreXError);
-
-            dlclose (x11);
-        }
-    }
-
     void saveSnapshotIfAsked (const juce::Image& image, const juce::String& name)
     {
         auto dir = juce::SystemStats::getEnvironmentVariable ("KORV_SNAPSHOT_DIR", {});
@@ -105,7 +79,7 @@ protected:
         canvas.addAndMakeVisible (widget);
         widget.setBounds (canvas.getLocalBounds());
 
-        ignoreXErrorsLikeTheApplication();
+        X11ErrorTolerance::install();
         window.setBounds (0, 0, 800, 600);
         window.addAndMakeVisible (canvas);
         window.setVisible (true);
@@ -132,6 +106,7 @@ protected:
 
     void TearDown() override
     {
+        juce::ModifierKeys::currentModifiers = {};
         window.removeFromDesktop();
     }
 
@@ -139,24 +114,6 @@ protected:
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
-
-    void sendMouse (Point position, juce::ModifierKeys mods)
-    {
-        auto* peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-        time += 20;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-    }
-
-    void press (Point p, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
-    {
-        pressed = buttons;
-        sendMouse (p, buttons);
-    }
-
-    void dragTo (Point p)   { sendMouse (p, pressed); }
-    void release (Point p)  { sendMouse (p, pressed.withoutMouseButtons()); pressed = {}; }
 
     juce::Image snapshot (const juce::String& name)
     {
@@ -169,8 +126,7 @@ protected:
     RecordingCanvas canvas;
     TransformerWidget widget;
     Calls calls;
-    juce::ModifierKeys pressed;
-    juce::int64 time = juce::Time::currentTimeMillis();
+    StageTest::Mouse mouse { window };
 };
 
 //==============================================================================
@@ -317,18 +273,18 @@ TEST_F (TransformerWidgetTest, LaysOutDraggersByTheFlags)
 //==============================================================================
 TEST_F (TransformerWidgetTest, PressPicksTheNearestHandlePoint)
 {
-    press ({ 200, 150 });
+    mouse.press ({ 200, 150 });
     EXPECT_EQ (widget.getActiveHandle(), TransformerWidget::centreHandle);
-    release ({ 200, 150 });
+    mouse.release ({ 200, 150 });
     EXPECT_EQ (widget.getActiveHandle(), -1) << "cleared on release";
 
-    press ({ 295, 195 });
+    mouse.press ({ 295, 195 });
     EXPECT_EQ (widget.getActiveHandle(), 8);
-    release ({ 295, 195 });
+    mouse.release ({ 295, 195 });
 
-    press ({ 200, 60 });
+    mouse.press ({ 200, 60 });
     EXPECT_EQ (widget.getActiveHandle(), TransformerWidget::rotateHandle);
-    release ({ 200, 60 });
+    mouse.release ({ 200, 60 });
 
     // The canvas hands on a press that lies far from every handle point.
     auto source = juce::Desktop::getInstance().getMainMouseSource();
@@ -342,9 +298,9 @@ TEST_F (TransformerWidgetTest, PressPicksTheNearestHandlePoint)
 
 TEST_F (TransformerWidgetTest, ClickWithoutMovingIsAClick)
 {
-    press ({ 150, 120 });
-    dragTo ({ 151, 121 }); // below the drag threshold
-    release ({ 151, 121 });
+    mouse.press ({ 150, 120 });
+    mouse.dragTo ({ 151, 121 }); // below the drag threshold
+    mouse.release ({ 151, 121 });
 
     EXPECT_EQ (calls.log.joinIntoString (","), "started,click");
     EXPECT_FALSE (widget.isDraggingNow());
@@ -352,11 +308,11 @@ TEST_F (TransformerWidgetTest, ClickWithoutMovingIsAClick)
 
 TEST_F (TransformerWidgetTest, DraggingTheFrameReportsOffsetsInFrameCoordinates)
 {
-    press ({ 150, 120 });
-    dragTo ({ 170, 125 });
+    mouse.press ({ 150, 120 });
+    mouse.dragTo ({ 170, 125 });
     EXPECT_TRUE (widget.isDraggingNow());
-    dragTo ({ 180, 140 });
-    release ({ 180, 140 });
+    mouse.dragTo ({ 180, 140 });
+    mouse.release ({ 180, 140 });
 
     EXPECT_EQ (calls.log.joinIntoString (","), "started,move,move,ended");
     EXPECT_EQ (calls.moves, listOf<juce::Point<int>> ({ { 20, 5 }, { 30, 20 } }));
@@ -365,18 +321,18 @@ TEST_F (TransformerWidgetTest, DraggingTheFrameReportsOffsetsInFrameCoordinates)
     // A frame shown at twice its size reports half the canvas movement.
     calls = {};
     widget.setFrame ({ 100, 100, 200, 100 }, juce::AffineTransform::scale (2.0f), true, true, true);
-    press ({ 300, 300 });
-    dragTo ({ 340, 320 });
-    release ({ 340, 320 });
+    mouse.press ({ 300, 300 });
+    mouse.dragTo ({ 340, 320 });
+    mouse.release ({ 340, 320 });
     EXPECT_EQ (calls.moves, listOf<juce::Point<int>> ({ { 20, 10 } }));
 }
 
 TEST_F (TransformerWidgetTest, DraggingAHandleReportsDirectionAndLength)
 {
-    press ({ 300, 200 });
+    mouse.press ({ 300, 200 });
     EXPECT_EQ (widget.getActiveHandle(), 8);
-    dragTo ({ 330, 240 });
-    release ({ 330, 240 });
+    mouse.dragTo ({ 330, 240 });
+    mouse.release ({ 330, 240 });
 
     ASSERT_EQ (calls.scaleHandles, juce::Array<int> { 8 });
     EXPECT_EQ (calls.scaleDistances, juce::Array<int> { 50 });
@@ -398,9 +354,9 @@ TEST_F (TransformerWidgetTest, DraggingTheRotateHandleReportsItsAngleAboutTheCen
     for (auto& c : cases)
     {
         calls = {};
-        press ({ 200, 62 });
-        dragTo (c.to);
-        release (c.to);
+        mouse.press ({ 200, 62 });
+        mouse.dragTo (c.to);
+        mouse.release (c.to);
 
         ASSERT_EQ (calls.rotations.size(), 1);
         EXPECT_NEAR (std::abs (calls.rotations[0]), std::abs (c.angle), 1.0e-4f);
@@ -415,9 +371,9 @@ TEST_F (TransformerWidgetTest, RotateHandleOnTheCentreGivesAFiniteAngle)
     auto handle = widget.getHandlePoints()[TransformerWidget::rotateHandle];
     expectNear (handle, { 200, 112.5f }, "rotate handle of a point");
 
-    press (handle);
-    dragTo ({ 200, 150 });
-    release ({ 200, 150 });
+    mouse.press (handle);
+    mouse.dragTo ({ 200, 150 });
+    mouse.release ({ 200, 150 });
 
     ASSERT_EQ (calls.rotations.size(), 1);
     EXPECT_EQ (calls.rotations[0], 0.0f);
@@ -425,12 +381,12 @@ TEST_F (TransformerWidgetTest, RotateHandleOnTheCentreGivesAFiniteAngle)
 
 TEST_F (TransformerWidgetTest, MiddleButtonDragOnAHandleOnlyPans)
 {
-    press ({ 300, 200 }, juce::ModifierKeys::middleButtonModifier);
-    dragTo ({ 350, 260 });
-    dragTo ({ 380, 290 });
+    mouse.press ({ 300, 200 }, {}, StageTest::Mouse::middle);
+    mouse.dragTo ({ 350, 260 });
+    mouse.dragTo ({ 380, 290 });
     EXPECT_EQ (widget.getActiveHandle(), -1);
     EXPECT_FALSE (widget.isDraggingNow());
-    release ({ 380, 290 });
+    mouse.release ({ 380, 290 });
 
     EXPECT_EQ (canvas.forwarded.joinIntoString (","), "down,drag,drag,up");
     EXPECT_FALSE (calls.log.contains ("started"));
@@ -541,8 +497,8 @@ TEST_F (TransformerWidgetTest, DrawsTheFrameAndHandles)
 
 TEST_F (TransformerWidgetTest, DrawsGuidesAndTheActiveHandleWhileDragging)
 {
-    press ({ 300, 200 });
-    dragTo ({ 330, 240 });
+    mouse.press ({ 300, 200 });
+    mouse.dragTo ({ 330, 240 });
     widget.setGuides (true, { 400 }, { 500 });
     auto image = snapshot ("dragging-with-guides");
 
@@ -557,7 +513,7 @@ TEST_F (TransformerWidgetTest, DrawsGuidesAndTheActiveHandleWhileDragging)
     EXPECT_EQ (image.getPixelAt (308, 208), juce::Colours::black);
 
     widget.setGuides (true, { 400 }, { 500 });
-    release ({ 330, 240 });
+    mouse.release ({ 330, 240 });
     image = snapshot ("after-release");
     EXPECT_EQ (image.getPixelAt (10, 400), juce::Colours::black) << "the guides end with the drag";
     EXPECT_NE (image.getPixelAt (92, 92), juce::Colours::black) << "the handles are back";
@@ -634,8 +590,8 @@ TEST_F (TransformerWidgetTest, TheDrawnAreaHoldsEveryPixelDrawnAndLittleMore)
         {
             // A drag on the frame; the guides are those a snap would show.
             auto centre = canvas.localPointToGlobal (Point (200, 150));
-            press (centre);
-            dragTo (centre + Point (30, 0));
+            mouse.press (centre);
+            mouse.dragTo (centre + Point (30, 0));
             widget.setGuides (true, { 250.0f }, { 420.0f });
             ASSERT_TRUE (widget.isDraggingNow()) << label;
         }
@@ -672,7 +628,7 @@ TEST_F (TransformerWidgetTest, TheDrawnAreaHoldsEveryPixelDrawnAndLittleMore)
 
         // Far less than the widget, unless guides cross it.
         if (c.dragging)
-            release (canvas.localPointToGlobal (Point (230, 150)));
+            mouse.release (canvas.localPointToGlobal (Point (230, 150)));
         else
             EXPECT_LT (drawn.getBounds().getWidth() * drawn.getBounds().getHeight(), 800 * 600 / 3) << label;
     }

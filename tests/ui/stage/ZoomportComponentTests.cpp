@@ -1,5 +1,6 @@
 #include "ui/stage/ZoomportComponent.h"
 
+#include "tests/ui/stage/StageMouse.h"
 #include "tests/ui/toolkit/X11ErrorTolerance.h"
 
 #include <gtest/gtest.h>
@@ -99,40 +100,13 @@ protected:
         pump (10);
     }
 
-    void send (Point viewportPoint, juce::ModifierKeys mods)
-    {
-        auto* peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-        time += 20;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                                window.getLocalPoint (&window.zoomport, viewportPoint), mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-    }
-
-    void wheel (Point viewportPoint, float deltaY)
-    {
-        juce::MouseWheelDetails details {};
-        details.deltaY = deltaY;
-        time += 20;
-        window.getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
-                                            window.getLocalPoint (&window.zoomport, viewportPoint), time, details);
-    }
-
-    void drag (Point from, Point to, juce::ModifierKeys button)
-    {
-        send (from, button);
-        send ((from + to) * 0.5f, button);
-        send (to, button);
-        send (to, {});
-    }
-
     ViewportWindow window;
     RecordingContent* content = nullptr;
     juce::Array<float> reports;
     juce::Array<bool> panReports;
     bool spaceHeld = false;
     bool contentClicksSelf = false, contentClicksChildren = false;
-    juce::int64 time = juce::Time::currentTimeMillis();
+    StageTest::Mouse mouse { window.zoomport };
 };
 
 //==============================================================================
@@ -199,14 +173,14 @@ TEST_F (ZoomportTest, StepsOutsideTheRangeAreRefusedButStillReported)
 
 TEST_F (ZoomportTest, TheWheelAndTheKeysZoomAboutTheMouse)
 {
-    const Point mouse (260.0f, 530.0f);
-    moveMouseTo (mouse);
+    const Point pointerAt (260.0f, 530.0f);
+    moveMouseTo (pointerAt);
 
-    auto screenMouse = window.zoomport.localPointToGlobal (mouse);
+    auto screenMouse = window.zoomport.localPointToGlobal (pointerAt);
     auto underMouse = contentPointAtScreen (screenMouse);
 
     // The wheel reaches the viewport through the content under the mouse.
-    wheel (mouse, 0.8f);
+    mouse.wheel (pointerAt, 0.8f);
     EXPECT_NEAR (zoomport().getContentScale(), 0.075f * 1.5f, 1.0e-5f);
 
     auto check = [&] (const char* step)
@@ -225,8 +199,8 @@ TEST_F (ZoomportTest, TheWheelAndTheKeysZoomAboutTheMouse)
     EXPECT_TRUE (zoomport().keyPressed (juce::KeyPress ('-', juce::ModifierKeys::ctrlModifier, 0), nullptr));
     check ("Ctrl+-");
 
-    zoomport().mouseMagnify ({ juce::Desktop::getInstance().getMainMouseSource(), mouse, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                               &zoomport(), &zoomport(), juce::Time::getCurrentTime(), mouse, juce::Time::getCurrentTime(), 1, false },
+    zoomport().mouseMagnify ({ juce::Desktop::getInstance().getMainMouseSource(), pointerAt, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                               &zoomport(), &zoomport(), juce::Time::getCurrentTime(), pointerAt, juce::Time::getCurrentTime(), 1, false },
                              1.3f);
     check ("pinch");
 
@@ -255,7 +229,7 @@ TEST_F (ZoomportTest, TheMiddleButtonPansUntilItIsReleased)
 {
     // Outside the fitted content, the press reaches the viewport itself.
     auto anchor = onScreen ({ 0.0f, 0.0f });
-    drag ({ 50.0f, 400.0f }, { 150.0f, 450.0f }, juce::ModifierKeys::middleButtonModifier);
+    mouse.drag ({ 50.0f, 400.0f }, { 150.0f, 450.0f }, {}, juce::ModifierKeys::middleButtonModifier);
 
     EXPECT_NEAR (onScreen ({ 0.0f, 0.0f }).x, anchor.x + 100.0f, 1.0f);
     EXPECT_NEAR (onScreen ({ 0.0f, 0.0f }).y, anchor.y + 50.0f, 1.0f);
@@ -271,14 +245,14 @@ TEST_F (ZoomportTest, AHandToolPanOutlivesReleasesAndOtherKeys)
 
     // The content takes no clicks, so a left drag over it pans.
     auto anchor = onScreen ({ 5000.0f, 5000.0f });
-    drag ({ 500.0f, 400.0f }, { 440.0f, 380.0f }, juce::ModifierKeys::leftButtonModifier);
+    mouse.drag ({ 500.0f, 400.0f }, { 440.0f, 380.0f }, {}, juce::ModifierKeys::leftButtonModifier);
     EXPECT_NEAR (onScreen ({ 5000.0f, 5000.0f }).x, anchor.x - 60.0f, 1.0f);
     EXPECT_NEAR (onScreen ({ 5000.0f, 5000.0f }).y, anchor.y - 20.0f, 1.0f);
     EXPECT_TRUE (zoomport().isPanMode());
 
     // Neither a middle-button release nor a key that is not the space bar
     // ends the hand tool's pan.
-    drag ({ 50.0f, 400.0f }, { 80.0f, 400.0f }, juce::ModifierKeys::middleButtonModifier);
+    mouse.drag ({ 50.0f, 400.0f }, { 80.0f, 400.0f }, {}, juce::ModifierKeys::middleButtonModifier);
     EXPECT_TRUE (zoomport().isPanMode());
 
     EXPECT_FALSE (zoomport().keyStateChanged (true, &zoomport()));
@@ -296,7 +270,7 @@ TEST_F (ZoomportTest, TheSpaceBarPansWhileHeld)
     EXPECT_TRUE (contentIgnoresClicks());
 
     // A middle-button release does not end a pan the space bar holds.
-    drag ({ 50.0f, 400.0f }, { 80.0f, 400.0f }, juce::ModifierKeys::middleButtonModifier);
+    mouse.drag ({ 50.0f, 400.0f }, { 80.0f, 400.0f }, {}, juce::ModifierKeys::middleButtonModifier);
     EXPECT_TRUE (zoomport().isPanMode());
 
     spaceHeld = false;
@@ -307,16 +281,16 @@ TEST_F (ZoomportTest, TheSpaceBarPansWhileHeld)
 
 TEST_F (ZoomportTest, ItsOwnRubberBandShowsWhileDraggingAndOnlyTellsTheContent)
 {
-    send ({ 20.0f, 100.0f }, juce::ModifierKeys::leftButtonModifier);
-    send ({ 60.0f, 160.0f }, juce::ModifierKeys::leftButtonModifier);
-    send ({ 90.0f, 200.0f }, juce::ModifierKeys::leftButtonModifier);
+    mouse.press ({ 20.0f, 100.0f });
+    mouse.dragTo ({ 60.0f, 160.0f });
+    mouse.dragTo ({ 90.0f, 200.0f });
 
     auto& band = zoomport().getRubberBand();
     EXPECT_TRUE (band.isVisible());
     EXPECT_EQ (band.getBounds(), juce::Rectangle<int> (20, 100, 70, 100));
     EXPECT_NEAR (band.getAlpha(), 0.5f, 0.01f);
 
-    send ({ 90.0f, 200.0f }, {});
+    mouse.release ({ 90.0f, 200.0f });
     EXPECT_FALSE (band.isVisible());
     ASSERT_EQ (content->bands.size(), 1);
     EXPECT_EQ (content->bands[0], content->getLocalArea (&zoomport(), juce::Rectangle<int> (20, 100, 70, 100)));

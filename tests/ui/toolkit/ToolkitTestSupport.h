@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/MessageLoop.h"
 #include "tests/ui/toolkit/X11ErrorTolerance.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,22 +15,9 @@ namespace ToolkitTest
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    // Runs the message loop until the condition holds or the time is up; for
-    // animations, whose pace depends on how busy the machine is.
-    inline bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds = 5000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            pump (10);
-        }
-
-        return true;
-    }
+    // Runs the message loop until the condition holds, or false when the
+    // generous deadline is up.
+    using MessageLoop::pumpUntil;
 
     // Installs a look-and-feel as the application's default for one test.
     struct ScopedDefaultLookAndFeel
