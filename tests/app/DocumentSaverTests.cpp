@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/DocumentSaver.h"
+#include "tests/support/MessageLoop.h"
 
 #include <atomic>
 
@@ -9,10 +10,20 @@ namespace
     // A save that takes a while and notes when it ran.
     struct SlowSaves
     {
+        SlowSaves()     { released.signal(); }
+
+        // Keeps the saves from running until release(), or for ten seconds
+        // when nobody releases them (a save run by the asking thread itself).
+        void holdBack() { released.reset(); }
+        void release()  { released.signal(); }
+
         DocumentSaver::Job job (int number, bool result = true)
         {
             return [this, number, result]
             {
+                if (! released.wait (10000))
+                    released.signal();
+
                 if (running++ != 0)
                     overlapped = true;
 
@@ -30,6 +41,7 @@ namespace
             return order;
         }
 
+        juce::WaitableEvent released { true };
         juce::CriticalSection lock;
         juce::Array<int> order;
         std::atomic<int> running { 0 };
@@ -48,11 +60,14 @@ TEST (DocumentSaver, SavesOneAtATimeInTheOrderAskedAndReportsEachOnTheMessageThr
         reported.add (juce::String (number) + (written ? "+" : "-"));
     };
 
+    saves.holdBack();
+
     for (int i = 1; i <= 5; ++i)
         saver.save (i, saves.job (i, i != 3));
 
     // Asking returns at once; the saves run elsewhere.
-    EXPECT_LT (saves.ran().size(), 5);
+    EXPECT_TRUE (saves.ran().isEmpty());
+    saves.release();
 
     saver.waitUntilSaved();
     EXPECT_EQ (saves.ran(), juce::Array<int> ({ 1, 2, 3, 4, 5 }));
@@ -61,8 +76,7 @@ TEST (DocumentSaver, SavesOneAtATimeInTheOrderAskedAndReportsEachOnTheMessageThr
 
     // Without waiting, the results arrive through the message loop.
     saver.save (6, saves.job (6));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    EXPECT_EQ (reported.size(), 6);
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return reported.size() == 6; }));
     EXPECT_EQ (reported[5], "6+");
 }
 
@@ -79,7 +93,7 @@ TEST (DocumentSaver, GoingAwayWaitsForEverySaveAndReportsNone)
     }
 
     EXPECT_EQ (saves.ran(), juce::Array<int> ({ 1, 2, 3, 4 }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (MessageLoop::handleMessagesPostedSoFar());
     EXPECT_EQ (reports, 0);
 }
 
@@ -92,7 +106,7 @@ TEST (DocumentSaver, WaitingWithoutDeliveryDropsTheResults)
 
     saver.save (1, saves.job (1));
     saver.waitUntilSaved (false);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (MessageLoop::handleMessagesPostedSoFar());
     EXPECT_EQ (saves.ran().size(), 1);
     EXPECT_EQ (reports, 0);
 }

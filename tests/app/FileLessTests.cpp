@@ -4,6 +4,7 @@
 #include "app/ProgramFolder.h"
 #include "support/HostileFiles.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "tests/support/MessageLoop.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,15 +16,26 @@ namespace
         explicit RecordingFileLess (std::optional<ReadDocument> alreadyRead = std::nullopt)
             : FileLess ("1.1.0", std::move (alreadyRead))
         {
-            savedCallback = [this] (bool s) { savedLog.add (s ? "1" : "0"); };
+            savedCallback = [this] (bool s)
+            {
+                savedLog.add (s ? "1" : "0");
+                (s ? savedAt : changedAt).add (juce::Time::getMillisecondCounter());
+            };
         }
 
         void showMessage (const juce::String& title, const juce::String&) override  { messages.add (title); }
 
-        juce::StringArray messages, savedLog;
-    };
+        // Runs the message loop until the autosave has reported the last change saved.
+        bool waitForAutosave()
+        {
+            return MessageLoop::pumpUntil ([this] { return savedLog.joinIntoString ("").endsWith ("1"); });
+        }
 
-    void pump (int ms)   { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+        juce::StringArray messages, savedLog;
+
+        // When each change and each save was reported (milliseconds).
+        juce::Array<juce::uint32> changedAt, savedAt;
+    };
 
     juce::File untitled (int n = 1)
     {
@@ -163,13 +175,26 @@ TEST_F (FileLessTest, AutosaveWritesMappingFileThenDocumentWithoutData)
     holder.setChild (juce::ValueTree ("looks").setProperty ("n", 1, nullptr));
     holder.setChild (juce::ValueTree ("data").setProperty ("verts", "1,2", nullptr));
 
+    // A second change half a second later restarts the one-second countdown:
+    // no save comes sooner than about a second after the change before it.
+    // A busy machine may make the save late, never early; the framework's
+    // timer thread may count a restarted countdown from its last tick, up to
+    // a tenth of a second before the change, hence the margin.
     holder.markChanged();
-    pump (600);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     holder.markChanged();
-    pump (700);
-    EXPECT_EQ (holder.savedLog.joinIntoString (""), "00");  // still waiting: the timer restarted
-    pump (600);
-    EXPECT_EQ (holder.savedLog.joinIntoString (""), "001");
+    ASSERT_TRUE (holder.waitForAutosave());
+
+    for (int i = 0; i < holder.savedAt.size(); ++i)
+    {
+        juce::uint32 lastChange = 0;
+
+        for (auto changed : holder.changedAt)
+            if (changed <= holder.savedAt[i])
+                lastChange = changed;
+
+        EXPECT_GE (holder.savedAt[i] - lastChange, 750u) << "save " << i << " of " << holder.savedLog.joinIntoString ("");
+    }
 
     auto text = holder.getDocumentFile().loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<Korvantis version=\"1.5.3\">\r\n"));
@@ -186,7 +211,7 @@ TEST_F (FileLessTest, AutosaveWithoutDataLeavesTheMappingFileAlone)
     RecordingFileLess holder;
     mappingFile().replaceWithText ("previous");
     holder.markChanged();
-    pump (1200);
+    ASSERT_TRUE (holder.waitForAutosave());
     EXPECT_EQ (mappingFile().loadFileAsString(), "previous");
 }
 
@@ -198,7 +223,7 @@ TEST_F (FileLessTest, DeletedDocumentFileIsWrittenAgainAtItsPath)
 
     holder.setChild (juce::ValueTree ("looks"));
     holder.markChanged();
-    pump (1200);
+    ASSERT_TRUE (holder.waitForAutosave());
 
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_TRUE (file.loadFileAsString().contains ("<looks/>"));
@@ -232,8 +257,7 @@ TEST_F (FileLessTest, DestructionWritesAPendingChange)
         holder.setChild (juce::ValueTree ("data").setProperty ("x", 3, nullptr));
         holder.setChild (juce::ValueTree ("state"));
         holder.markChanged();
-        pump (300);
-        holder.savedLog.clear();
+        ASSERT_TRUE (holder.isTimerRunning()) << "still waiting for its autosave";
     }
     EXPECT_TRUE (file.loadFileAsString().contains ("<state/>"));
     EXPECT_TRUE (mappingFile().existsAsFile());
@@ -330,7 +354,7 @@ TEST_F (FileLessTest, DamagedHostileAndNonRegularFilesAreLoadErrorsAndAreNeverWr
         // The next autosave goes to the document that stayed open.
         auto before = contentOf (bad, file);
         holder.markChanged();
-        pump (1300);
+        ASSERT_TRUE (holder.waitForAutosave()) << bad.name;
         EXPECT_EQ (contentOf (bad, file), before) << bad.name;
         EXPECT_TRUE (current.loadFileAsString().contains ("marker=\"7\"")) << bad.name;
         file.deleteFile();
@@ -404,7 +428,9 @@ TEST_F (FileLessTest, ReopeningTheCurrentDocumentRightAfterAnEditKeepsTheEdit)
     EXPECT_FALSE (holder.isTimerRunning());
 
     // Nothing stale is waiting to be written back later either.
-    pump (1200);
+    holder.waitForSaves();
+    ASSERT_TRUE (MessageLoop::handleMessagesPostedSoFar());
+    EXPECT_FALSE (holder.isTimerRunning());
     EXPECT_TRUE (file.loadFileAsString().contains ("n=\"2\""));
 }
 
@@ -421,8 +447,7 @@ TEST_F (FileLessTest, SaveAsMovesTheDocumentToTheChosenFile)
     EXPECT_TRUE (target.existsAsFile());
     EXPECT_EQ (holder.getLastUsedFile(), target);
 
-    pump (1200);
-    EXPECT_TRUE (target.loadFileAsString().startsWith ("<Korvantis"));
+    EXPECT_TRUE (MessageLoop::pumpUntil ([&] { return target.loadFileAsString().startsWith ("<Korvantis"); }));
     EXPECT_EQ (old.getSize(), 0);
 }
 

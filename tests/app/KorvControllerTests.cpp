@@ -3,6 +3,7 @@
 #include "app/KorvController.h"
 #include "app/ProgramFolder.h"
 #include "platform/SystemFolders.h"
+#include "tests/support/MessageLoop.h"
 
 namespace
 {
@@ -82,7 +83,8 @@ TEST_F (KorvControllerTest, ChangesReportTheDirtyStateToListeners)
     EXPECT_EQ (log, juce::StringArray ("A:dirty=0"));
     EXPECT_FALSE (controller.saved);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1300);
+    // The autosave a second later reports the document saved.
+    ASSERT_TRUE (MessageLoop::pumpUntil ([this] { return log.size() >= 2; }));
     EXPECT_EQ (log.joinIntoString (" "), "A:dirty=0 A:dirty=1");
     EXPECT_TRUE (controller.saved);
 }

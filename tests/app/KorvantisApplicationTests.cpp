@@ -6,10 +6,16 @@
 #include "support/X11Probe.h"
 #include "tests/resolume/PreviewTestSupport.h"
 
+#include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace
 {
+    // Far beyond what starting, opening a document and quitting take even on
+    // a machine busy with other builds: only a fault runs into them.
+    constexpr int startDeadlineMs = 60000, exitDeadlineMs = 60000;
+
     juce::File makeHome()
     {
         return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
@@ -36,18 +42,64 @@ namespace
     }
 
     juce::File socketIn (const juce::File& home)   { return home.getChildFile (".korvantis/instance.sock"); }
+
+    // Whether the program shows a message window that was not there before.
+    bool hasANewDialog (X11Probe& probe, ChildProgram& app, const juce::Array<X11Probe::Window>& before)
+    {
+        for (auto& window : probe.findWindowsOf (app.getPid()))
+            if (window.name != "Korvantis"
+                && std::none_of (before.begin(), before.end(), [&] (auto& old) { return old.id == window.id; }))
+                return true;
+
+        return false;
+    }
+
+    // Whether the window's area shows more than one colour: it was painted.
+    // (The display's root window behind an unpainted one is plain black.)
+    bool showsAPaintedWindow (X11Probe& probe, const X11Probe::Window& window)
+    {
+        auto image = probe.grab (window.bounds);
+
+        if (! image.isValid())
+            return false;
+
+        auto first = image.getPixelAt (0, 0);
+
+        for (int y = 0; y < image.getHeight(); y += 2)
+            for (int x = 0; x < image.getWidth(); x += 2)
+                if (image.getPixelAt (x, y) != first)
+                    return true;
+
+        return false;
+    }
+
+    // Whether the main window shows what the program painted. It is painted
+    // from the message loop, which runs once start-up is over; a quit asked
+    // for during start-up waits until then.
+    bool hasStarted (X11Probe& probe, ChildProgram& app)
+    {
+        for (auto& window : probe.findWindowsOf (app.getPid()))
+            if (window.name == "Korvantis" && showsAPaintedWindow (probe, window))
+                return true;
+
+        return false;
+    }
 }
 
 TEST (KorvantisApplication, StartsShowsItsFolderAndQuitsCleanly)
 {
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+
     auto home = makeHome();
     {
         ChildProgram app (KORV_APP_PATH, {}, home);
-        ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << app.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, 20000));
+        ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, startDeadlineMs)) << app.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, startDeadlineMs));
 
+        ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, app); }, startDeadlineMs)) << app.getOutput();
         app.sendSignal (SIGINT);
-        EXPECT_EQ (app.waitForExit (20000), 0) << app.getOutput();
+        EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();
         EXPECT_FALSE (app.getOutput().contains ("Leaked objects")) << app.getOutput();
         EXPECT_FALSE (socketIn (home).exists());
     }
@@ -63,12 +115,15 @@ namespace
     // opened this very file.
     bool wasOpened (const juce::File& document)
     {
-        return waitUntil ([&] { return document.loadFileAsString().contains ("<looks"); }, 10000);
+        return waitUntil ([&] { return document.loadFileAsString().contains ("<looks"); }, startDeadlineMs);
     }
 }
 
 TEST (KorvantisApplication, OpensADocumentNamedOnTheCommandLineAndByASecondLaunch)
 {
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+
     auto home = makeHome();
     auto firstFolder = home.getChildFile ("first");
     auto secondFolder = home.getChildFile ("second");
@@ -87,68 +142,96 @@ TEST (KorvantisApplication, OpensADocumentNamedOnTheCommandLineAndByASecondLaunc
     }
     {
         ChildProgram first (KORV_APP_PATH, { "\"show a.korv\"" }, home, firstFolder);
-        ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << first.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showA.getFullPathName(); }, 20000));
+        ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, startDeadlineMs)) << first.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showA.getFullPathName(); }, startDeadlineMs));
         EXPECT_TRUE (wasOpened (showA));
 
         // A second launch from another folder, with a relative path, quoted or not.
         ChildProgram second (KORV_APP_PATH, { "show b.korv" }, home, secondFolder);
-        EXPECT_EQ (second.waitForExit (20000), 0) << second.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showB.getFullPathName(); }, 20000));
+        EXPECT_EQ (second.waitForExit (exitDeadlineMs), 0) << second.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showB.getFullPathName(); }, startDeadlineMs));
         EXPECT_TRUE (wasOpened (showB));
 
         ChildProgram third (KORV_APP_PATH, { "\"./show c.korv\"" }, home, secondFolder);
-        EXPECT_EQ (third.waitForExit (20000), 0) << third.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showC.getFullPathName(); }, 20000));
+        EXPECT_EQ (third.waitForExit (exitDeadlineMs), 0) << third.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == showC.getFullPathName(); }, startDeadlineMs));
         EXPECT_TRUE (wasOpened (showC));
 
         EXPECT_EQ (wrongB.loadFileAsString(), documentWithoutLooks);
         EXPECT_TRUE (first.isRunning());
 
+        ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, first); }, startDeadlineMs)) << first.getOutput();
         first.sendSignal (SIGINT);
-        EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
+        EXPECT_EQ (first.waitForExit (exitDeadlineMs), 0) << first.getOutput();
     }
     home.deleteRecursively();
 }
 
 TEST (KorvantisApplication, ASecondLaunchNamingADeviceOrAFifoLeavesTheProgramWorking)
 {
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+
     auto home = makeHome();
     auto fifo = home.getChildFile ("shows/fifo.korv");
     ASSERT_TRUE (HostileFiles::makeFifo (fifo));
     auto deep = home.getChildFile ("shows/deep.korv");
     deep.replaceWithText (HostileFiles::deeplyNested ("<Korvantis version=\"1.5.3\">"));
-    auto show = home.getChildFile ("shows/show.korv");
-    show.replaceWithText (documentWithoutLooks);
     {
         ChildProgram first (KORV_APP_PATH, {}, home);
-        ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << first.getOutput();
-        ASSERT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, 20000));
-        auto untitled = lastUsedIn (home);
+        ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, first); }, startDeadlineMs)) << first.getOutput();
+        ASSERT_TRUE (lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"));
+        const auto deepText = deep.loadFileAsString();
+        int shown = 0;
 
         for (auto& path : { juce::String ("/dev/zero"), fifo.getFullPathName(), deep.getFullPathName() })
         {
+            auto windowsBefore = probe.findWindowsOf (first.getPid());
             ChildProgram second (KORV_APP_PATH, { path }, home);
-            EXPECT_EQ (second.waitForExit (20000), 0) << path << second.getOutput();
-            juce::Thread::sleep (500);
+            EXPECT_EQ (second.waitForExit (exitDeadlineMs), 0) << path << second.getOutput();
+
+            // A good document launched next is opened at once: the running
+            // instance takes launches in turn, so it has dealt with the bad
+            // one by then, and its message thread still works.
+            auto show = home.getChildFile ("shows/show " + juce::String (++shown) + ".korv");
+            show.replaceWithText (documentWithoutLooks);
+            ChildProgram next (KORV_APP_PATH, { show.getFullPathName() }, home);
+            EXPECT_EQ (next.waitForExit (exitDeadlineMs), 0) << next.getOutput();
+
+            juce::StringArray lastUsed;
+            EXPECT_TRUE (waitUntil ([&]
+            {
+                lastUsed.addIfNotAlreadyThere (lastUsedIn (home));
+                return lastUsed.contains (show.getFullPathName());
+            }, startDeadlineMs)) << path << first.getOutput();
+            EXPECT_FALSE (lastUsed.contains (path)) << path;
+            EXPECT_TRUE (wasOpened (show)) << path;
             EXPECT_TRUE (first.isRunning()) << path << first.getOutput();
-            EXPECT_EQ (lastUsedIn (home), untitled) << path;
+
+            // The first refusal says why in a message of its own (the same
+            // message again keeps that window).
+            if (shown == 1)
+            {
+                EXPECT_TRUE (hasANewDialog (probe, first, windowsBefore)) << path;
+            }
         }
 
-        // Still working: the message thread took the next document at once.
-        ChildProgram last (KORV_APP_PATH, { show.getFullPathName() }, home);
-        EXPECT_EQ (last.waitForExit (20000), 0) << last.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home) == show.getFullPathName(); }, 20000));
-        EXPECT_TRUE (wasOpened (show));
+        struct stat info {};
+        EXPECT_TRUE (::stat (fifo.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode));
+        EXPECT_EQ (deep.loadFileAsString(), deepText);
 
+        ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, first); }, startDeadlineMs)) << first.getOutput();
         first.sendSignal (SIGINT);
-        EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
+        EXPECT_EQ (first.waitForExit (exitDeadlineMs), 0) << first.getOutput();
     }
     home.deleteRecursively();
 }
 
 TEST (KorvantisApplication, StartingRemovesWhatInterruptedSavesLeftBehind)
 {
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+
     auto home = makeHome();
     auto programFolder = home.getChildFile ("Documents/Korvantis");
     auto show = home.getChildFile ("shows/show.korv");
@@ -178,12 +261,13 @@ TEST (KorvantisApplication, StartingRemovesWhatInterruptedSavesLeftBehind)
     };
     {
         ChildProgram app (KORV_APP_PATH, { show.getFullPathName() }, home);
-        ASSERT_TRUE (waitUntil ([&] { return lastUsedIn (home) == show.getFullPathName(); }, 20000)) << app.getOutput();
+        ASSERT_TRUE (waitUntil ([&] { return lastUsedIn (home) == show.getFullPathName(); }, startDeadlineMs)) << app.getOutput();
 
         // The document named is opened after start-up; its folder is cleaned
         // when it is the last used one at the next start.
+        ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, app); }, startDeadlineMs)) << app.getOutput();
         app.sendSignal (SIGINT);
-        EXPECT_EQ (app.waitForExit (20000), 0) << app.getOutput();
+        EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();
     }
 
     for (auto& f : stale)
@@ -191,10 +275,11 @@ TEST (KorvantisApplication, StartingRemovesWhatInterruptedSavesLeftBehind)
 
     {
         ChildProgram app (KORV_APP_PATH, {}, home);
-        ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, 20000)) << app.getOutput();
-        EXPECT_TRUE (waitUntil ([&] { return ! home.getChildFile ("shows/.show_temp4d.korv").exists(); }, 5000));
+        ASSERT_TRUE (waitUntil ([&] { return socketIn (home).exists(); }, startDeadlineMs)) << app.getOutput();
+        EXPECT_TRUE (waitUntil ([&] { return ! home.getChildFile ("shows/.show_temp4d.korv").exists(); }, startDeadlineMs));
+        ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, app); }, startDeadlineMs)) << app.getOutput();
         app.sendSignal (SIGINT);
-        EXPECT_EQ (app.waitForExit (20000), 0) << app.getOutput();
+        EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();
     }
 
     for (auto& f : stale)
@@ -219,9 +304,12 @@ TEST (KorvantisApplication, WithoutItsLockTheProgramSaysWhyAndWritesNothing)
 
         // A message dialog, not the full-screen main window.
         juce::Array<X11Probe::Window> windows;
-        ASSERT_TRUE (waitUntil ([&] { windows = probe.findWindowsOf (app.getPid()); return ! windows.isEmpty(); }, 20000))
+        ASSERT_TRUE (waitUntil ([&] { windows = probe.findWindowsOf (app.getPid()); return ! windows.isEmpty(); }, startDeadlineMs))
             << app.getOutput();
-        juce::Thread::sleep (500);
+
+        // Painted means the message loop runs: a main window made before it
+        // would have been mapped by then.
+        EXPECT_TRUE (waitUntil ([&] { return showsAPaintedWindow (probe, windows[0]); }, startDeadlineMs));
         windows = probe.findWindowsOf (app.getPid());
         ASSERT_EQ (windows.size(), 1);
         EXPECT_LT (windows[0].bounds.getWidth(), 1920);
@@ -231,13 +319,16 @@ TEST (KorvantisApplication, WithoutItsLockTheProgramSaysWhyAndWritesNothing)
         EXPECT_FALSE (home.getChildFile ("Documents/Korvantis").exists());
 
         app.sendSignal (SIGINT);
-        EXPECT_EQ (app.waitForExit (20000), 1) << app.getOutput();
+        EXPECT_EQ (app.waitForExit (exitDeadlineMs), 1) << app.getOutput();
     }
     home.deleteRecursively();
 }
 
 TEST (KorvantisApplication, ASecondLaunchThatCannotReachTheFirstSaysWhyAndFails)
 {
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+
     auto home = makeHome();
     auto show = home.getChildFile ("shows/show.korv");
     show.create();
@@ -247,16 +338,17 @@ TEST (KorvantisApplication, ASecondLaunchThatCannotReachTheFirstSaysWhyAndFails)
     ASSERT_TRUE (socketIn (home).getChildFile ("held").createDirectory());
     {
         ChildProgram first (KORV_APP_PATH, {}, home);
-        ASSERT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, 20000))
+        ASSERT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, startDeadlineMs))
             << first.getOutput();
 
         ChildProgram second (KORV_APP_PATH, { show.getFullPathName() }, home, {}, {}, "second-output.txt");
-        EXPECT_EQ (second.waitForExit (20000), 1) << second.getOutput();
+        EXPECT_EQ (second.waitForExit (exitDeadlineMs), 1) << second.getOutput();
         EXPECT_TRUE (second.getOutput().contains ("instance.sock")) << second.getOutput();
         EXPECT_TRUE (first.isRunning());
 
+        ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, first); }, startDeadlineMs)) << first.getOutput();
         first.sendSignal (SIGINT);
-        EXPECT_EQ (first.waitForExit (20000), 0) << first.getOutput();
+        EXPECT_EQ (first.waitForExit (exitDeadlineMs), 0) << first.getOutput();
     }
     home.deleteRecursively();
 }
@@ -322,13 +414,14 @@ TEST (KorvantisApplication, StartsAndShowsItsWindowWhateverDeeplyNestedFileItFin
                         return true;
 
                 return false;
-            }, 20000)) << c.name << app.getOutput();
-            EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, 10000))
+            }, startDeadlineMs)) << c.name << app.getOutput();
+            EXPECT_TRUE (waitUntil ([&] { return lastUsedIn (home).endsWith ("Untitled Korvantis Document.korv"); }, startDeadlineMs))
                 << c.name;
             EXPECT_TRUE (app.isRunning()) << c.name << app.getOutput();
 
+            ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, app); }, startDeadlineMs)) << app.getOutput();
             app.sendSignal (SIGINT);
-            EXPECT_EQ (app.waitForExit (20000), 0) << c.name << app.getOutput();
+            EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << c.name << app.getOutput();
         }
         home.deleteRecursively();
     }
@@ -348,7 +441,7 @@ TEST (KorvantisApplication, WithoutAnXDisplaySaysSoAndEndsWithAnError)
         auto home = makeHome();
         {
             ChildProgram app (KORV_APP_PATH, c.args, home, {}, { c.environment });
-            EXPECT_EQ (app.waitForExit (20000), 1) << name << app.getOutput();
+            EXPECT_EQ (app.waitForExit (exitDeadlineMs), 1) << name << app.getOutput();
             EXPECT_TRUE (app.getOutput().contains ("needs an X display")) << name << app.getOutput();
             EXPECT_FALSE (socketIn (home).exists()) << name;
         }
@@ -384,45 +477,51 @@ TEST (KorvantisApplication, PreviewOnlyShowsJustThePreviewAndQuitsWhenItIsClosed
     {
         ChildProgram app (KORV_APP_PATH, { "-preview" }, home);
         juce::Array<X11Probe::Window> windows;
-        ASSERT_TRUE (waitUntil ([&] { windows = probe.findWindowsOf (app.getPid()); return ! windows.isEmpty(); }, 20000))
+        ASSERT_TRUE (waitUntil ([&] { windows = probe.findWindowsOf (app.getPid()); return ! windows.isEmpty(); }, startDeadlineMs))
             << app.getOutput();
 
-        // No main window: the preview window alone, square for a stage without slices.
+        // Square for a stage without slices.
         EXPECT_TRUE (waitUntil ([&]
         {
             windows = probe.findWindowsOf (app.getPid());
             return windows.size() == 1 && windows[0].bounds.getWidth() == windows[0].bounds.getHeight();
-        }, 10000));
-        juce::Thread::sleep (300);
-        windows = probe.findWindowsOf (app.getPid());
-        ASSERT_EQ (windows.size(), 1);
+        }, startDeadlineMs));
         auto preview = windows[0];
         EXPECT_EQ (preview.name, "Preview");
 
-        // No composition yet: the message is drawn.
-        EXPECT_TRUE (waitUntil ([&] { return countWhitePixels (probe.grab (preview.bounds)) > 50; }, 10000));
+        // No composition yet: the message is drawn. Drawn means the program
+        // runs its message loop, so a main window would be mapped by now:
+        // there is none, only the preview window.
+        EXPECT_TRUE (waitUntil ([&] { return countWhitePixels (probe.grab (preview.bounds)) > 50; }, startDeadlineMs));
+        ASSERT_EQ (probe.findWindowsOf (app.getPid()).size(), 1);
 
         // Once a composition arrives the message goes; the empty stage shows nothing over it.
         {
             PreviewTestSupport::PatternPublisher arena ({ "--size", "64x32", "--pattern", "solid:ff0000" });
             ASSERT_TRUE (arena.started);
-            EXPECT_TRUE (waitUntil ([&] { return countWhitePixels (probe.grab (preview.bounds.withTrimmedTop (40))) == 0; }, 10000));
+            EXPECT_TRUE (waitUntil ([&] { return countWhitePixels (probe.grab (preview.bounds.withTrimmedTop (40))) == 0; }, startDeadlineMs));
             EXPECT_TRUE (app.isRunning());
         }
 
         // The preview follows the composition going away, and still does not quit.
-        EXPECT_TRUE (waitUntil ([&] { return countWhitePixels (probe.grab (preview.bounds)) > 50; }, 10000));
+        EXPECT_TRUE (waitUntil ([&] { return countWhitePixels (probe.grab (preview.bounds)) > 50; }, startDeadlineMs));
         EXPECT_TRUE (app.isRunning());
 
-        // Arena saving its setup updates the preview, which must not end the program either.
-        arenaSetup.replaceWithText (setupText);
+        // Arena saving a setup with slices updates the preview, which takes
+        // the stage's shape; that must not end the program either.
+        arenaSetup.replaceWithText (juce::File (KORV_TEST_FIXTURES_DIR).getChildFile ("arena/screens.xml").loadFileAsString());
         arenaSetup.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1));
-        juce::Thread::sleep (2500);
+        EXPECT_TRUE (waitUntil ([&]
+        {
+            auto bounds = probe.boundsOf (preview.id);
+            return bounds.has_value() && bounds->getWidth() != bounds->getHeight();
+        }, startDeadlineMs)) << app.getOutput();
         EXPECT_TRUE (app.isRunning()) << app.getOutput();
+        preview.bounds = probe.boundsOf (preview.id).value_or (preview.bounds);
 
         // Its close button (20 x 20, 5 in from the top-right corner) ends the program.
         ASSERT_TRUE (probe.click (preview.bounds.getTopRight() + juce::Point<int> (-15, 15)));
-        EXPECT_EQ (app.waitForExit (20000), 0) << app.getOutput();
+        EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();
         EXPECT_FALSE (app.getOutput().contains ("Leaked objects")) << app.getOutput();
     }
     home.deleteRecursively();

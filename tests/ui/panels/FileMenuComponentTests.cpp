@@ -1,5 +1,6 @@
 #include "tests/ui/panels/PanelTestSupport.h"
 #include "ui/panels/FileMenuComponent.h"
+#include "tests/support/MessageLoop.h"
 
 using namespace PanelTest;
 
@@ -140,6 +141,65 @@ TEST_F (FileMenuTest, NewWithAFocalSelectedEmptiesTheSelectionBeforeTheFocalIsDe
     EXPECT_EQ (doneCalls, 1);
 }
 
+namespace
+{
+    // Notes, whenever the controller tells it anything but a change of the
+    // preview settings, whether the preview window was open at that moment.
+    struct PreviewWitness : KorvController::Listener
+    {
+        void selectionChanged() override    { see ("selection"); }
+        void modelChanged() override        { see ("model"); }
+        void documentReloaded() override    { see ("reloaded"); }
+
+        void see (const juce::String& what)
+        {
+            if (watching)
+                seen.add (what + (controller->getPreviewWindow() != nullptr || controller->windowed ? " with preview" : ""));
+        }
+
+        bool watching = false;
+        juce::StringArray seen;
+    };
+}
+
+TEST_F (FileMenuTest, EveryCommandClosesTheWindowedPreviewBeforeItStarts)
+{
+    PreviewWitness witness;
+    controller->addListener (&witness);
+
+    // Load and Save As start by asking for a file.
+    menu.browseForDocument = [&] (std::function<void()>) { witness.see ("file dialog"); };
+    menu.saveAs = [&] (std::function<void()>) { witness.see ("file dialog"); };
+
+    struct Case { const char* name; int button; const char* signOfTheCommand; };
+    const Case cases[] = {
+        { "New",        FileMenuComponent::newButton,    "model" },
+        { "Load",       FileMenuComponent::loadButton,   "file dialog" },
+        { "Save As",    FileMenuComponent::saveAsButton, "file dialog" },
+        { "Relink",     FileMenuComponent::relinkButton, "model" },
+    };
+
+    for (const auto& c : cases)
+    {
+        controller->setSwitch (PreviewController::windowSwitch, true);
+        ASSERT_NE (controller->getPreviewWindow(), nullptr) << c.name;
+        witness.seen.clear();
+        witness.watching = true;
+
+        click (c.button);
+        witness.watching = false;
+
+        EXPECT_TRUE (witness.seen.contains (c.signOfTheCommand)) << c.name << ": " << witness.seen.joinIntoString (", ");
+        EXPECT_EQ (witness.seen.joinIntoString (", ").indexOf ("with preview"), -1)
+            << c.name << ": " << witness.seen.joinIntoString (", ");
+        EXPECT_EQ (controller->getPreviewWindow(), nullptr) << c.name;
+        EXPECT_FALSE (controller->windowed) << c.name;
+        DialogManager::getInstance()->close();
+    }
+
+    controller->removeListener (&witness);
+}
+
 TEST_F (FileMenuTest, LoadClosesTheWindowedPreviewFirstAndACancelledDialogLeavesTheDocument)
 {
     controller->setSwitch (PreviewController::windowSwitch, true);
@@ -161,7 +221,7 @@ TEST_F (FileMenuTest, LoadClosesTheWindowedPreviewFirstAndACancelledDialogLeaves
     EXPECT_TRUE (onLoaded != nullptr);
 
     // The user cancels: the dialog never calls back.
-    pump (50);
+    ASSERT_TRUE (MessageLoop::handleMessagesPostedSoFar());
     EXPECT_EQ (controller->getDocumentFile(), file);
     EXPECT_FALSE (controller->windowed);
     EXPECT_FALSE (listener.log.contains ("reloaded"));
@@ -197,7 +257,7 @@ TEST_F (FileMenuTest, SaveAsAnnouncesOnlyAChosenFile)
     EXPECT_EQ (doneCalls, 1) << "told while the dialog is still open";
 
     // Cancelled: nobody hears of it.
-    pump (50);
+    ASSERT_TRUE (MessageLoop::handleMessagesPostedSoFar());
     EXPECT_FALSE (listener.log.contains ("reloaded"));
     EXPECT_FALSE (listener.log.contains ("model"));
 

@@ -1,6 +1,7 @@
 #include "ui/stage/FlipPlayerComponent.h"
 
 #include "BinaryData.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -113,9 +114,9 @@ TEST_F (FlipPlayerTest, HoldsTheDecodedSheetOnlyWhilePlayingAndKeepsItsPlace)
     EXPECT_TRUE (player.isSheetLoaded());
 
     // The timer steps the frames.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
-    auto framesShown = player.getColumn() + 10 * player.getRow();
-    EXPECT_GT (framesShown, 0);
+    const auto frameShown = [this] { return player.getColumn() + 10 * player.getRow(); };
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return frameShown() > 0; }));
+    const auto framesShown = frameShown();
 
     player.stop();
     EXPECT_FALSE (player.isPlaying());

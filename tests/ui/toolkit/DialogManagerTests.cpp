@@ -1,6 +1,8 @@
 #include "tests/ui/toolkit/DialogTestSupport.h"
 #include "ui/toolkit/VelmorLookAndFeel.h"
 
+#include <algorithm>
+
 using namespace ToolkitTest;
 
 namespace
@@ -271,9 +273,15 @@ TEST_F (DialogManagerTest, ManyThreadsPostingAtOnce)
         posters.add (new Poster (i, records))->startThread();
 
     for (auto* poster : posters)
-        ASSERT_TRUE (poster->waitForThreadToExit (5000));
+        ASSERT_TRUE (poster->waitForThreadToExit (MessageLoop::generousDeadlineMs));
 
-    pump (200);
+    // Every request shows its dialog, which the next one replaces.
+    const auto answered = [&records]
+    {
+        return std::count_if (records.begin(), records.end(), [] (const RecordPtr& r) { return ! r->results.empty(); });
+    };
+
+    ASSERT_TRUE (pumpUntil ([&] { return answered() >= threads * perThread - 1; }));
 
     int replaced = 0, open = 0;
 

@@ -191,9 +191,11 @@ TEST (SvgButton, FadesOnHoverOnlyWhenAskedTo)
                                   juce::MouseInputSource::defaultTiltY, button.get(), button.get(), now,
                                   { 5.0f, 5.0f }, now, 0, false);
 
+    // Nothing is set going that could change the alpha later.
     button->mouseEnter (event);
     button->mouseExit (event);
-    pump (300);
+    EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating (button.get()));
+    ASSERT_TRUE (MessageLoop::handleMessagesPostedSoFar());
     EXPECT_FLOAT_EQ (button->getAlpha(), 1.0f);
     EXPECT_TRUE (alphas.empty());
 
