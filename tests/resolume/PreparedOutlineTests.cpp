@@ -62,7 +62,119 @@ TEST (PreparedOutline, AnswersAsPathContainsPathAtTheEdgesOfTheSlack)
     }
 }
 
-TEST (PreparedOutline, AnswersAsPathContainsPathForManyOutlines)
+namespace
+{
+    // Where Path::contains turns: the points the outline is drawn through
+    // (its corners, and the ends of its curves), the middles of its lines,
+    // the corners and the middles of the edges of its bounds, its centre,
+    // and the nearest floats on either side of each of these in x and in y.
+    juce::Array<juce::Point<float>> pointsWhereTheAnswerTurns (const juce::Path& outline)
+    {
+        juce::Array<juce::Point<float>> marks;
+        juce::Point<float> last;
+
+        for (juce::Path::Iterator i (outline); i.next();)
+        {
+            if (i.elementType == juce::Path::Iterator::lineTo)
+                marks.add ((last + juce::Point<float> (i.x1, i.y1)) / 2.0f);
+
+            if (i.elementType == juce::Path::Iterator::startNewSubPath || i.elementType == juce::Path::Iterator::lineTo)
+                last = { i.x1, i.y1 };
+            else if (i.elementType == juce::Path::Iterator::quadraticTo)
+                last = { i.x2, i.y2 };
+            else if (i.elementType == juce::Path::Iterator::cubicTo)
+                last = { i.x3, i.y3 };
+            else
+                continue;
+
+            marks.add (last);
+        }
+
+        auto box = outline.getBounds();
+
+        for (auto x : { box.getX(), box.getCentreX(), box.getRight() })
+            for (auto y : { box.getY(), box.getCentreY(), box.getBottom() })
+                marks.add ({ x, y });
+
+        juce::Array<juce::Point<float>> points;
+        const auto up = std::numeric_limits<float>::infinity();
+
+        for (auto m : marks)
+        {
+            points.add (m);
+            points.add ({ std::nextafter (m.x, -up), m.y });
+            points.add ({ std::nextafter (m.x, up), m.y });
+            points.add ({ m.x, std::nextafter (m.y, -up) });
+            points.add ({ m.x, std::nextafter (m.y, up) });
+        }
+
+        return points;
+    }
+
+    juce::Path evenOdd (juce::Path p)
+    {
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+}
+
+TEST (PreparedOutline, AnswersPointsAsPathContainsOnAndBesideEveryEdge)
+{
+    // A ring of two ellipses drawn the same way round: filled whole under the
+    // non-zero rule, with a hole under the even-odd rule; the same for the
+    // crossing lines of a five-pointed star.
+    auto ring = ellipse (0, 0, 100, 100);
+    ring.addEllipse (25, 25, 50, 50);
+
+    juce::Path star;
+    star.startNewSubPath (50, 0);
+
+    for (int i = 1; i < 5; ++i)
+    {
+        auto angle = juce::MathConstants<float>::twoPi * 2.0f * (float) i / 5.0f;
+        star.lineTo (50 + 50 * std::sin (angle), 50 - 50 * std::cos (angle));
+    }
+
+    star.closeSubPath();
+
+    struct Case { const char* what; juce::Path outline; };
+    const Case cases[] = {
+        { "rectangle",                  rectangle (10, 20, 100, 50) },
+        { "turned rectangle",           rectangle (10, 20, 100, 50, 0.4f) },
+        { "turned ellipse",             ellipse (10, 20, 100, 50, -0.7f) },
+        { "ring, non-zero",             ring },
+        { "ring, even-odd",             evenOdd (ring) },
+        { "star, non-zero",             star },
+        { "star, even-odd",             evenOdd (star) },
+        { "far from the origin",        rectangle (46000.3f, 45999.7f, 300, 200, 0.1f) },
+        { "a line",                     rectangle (5, 5, 100, 0) },
+    };
+
+    for (auto& c : cases)
+    {
+        PreparedOutline prepared (c.outline);
+        int inside = 0, outside = 0;
+
+        for (auto p : pointsWhereTheAnswerTurns (c.outline))
+        {
+            auto expected = c.outline.contains (p, 0.0f);
+            EXPECT_EQ (prepared.containsPoint (p), expected) << c.what << " at " << p.x << ", " << p.y;
+            (expected ? inside : outside) += 1;
+        }
+
+        // Both answers come up, so each is put to the test.
+        EXPECT_GT (outside, 0) << c.what;
+
+        if (c.outline.getBounds().getHeight() > 0)
+        {
+            EXPECT_GT (inside, 0) << c.what;
+        }
+    }
+}
+
+// A few hundred random outlines; many more go through the fuzz target
+// FuzzPreparedOutline.
+TEST (PreparedOutline, AnswersAsPathContainsPathForRandomOutlines)
 {
     juce::Random random (14);
     auto number = [&] (float from, float to) { return from + random.nextFloat() * (to - from); };
@@ -73,7 +185,7 @@ TEST (PreparedOutline, AnswersAsPathContainsPathForManyOutlines)
         return random.nextBool() ? rectangle (x, y, w, h, angle) : ellipse (x, y, w, h, angle);
     };
 
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 300; ++i)
     {
         auto a = outline(), b = outline();
 
