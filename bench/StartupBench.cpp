@@ -12,18 +12,22 @@
 // kept as the counter "mapped_ms". Then the program is asked to quit (SIGINT)
 // and waited for. "First start" begins without a program folder, so the
 // program imports the setup and makes its first document; "later start"
-// opens the document a previous start saved. "vsBareWindow" is the median
-// start over the median start of a bare window, each launched right after a
-// start of the program.
+// opens the document a previous start saved; "later start with Looks" opens
+// a document with 16 Looks of 16 focals. "vsBareWindow" is the median start
+// over the median start of a bare window; each iteration launches both,
+// timed alike (see letTheMachineSettle), taking turns at going first.
 //
 // Needs an X display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build-rel/bench/StartupBench
-// KORV_BENCH_PROGRAM=path/to/Korvantis times another build of the program.
+// KORV_BENCH_PROGRAM=path/to/Korvantis times another build of the program;
+// KORV_BENCH_VERBOSE=1 shows each pair of starts.
 
+#include "PrivateHome.h"
+#include "ShowDocument.h"
+
+// After the framework's headers: the X headers' macros clash with its names.
 #include "support/ChildProgram.cpp"
 #include "support/X11Probe.cpp"
-
-#include "BenchSetups.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,13 +47,6 @@ namespace
     juce::File home;
 
     juce::File programFolder()    { return home.getChildFile ("Documents/Korvantis"); }
-
-    void writeArenaSetup()
-    {
-        auto setup = home.getChildFile ("Documents/Resolume Arena/Preferences/AdvancedOutput.xml");
-        setup.getParentDirectory().createDirectory();
-        setup.replaceWithText (benchSetups::makeSetup (64, 32));
-    }
 
     struct Start
     {
@@ -203,39 +200,76 @@ namespace
         return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
     }
 
+    enum class Kind { firstStart, laterStart, laterStartWithLooks };
+
+    // Before each launch, the machine is left to finish with the start
+    // before it: that program's process has ended, but what it wrote (the
+    // document, the preferences, the mapping file on quitting) is still to
+    // be written back, and the X server still frees what it left there.
+    // Launched at once, a start pays for part of that. The bare window used
+    // to be launched right after every quit of the program, and its starts
+    // took 501 - 589 ms there against 317 ms in a run of bare windows alone.
+    void letTheMachineSettle()
+    {
+        ::sync();
+        juce::Thread::sleep (500);
+    }
+
     // The counters are medians: now and then a start takes twice as long
     // as the others (the machine busy elsewhere), and one such start would
     // move a mean of a few starts by far more than the changes measured.
-    void runStarts (benchmark::State& state, bool firstStart)
+    void runStarts (benchmark::State& state, Kind kind)
     {
-        writeArenaSetup();
         std::vector<double> starts, bareStarts, mapped, bareMapped, byLookStart, bareByLookStart;
+        auto verbose = juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_VERBOSE", {}).isNotEmpty();
+
+        if (kind == Kind::laterStartWithLooks)
+        {
+            // Made by a controller of this process, saved as the last used document.
+            juce::ScopedJuceInitialiser_GUI gui;
+            showDocument::write().reset();
+            juce::DeletedAtShutdown::deleteAll();
+        }
+        else
+        {
+            showDocument::writeArenaSetup();
+            programFolder().deleteRecursively();
+        }
 
         // A later start needs the document an earlier start saved.
-        if (! firstStart)
+        if (kind != Kind::firstStart && timeStart (programPath(), "Korvantis").shown < 0)
         {
-            programFolder().deleteRecursively();
-
-            if (timeStart (programPath(), "Korvantis").shown < 0)
-            {
-                state.SkipWithError ("the program did not start");
-                return;
-            }
+            state.SkipWithError ("the program did not start");
+            return;
         }
+
+        int iteration = 0;
 
         for (auto _ : state)
         {
-            if (firstStart)
+            if (kind == Kind::firstStart)
                 programFolder().deleteRecursively();
 
-            auto times = timeStart (programPath(), "Korvantis");
-            auto bare = bareStart();
+            // The two are timed alike: each waits for the machine to settle,
+            // and they take turns at going first.
+            Start times, bare;
+            auto programFirst = iteration++ % 2 == 0;
+
+            for (auto program : { programFirst, ! programFirst })
+            {
+                letTheMachineSettle();
+                (program ? times : bare) = program ? timeStart (programPath(), "Korvantis") : bareStart();
+            }
 
             if (times.shown < 0 || bare.shown < 0)
             {
                 state.SkipWithError ("a program did not start, show its window or quit");
                 return;
             }
+
+            if (verbose)
+                std::cerr << "program " << times.shown * 1000.0 << " ms, bare window " << bare.shown * 1000.0 << " ms"
+                          << (programFirst ? " (program first)" : " (bare window first)") << std::endl;
 
             state.SetIterationTime (times.shown);
             starts.push_back (times.shown * 1000.0);
@@ -263,6 +297,7 @@ static void BM_BareJuceWindowStart (benchmark::State& state)
 {
     for (auto _ : state)
     {
+        letTheMachineSettle();
         auto times = bareStart();
 
         if (times.shown < 0)
@@ -279,15 +314,21 @@ BENCHMARK (BM_BareJuceWindowStart)->UseManualTime()->Unit (benchmark::kMilliseco
 
 static void BM_FirstStartWith2048Slices (benchmark::State& state)
 {
-    runStarts (state, true);
+    runStarts (state, Kind::firstStart);
 }
 BENCHMARK (BM_FirstStartWith2048Slices)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (9);
 
 static void BM_LaterStartWith2048Slices (benchmark::State& state)
 {
-    runStarts (state, false);
+    runStarts (state, Kind::laterStart);
 }
 BENCHMARK (BM_LaterStartWith2048Slices)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (9);
+
+static void BM_LaterStartWith2048SlicesAndLooks (benchmark::State& state)
+{
+    runStarts (state, Kind::laterStartWithLooks);
+}
+BENCHMARK (BM_LaterStartWith2048SlicesAndLooks)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (9);
 
 int main (int argc, char** argv)
 {
@@ -296,13 +337,9 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile ("korvantis-bench-start-XXXXXX").getFullPathName().toStdString();
-
-    if (::mkdtemp (pattern.data()) == nullptr)
-        return 1;
-
-    home = juce::File (pattern.c_str());
+    // The program's HOME is this process's too: the document with Looks is
+    // made here.
+    home = benchHome::makePrivateHome();
 
     // Xvfb resets itself whenever its last client leaves, and refuses
     // connections while it does: between two starts, with no program and no
