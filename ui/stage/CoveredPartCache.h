@@ -4,6 +4,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 /**
     The covered parts of the stage's focal items: the part of a slice's
@@ -14,12 +15,29 @@
     only when either outline changed.
 
     Parts not asked for between two calls of dropUnused are forgotten then.
-    Message thread only.
+    Message thread only; prefill works out many parts at once on threads of
+    its own.
 */
 class CoveredPartCache
 {
 public:
     juce::Path partOf (juce::int64 focalId, juce::int64 sliceId, const juce::Path& slicePart, const juce::Path& focalOutline);
+
+    struct Request
+    {
+        juce::int64 focalId, sliceId;
+        juce::Path slicePart, focalOutline;
+    };
+
+    /** Works out the parts of these requests that are not kept yet, spread
+        over the machine's cores, and keeps them: a stage rebuild asks for
+        thousands of parts at once, each intersected alone, and partOf then
+        finds them made. Returns how many it worked out.
+    */
+    int prefill (std::vector<Request> requests);
+
+    /** How many parts partOf had to work out itself (not found made). */
+    int getPartsMadeOnDemand() const noexcept     { return madeOnDemand; }
 
     void dropUnused();
 
@@ -32,5 +50,8 @@ private:
         bool made = false, used = true;
     };
 
+    static bool isMadeFor (const Entry& entry, const juce::Path& slicePart, const juce::Path& focalOutline);
+
     std::map<std::pair<juce::int64, juce::int64>, Entry> entries;
+    int madeOnDemand = 0;
 };

@@ -157,22 +157,7 @@ void FocalStageItem::focalPropertiesChanged (FocalSlice* focal)
     flip = focal->flip;
     removeUncoveredButtons (*focal);
 
-    // The item's own coordinates: its placement taken back out, rotation
-    // first, then stretched from the placed size to the outline's size.
-    auto unrotated = getUnrotatedOutline();
-    auto placedBounds = unrotated.getBounds();
-    auto pivot = getTransformedOutline().getBounds().getCentre();
-    auto ownBounds = outline.getBounds();
-
-    // A focal without width or height has no scale to take out: its parts collapse.
-    auto sx = placedBounds.getWidth() > 0.0f ? ownBounds.getWidth() / placedBounds.getWidth() : 0.0f;
-    auto sy = placedBounds.getHeight() > 0.0f ? ownBounds.getHeight() / placedBounds.getHeight() : 0.0f;
-
-    auto toItem = juce::AffineTransform::translation (canvasCentre - (float) (controller->getStageWidth() / 2),
-                                                      canvasCentre - (float) (controller->getStageHeight() / 2))
-                      .rotated (-getRotation(), pivot.x, pivot.y)
-                      .translated (-placedBounds.getX(), -placedBounds.getY())
-                      .scaled (sx, sy);
+    auto toItem = stageToItem (outline, getTransform(), getRotation(), controller->getStageWidth(), controller->getStageHeight());
 
     for (auto id : focal->coveredIds)
     {
@@ -181,9 +166,7 @@ void FocalStageItem::focalPropertiesChanged (FocalSlice* focal)
         if (slice == nullptr)
             continue;
 
-        auto part = slice->getShape();
-        part.applyTransform (slice->getTransform().transform.followedBy (toItem));
-
+        auto part = slicePartInItem (*slice, toItem);
         auto* button = findCoveredButton (id);
 
         if (button == nullptr)
@@ -197,6 +180,37 @@ void FocalStageItem::focalPropertiesChanged (FocalSlice* focal)
 
     sortCoveredButtons();
     repaint();
+}
+
+juce::AffineTransform FocalStageItem::stageToItem (const juce::Path& itemOutline, const juce::AffineTransform& placement,
+                                                   float rotation, int stageWidth, int stageHeight)
+{
+    // The item's own coordinates: its placement taken back out, rotation
+    // first, then stretched from the placed size to the outline's size.
+    auto placed = itemOutline;
+    placed.applyTransform (placement);
+    auto pivot = placed.getBounds().getCentre();
+
+    auto unrotated = placed;
+    unrotated.applyTransform (juce::AffineTransform::rotation (-rotation, pivot.x, pivot.y));
+    auto placedBounds = unrotated.getBounds();
+    auto ownBounds = itemOutline.getBounds();
+
+    // A focal without width or height has no scale to take out: its parts collapse.
+    auto sx = placedBounds.getWidth() > 0.0f ? ownBounds.getWidth() / placedBounds.getWidth() : 0.0f;
+    auto sy = placedBounds.getHeight() > 0.0f ? ownBounds.getHeight() / placedBounds.getHeight() : 0.0f;
+
+    return juce::AffineTransform::translation (canvasCentre - (float) (stageWidth / 2), canvasCentre - (float) (stageHeight / 2))
+               .rotated (-rotation, pivot.x, pivot.y)
+               .translated (-placedBounds.getX(), -placedBounds.getY())
+               .scaled (sx, sy);
+}
+
+juce::Path FocalStageItem::slicePartInItem (const ArenaSlice& slice, const juce::AffineTransform& toItem)
+{
+    auto part = slice.getShape();
+    part.applyTransform (slice.getTransform().transform.followedBy (toItem));
+    return part;
 }
 
 CoveredButton* FocalStageItem::findCoveredButton (juce::int64 sliceId) const

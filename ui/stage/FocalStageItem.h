@@ -44,6 +44,18 @@ public:
     const juce::OwnedArray<CoveredButton>& getCoveredButtons() const noexcept   { return coveredButtons; }
     CoveredButton* findCoveredButton (juce::int64 sliceId) const;
 
+    /** Where a slice placed on the stage lies in the coordinates of a focal
+        item whose outline is placed by `placement` with that rotation: the
+        placement taken back out, then stretched to the outline's own size.
+    */
+    static juce::AffineTransform stageToItem (const juce::Path& itemOutline, const juce::AffineTransform& placement,
+                                              float rotation, int stageWidth, int stageHeight);
+
+    /** A slice's outline, placed, in a focal item's coordinates: what the
+        item intersects with its own outline to find the covered part.
+    */
+    static juce::Path slicePartInItem (const ArenaSlice& slice, const juce::AffineTransform& toItem);
+
     /** Cells across and down: the item's size in steps of 200, at least one. */
     static juce::Point<int> getCheckerboardCells (int width, int height);
 

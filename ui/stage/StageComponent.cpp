@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -179,6 +181,7 @@ void StageComponent::modelChanged()
         // they are sorted once, when all are in place: a sort measures every
         // one of thousands of items.
         const juce::ScopedValueSetter<bool> oneSortAtTheEnd (sortingDeferred, true);
+        prefillCoveredParts();
         syncFocalItems();
         coveredParts.dropUnused();
 
@@ -257,6 +260,48 @@ void StageComponent::addSliceItems()
             items.add (item);
         }
     }
+}
+
+void StageComponent::prefillCoveredParts()
+{
+    // The focal items about to be made each intersect their outline with
+    // every slice they cover, one after another; the parts are worked out
+    // here all at once, from the placements the items will take.
+    std::unordered_map<juce::int64, const ArenaSlice*> slices;
+
+    for (auto* screen : controller->getScreens())
+        for (auto* slice : screen->slices)
+            slices.emplace (slice->getUid(), slice);
+
+    std::unordered_set<juce::int64> hasItem;
+
+    for (auto* item : focalItems)
+        hasItem.insert (itemIdFromText (item->getComponentID()));
+
+    std::vector<CoveredPartCache::Request> requests;
+
+    for (auto* look : controller->getLooks())
+    {
+        for (auto* focal : look->getFocals())
+        {
+            if (focal->coveredIds.isEmpty() || hasItem.count (focal->getUid()) > 0)
+                continue;
+
+            // As the item's outline takes it: a placement that cannot be
+            // given to a component is left out.
+            auto placement = focal->getTransform();
+            auto placed = placement.isInvertible();
+            auto toItem = FocalStageItem::stageToItem (focal->getShape(), placed ? placement.transform : juce::AffineTransform(),
+                                                       placed ? placement.rotation : 0.0f,
+                                                       controller->getStageWidth(), controller->getStageHeight());
+
+            for (auto id : focal->coveredIds)
+                if (auto found = slices.find (id); found != slices.end())
+                    requests.push_back ({ focal->getUid(), id, FocalStageItem::slicePartInItem (*found->second, toItem), focal->getShape() });
+        }
+    }
+
+    coveredParts.prefill (std::move (requests));
 }
 
 //==============================================================================

@@ -72,6 +72,7 @@ public:
     ImageStageItem* getGuideItem() const noexcept               { return guideItem; }
     StageItem* getOriginMarker() const noexcept                 { return originMarker; }
     const juce::OwnedArray<FocalStageItem>& getGhostItems() const noexcept  { return ghostItems; }
+    const CoveredPartCache& getCoveredParts() const noexcept                { return coveredParts; }
     const MultiSelectionComponent& getRubberBand() const noexcept   { return rubberBand; }
     FlipPlayerComponent& getFlipPlayer() noexcept               { return flipPlayer; }
 
@@ -105,6 +106,7 @@ private:
     void onTransformEnded();
     void onSnappingChanged (bool shouldSnap);
 
+    void prefillCoveredParts();
     void endPressIfItsComponentIsGone();
     void abandonPress();
     void deleteGhostItems();

@@ -51,3 +51,33 @@ TEST (CoveredPartCache, PartsNotAskedForBetweenTwoDropsAreForgotten)
     // Still right after the drops.
     EXPECT_EQ (boundsOf (cache.partOf (1, 10, rectangle (90, 0, 20, 10), focal)), juce::Rectangle<float> (90, 0, 10, 10));
 }
+
+TEST (CoveredPartCache, APrefillWorksOutWhatIsNotKeptAndPartOfThenFindsItMade)
+{
+    CoveredPartCache cache;
+    const auto focal = rectangle (0, 0, 3000, 5);
+    cache.partOf (1, 10, rectangle (0, 0, 10, 10), focal);
+    ASSERT_EQ (cache.getPartsMadeOnDemand(), 1);
+
+    // Enough parts to be shared among threads, one asked for twice, and the
+    // one kept already.
+    std::vector<CoveredPartCache::Request> requests;
+
+    for (int i = 0; i < 200; ++i)
+        requests.push_back ({ 2, i, rectangle ((float) i * 10.0f, 0, 10, 10), focal });
+
+    requests.push_back ({ 2, 7, rectangle (70, 0, 10, 10), focal });
+    requests.push_back ({ 1, 10, rectangle (0, 0, 10, 10), focal });
+
+    EXPECT_EQ (cache.prefill (requests), 200);
+
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ (boundsOf (cache.partOf (2, i, rectangle ((float) i * 10.0f, 0, 10, 10), focal)),
+                   juce::Rectangle<float> ((float) i * 10.0f, 0, 10, 5)) << i;
+
+    EXPECT_EQ (cache.getPartsMadeOnDemand(), 1);
+
+    // A part asked for with another outline than the one prefilled is made again.
+    EXPECT_EQ (boundsOf (cache.partOf (2, 3, rectangle (35, 0, 10, 10), focal)), juce::Rectangle<float> (35, 0, 10, 5));
+    EXPECT_EQ (cache.getPartsMadeOnDemand(), 2);
+}

@@ -624,6 +624,53 @@ TEST_F (StageCanvasTest, ClicksOnCoveredPartsToggleTheSlicesOfASelectedFocal)
     EXPECT_EQ (selection(), Ids ({ focalId }));
 }
 
+TEST_F (StageCanvasTest, ARebuildWorksOutTheCoveredPartsAtOnceAsEachItemWouldAlone)
+{
+    // Focals turned, stretched and partial, over one slice or several.
+    addFocal (stageToCanvas ({ 480, 270 }), 700.0f)->cover = 1;
+    auto* turned = StageTest::addFocal (controller, { 46000.0f, 45600.0f, 500.0f, 300.0f }, 0.3f);
+    turned->cover = 1;
+    auto* stretched = addFocal (stageToCanvas ({ 1300, 600 }), 900.0f);
+    stretched->cover = 1;
+    auto placement = stretched->getTransform();
+    placement.transform = placement.transform.scaled (1.0f, 1.4f, 46340.0f, 46340.0f);
+    stretched->setTransform (placement);
+    controller.updateFocalCoverage();
+
+    // The canvas's first build makes every item from parts worked out beforehand.
+    open();
+    EXPECT_EQ (canvas().getCoveredParts().getPartsMadeOnDemand(), 0);
+
+    int parts = 0;
+
+    for (auto* focal : controller.getCurrentLook()->getFocals())
+    {
+        ASSERT_FALSE (focal->coveredIds.isEmpty());
+        auto& made = dynamic_cast<FocalStageItem&> (item (focal->getUid()));
+
+        // The same focal's item, working out each part alone.
+        FocalStageItem alone;
+        alone.setComponentID (itemIdToText (focal->getUid()));
+        alone.setOutline (focal->getShape(), focal->getTransform());
+        controller.addListener (&alone);
+        alone.focalPropertiesChanged (focal);
+        controller.removeListener (&alone);
+
+        ASSERT_EQ (made.getCoveredButtons().size(), alone.getCoveredButtons().size());
+
+        for (auto* expected : alone.getCoveredButtons())
+        {
+            auto* button = made.findCoveredButton (itemIdFromText (expected->getComponentID()));
+            ASSERT_NE (button, nullptr);
+            EXPECT_EQ (button->getBounds(), expected->getBounds());
+            EXPECT_TRUE (button->getPath() == expected->getPath()) << "slice " << expected->getComponentID().toStdString();
+            ++parts;
+        }
+    }
+
+    EXPECT_GE (parts, 5);
+}
+
 //==============================================================================
 TEST_F (StageCanvasTest, TwinsMirrorAboutTheStageCentre)
 {
