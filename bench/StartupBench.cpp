@@ -2,47 +2,49 @@
 // 32 slices), against a bare JUCE window built the same way (BareJuceWindow:
 // the same window, linked against the same code, doing nothing else).
 //
-// A start is timed from launching the process until its main window shows
-// what it goes on showing: the window is watched from outside, through a
-// row and a column of its pixels across its middle, until they have not
-// changed for a while; the start ends at the last change (dated when the
-// look that saw it returned, see timeStart). The framework maps
-// a window as soon as it is made, before the program has built or painted
-// what is inside, so the moment of mapping says little on its own; it is
-// kept as the counter "mapped_ms". Then the program is asked to quit (SIGINT)
-// and waited for. "First start" begins without a program folder, so the
-// program imports the setup and makes its first document; "later start"
-// opens the document a previous start saved; "later start with Looks" opens
-// a document with 16 Looks of 16 focals. "vsBareWindow" is the median start
-// over the median start of a bare window; each iteration launches both,
-// timed alike (see letTheMachineSettle), taking turns at going first.
+// A start is timed from launching the process until its window's last X
+// DAMAGE before a quiet spell of 400 ms: the window has then drawn what it
+// goes on showing. The program and the bare window are timed by the same
+// code (timeStart), in the same run, taking turns at going first, each
+// launched after the machine has settled from the one before. "First start"
+// begins without a program folder, so the program imports the setup and
+// makes its first document; "later start" opens the document a previous
+// start saved; "later start with Looks" opens a document with 16 Looks of 16
+// focals. "vsBareWindow" is the median start over the bare window's median;
+// the first damage ("firstPaint_ms") and the damaged area ("px") are kept as
+// counters. A table of the medians and the worst starts, with the machine's
+// load before and after, is printed at the end.
 //
-// Needs an X display, e.g.
+// Needs an X display with the DAMAGE extension and no other program making
+// windows, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build-rel/bench/StartupBench
 // KORV_BENCH_PROGRAM=path/to/Korvantis times another build of the program;
-// KORV_BENCH_VERBOSE=1 shows each pair of starts.
+// KORV_BENCH_VERBOSE=1 shows each pair of starts, KORV_BENCH_TRACE=1 every
+// rectangle as it arrives; KORV_BENCH_STARTS=n takes n starts of each
+// (nine by default).
 
 #include "PrivateHome.h"
 #include "ShowDocument.h"
 
-// After the framework's headers: the X headers' macros clash with its names.
-#include "support/ChildProgram.cpp"
-#include "support/X11Probe.cpp"
+#include "tests/ui/toolkit/X11ErrorTolerance.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <unistd.h>
 #include <vector>
 
+// The X headers last: their macros (None, Bool, Status...) clash with names above.
+#include "support/ChildProgram.cpp"
+#include "WindowDriver.h"
+
 namespace
 {
-    using Clock = std::chrono::steady_clock;
+    using Clock = WindowDriver::Clock;
 
     juce::File home;
 
@@ -50,135 +52,41 @@ namespace
 
     struct Start
     {
-        double shown = -1.0;     // seconds until the window showed what it settled on
-        double mapped = -1.0;    // seconds until the window was first mapped
-        double shownByLookStart = -1.0;  // the same change, dated when its look began
+        double settled = -1.0;    // ms until the last damage before the window fell quiet
+        double firstPaint = -1.0; // ms until the first damage
+        double area = 0.0;        // pixels damaged
+
+        bool happened() const noexcept    { return settled >= 0.0; }
     };
 
-    // What the window shows across its middle: one row and one column.
-    struct Glimpse
-    {
-        juce::Rectangle<int> bounds;
-        juce::Image row, column;
-
-        static bool samePixels (const juce::Image& a, const juce::Image& b)
-        {
-            if (a.getBounds() != b.getBounds())
-                return false;
-
-            for (int y = 0; y < a.getHeight(); ++y)
-                for (int x = 0; x < a.getWidth(); ++x)
-                    if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                        return false;
-
-            return true;
-        }
-
-        bool operator== (const Glimpse& other) const
-        {
-            return bounds == other.bounds && samePixels (row, other.row) && samePixels (column, other.column);
-        }
-    };
-
-    Glimpse glimpse (X11Probe& probe, juce::Rectangle<int> bounds)
-    {
-        return { bounds,
-                 probe.grab (bounds.withHeight (1).withY (bounds.getCentreY())),
-                 probe.grab (bounds.withWidth (1).withX (bounds.getCentreX())) };
-    }
-
-    // Launches the program and watches its window until what it shows has
-    // stayed the same for this long; then asks it to quit.
+    // The window has settled when it has drawn nothing for this long.
     constexpr auto settledAfter = std::chrono::milliseconds (400);
 
-    Start timeStart (const juce::String& program, const juce::String& windowName)
+    // Launches a program and times it until its windows have drawn for the
+    // last time before falling quiet; then asks it to quit. The program and
+    // the bare window are timed by this same code: every window made after
+    // the launch is watched through the DAMAGE extension from the moment it
+    // is made, and each rectangle is dated when the server reported it, that
+    // is once the server had drawn it.
+    Start timeStart (WindowDriver& driver, const juce::String& program)
     {
-        X11Probe probe;
-
-        if (! probe.isAvailable())
-            return {};
-
-        auto start = Clock::now();
+        driver.watchWindowsMadeFromNowOn();
+        auto launched = Clock::now();
         ChildProgram child (program, {}, home);
-        auto findWindow = [&]() -> std::optional<X11Probe::Window>
-        {
-            for (auto& window : probe.findWindowsOf (child.getPid()))
-                if (window.name == windowName)
-                    return window;
-
-            return std::nullopt;
-        };
-
-        Start times;
-        std::optional<X11Probe::Window> window;
-        std::optional<Glimpse> seen;
-        auto secondsSince = [start] (Clock::time_point t) { return std::chrono::duration<double> (t - start).count(); };
-
-        // A change is dated when the look that saw it returned: the X server
-        // answers a look only after the drawing requests it received before
-        // it, so the pixels were on the screen by then, and not yet when the
-        // look before it returned. Dating it when the look began would be
-        // too early by as long as the server took to draw: a window's first
-        // picture keeps the server busy for tens of milliseconds (it reads
-        // the window's new shared image for the first time), and a look that
-        // begins meanwhile waits for it.
-        auto lastChange = start;
-        auto lastChangeLookBegan = start;
-
-        // Every look costs the X server a little time, which the program
-        // watched would otherwise have: once the window is known, only its
-        // place and the two lines of pixels are asked for.
-        while (child.isRunning() && Clock::now() - start < std::chrono::seconds (30))
-        {
-            auto lookBegan = Clock::now();
-
-            if (! window.has_value())
-            {
-                window = findWindow();
-
-                if (window.has_value() && times.mapped < 0)
-                    times.mapped = secondsSince (lookBegan);
-            }
-
-            // The framework may replace the window while it sets it up.
-            auto bounds = window.has_value() ? probe.boundsOf (window->id) : std::nullopt;
-
-            if (! bounds.has_value())
-                window.reset();
-
-            if (bounds.has_value())
-            {
-                auto current = glimpse (probe, *bounds);
-                auto lookEnded = Clock::now();
-
-                if (! seen.has_value() || ! (*seen == current))
-                {
-                    seen = current;
-                    lastChange = lookEnded;
-                    lastChangeLookBegan = lookBegan;
-                }
-                else if (lookEnded - lastChange >= settledAfter)
-                {
-                    times.shown = secondsSince (lastChange);
-                    times.shownByLookStart = secondsSince (lastChangeLookBegan);
-                    break;
-                }
-            }
-
-            juce::Thread::sleep (2);
-        }
+        auto redraw = driver.redrawAfter (launched, settledAfter, std::chrono::seconds (30));
+        driver.stopWatching();
 
         child.sendSignal (SIGINT);
         auto exitCode = child.waitForExit (60000);
 
-        if (exitCode != 0 || times.shown < 0)
+        if (exitCode != 0 || ! redraw.happened())
         {
-            std::cerr << program << ": " << (times.shown < 0 ? "the window never settled" : "it did not end cleanly")
+            std::cerr << program << ": " << (redraw.happened() ? "it did not end cleanly" : "it drew no window")
                       << ", exit code " << exitCode << "\n" << child.getOutput() << std::endl;
             return {};
         }
 
-        return times;
+        return { redraw.ms, redraw.firstMs, (double) redraw.area };
     }
 
     // The program built with this benchmark, or another build of it named in
@@ -188,19 +96,33 @@ namespace
         return juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_PROGRAM", KORV_APP_PATH);
     }
 
-    Start bareStart()
-    {
-        return timeStart (KORV_BARE_WINDOW_PATH, "Bare JUCE Window");
-    }
-
     double median (std::vector<double> values)
     {
+        if (values.empty())
+            return -1.0;
+
         std::sort (values.begin(), values.end());
         auto middle = values.size() / 2;
         return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
     }
 
+    double worst (const std::vector<double>& values)
+    {
+        return values.empty() ? -1.0 : *std::max_element (values.begin(), values.end());
+    }
+
+    juce::String machineLoad()
+    {
+        return juce::StringArray::fromTokens (juce::File ("/proc/loadavg").loadFileAsString(), false)
+                   .joinIntoString (" ", 0, 3);
+    }
+
     enum class Kind { firstStart, laterStart, laterStartWithLooks };
+
+    std::string kindName (Kind kind)
+    {
+        return kind == Kind::firstStart ? "first start" : (kind == Kind::laterStart ? "later start" : "later start with 16 x 16 Looks");
+    }
 
     // Before each launch, the machine is left to finish with the start
     // before it: that program's process has ended, but what it wrote (the
@@ -215,13 +137,24 @@ namespace
         juce::Thread::sleep (500);
     }
 
+    struct Row
+    {
+        std::string name;
+        std::vector<double> program, bare;
+        juce::String loadBefore, loadAfter;
+    };
+
+    std::vector<Row> rows;
+    WindowDriver* driver = nullptr;
+
     // The counters are medians: now and then a start takes twice as long
     // as the others (the machine busy elsewhere), and one such start would
     // move a mean of a few starts by far more than the changes measured.
     void runStarts (benchmark::State& state, Kind kind)
     {
-        std::vector<double> starts, bareStarts, mapped, bareMapped, byLookStart, bareByLookStart;
+        std::vector<double> starts, bareStarts, firstPaints, bareFirstPaints, areas, bareAreas;
         auto verbose = juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_VERBOSE", {}).isNotEmpty();
+        auto loadBefore = machineLoad();
 
         if (kind == Kind::laterStartWithLooks)
         {
@@ -237,7 +170,7 @@ namespace
         }
 
         // A later start needs the document an earlier start saved.
-        if (kind != Kind::firstStart && timeStart (programPath(), "Korvantis").shown < 0)
+        if (kind != Kind::firstStart && ! timeStart (*driver, programPath()).happened())
         {
             state.SkipWithError ("the program did not start");
             return;
@@ -258,77 +191,102 @@ namespace
             for (auto program : { programFirst, ! programFirst })
             {
                 letTheMachineSettle();
-                (program ? times : bare) = program ? timeStart (programPath(), "Korvantis") : bareStart();
+                (program ? times : bare) = timeStart (*driver, program ? programPath() : juce::String (KORV_BARE_WINDOW_PATH));
             }
 
-            if (times.shown < 0 || bare.shown < 0)
+            if (! times.happened() || ! bare.happened())
             {
-                state.SkipWithError ("a program did not start, show its window or quit");
+                state.SkipWithError ("a program did not start, draw its window or quit");
                 return;
             }
 
             if (verbose)
-                std::cerr << "program " << times.shown * 1000.0 << " ms, bare window " << bare.shown * 1000.0 << " ms"
-                          << (programFirst ? " (program first)" : " (bare window first)") << std::endl;
+                std::cerr << "program " << times.settled << " ms (first paint " << times.firstPaint << "), bare window "
+                          << bare.settled << " ms (first paint " << bare.firstPaint << ")"
+                          << (programFirst ? ", program first" : ", bare window first") << std::endl;
 
-            state.SetIterationTime (times.shown);
-            starts.push_back (times.shown * 1000.0);
-            bareStarts.push_back (bare.shown * 1000.0);
-            mapped.push_back (times.mapped * 1000.0);
-            bareMapped.push_back (bare.mapped * 1000.0);
-            byLookStart.push_back (times.shownByLookStart * 1000.0);
-            bareByLookStart.push_back (bare.shownByLookStart * 1000.0);
+            state.SetIterationTime (times.settled / 1000.0);
+            starts.push_back (times.settled);
+            bareStarts.push_back (bare.settled);
+            firstPaints.push_back (times.firstPaint);
+            bareFirstPaints.push_back (bare.firstPaint);
+            areas.push_back (times.area);
+            bareAreas.push_back (bare.area);
         }
 
         state.counters["median_ms"] = median (starts);
+        state.counters["worst_ms"] = worst (starts);
         state.counters["bareWindow_ms"] = median (bareStarts);
+        state.counters["bareWindow_worst_ms"] = worst (bareStarts);
         state.counters["vsBareWindow"] = median (starts) / median (bareStarts);
-        state.counters["mapped_ms"] = median (mapped);
-        state.counters["bareMapped_ms"] = median (bareMapped);
+        state.counters["firstPaint_ms"] = median (firstPaints);
+        state.counters["bareFirstPaint_ms"] = median (bareFirstPaints);
+        state.counters["px"] = median (areas);
+        state.counters["bare_px"] = median (bareAreas);
 
-        // The ratio as this benchmark measured it until December 15, 2026,
-        // with each change dated when the look that saw it began; kept to
-        // compare with the figures of that time.
-        state.counters["vsBareByLookStart"] = median (byLookStart) / median (bareByLookStart);
+        rows.push_back ({ kindName (kind), starts, bareStarts, loadBefore, machineLoad() });
+    }
+
+    void printTable()
+    {
+        if (rows.empty())
+            return;
+
+        std::cout << "\nStart until the window settled, ms: median (worst) of the starts; the bare window of the same run; load before -> after\n";
+
+        for (auto& row : rows)
+        {
+            auto cell = [] (const std::vector<double>& v) { return juce::String (median (v), 0) + " (" + juce::String (worst (v), 0) + ")"; };
+            std::cout << "| " << row.name << " | " << cell (row.program) << " | " << cell (row.bare) << " | "
+                      << juce::String (median (row.program) / median (row.bare), 2) << "x | "
+                      << row.loadBefore << " -> " << row.loadAfter << " |\n";
+        }
+    }
+
+    int startsPerBenchmark()
+    {
+        return juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_STARTS", "9").getIntValue());
     }
 }
 
+// The bare window alone, each start after the machine settled.
 static void BM_BareJuceWindowStart (benchmark::State& state)
 {
+    std::vector<double> starts;
+
     for (auto _ : state)
     {
         letTheMachineSettle();
-        auto times = bareStart();
+        auto times = timeStart (*driver, KORV_BARE_WINDOW_PATH);
 
-        if (times.shown < 0)
+        if (! times.happened())
         {
             state.SkipWithError ("the bare window did not start (run under an X display)");
             return;
         }
 
-        state.SetIterationTime (times.shown);
-        state.counters["mapped_ms"] = times.mapped * 1000.0;
+        state.SetIterationTime (times.settled / 1000.0);
+        starts.push_back (times.settled);
     }
+
+    state.counters["median_ms"] = median (starts);
+    state.counters["worst_ms"] = worst (starts);
 }
-BENCHMARK (BM_BareJuceWindowStart)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (9);
 
 static void BM_FirstStartWith2048Slices (benchmark::State& state)
 {
     runStarts (state, Kind::firstStart);
 }
-BENCHMARK (BM_FirstStartWith2048Slices)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (9);
 
 static void BM_LaterStartWith2048Slices (benchmark::State& state)
 {
     runStarts (state, Kind::laterStart);
 }
-BENCHMARK (BM_LaterStartWith2048Slices)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (9);
 
 static void BM_LaterStartWith2048SlicesAndLooks (benchmark::State& state)
 {
     runStarts (state, Kind::laterStartWithLooks);
 }
-BENCHMARK (BM_LaterStartWith2048SlicesAndLooks)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (9);
 
 int main (int argc, char** argv)
 {
@@ -337,18 +295,32 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
+    for (auto [name, fn] : { std::pair { "BM_BareJuceWindowStart", BM_BareJuceWindowStart },
+                             std::pair { "BM_FirstStartWith2048Slices", BM_FirstStartWith2048Slices },
+                             std::pair { "BM_LaterStartWith2048Slices", BM_LaterStartWith2048Slices },
+                             std::pair { "BM_LaterStartWith2048SlicesAndLooks", BM_LaterStartWith2048SlicesAndLooks } })
+        benchmark::RegisterBenchmark (name, fn)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (startsPerBenchmark());
+
     // The program's HOME is this process's too: the document with Looks is
     // made here.
     home = benchHome::makePrivateHome();
 
-    // Xvfb resets itself whenever its last client leaves, and refuses
-    // connections while it does: between two starts, with no program and no
-    // probe connected, the next probe could not connect. A desktop always
-    // has clients, so one stays connected for the whole run.
-    X11Probe keepServerUp;
+    // The watcher stays connected for the whole run: Xvfb resets itself
+    // whenever its last client leaves, and refuses connections while it does.
+    // A window that is gone before it is watched is an X error to ignore.
+    X11ErrorTolerance::install();
+    WindowDriver watcher;
 
+    if (! watcher.isUsable())
+    {
+        std::cerr << "StartupBench needs an X display with the DAMAGE extension" << std::endl;
+        return 1;
+    }
+
+    driver = &watcher;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printTable();
     home.deleteRecursively();
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <poll.h>
 
@@ -30,6 +31,7 @@ public:
     struct Redraw
     {
         double ms = -1.0;            // input until the last damage; -1 when nothing was redrawn
+        double firstMs = -1.0;       // input until the first damage
         juce::int64 area = 0;        // pixels damaged (each pixel once)
         int rectangles = 0;
 
@@ -63,18 +65,45 @@ public:
         stopWatching();
         watched = window;
         origin = screenOrigin;
-        damage = XDamageCreate (display, (Window) window, XDamageReportRawRectangles);
+        addDamage (window);
+        XSync (display, False);
+    }
+
+    // Watches the drawing of every top-level window made from now on, each
+    // from the moment it is made: a program about to be launched, whose
+    // windows do not exist yet (the framework may make more than one, or
+    // make one again while it sets it up). Nothing draws into a window
+    // before the window is mapped, long after the window is made, so the
+    // program's first picture is never missed. The area is then the union
+    // over all of them, in each window's own coordinates. Input needs watch().
+    // Windows of other programs are watched too: on a display of its own,
+    // the launched program is the only one that makes windows.
+    void watchWindowsMadeFromNowOn()
+    {
+        stopWatching();
+        XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+        watchingNewWindows = true;
         XSync (display, False);
     }
 
     void stopWatching()
     {
-        if (damage != 0)
+        if (watchingNewWindows)
         {
-            XDamageDestroy (display, damage);
-            XSync (display, False);
-            damage = 0;
+            XSelectInput (display, DefaultRootWindow (display), NoEventMask);
+            watchingNewWindows = false;
         }
+
+        // A window that is gone took its damage object with it; destroying
+        // that again is an error, which the caller's error handler ignores.
+        for (auto& [window, damage] : damages)
+            XDamageDestroy (display, damage);
+
+        if (! damages.empty())
+            XSync (display, False);
+
+        damages.clear();
+        watched = 0;
     }
 
     // Damage inside this area (window coordinates) that arrives later than
@@ -162,7 +191,7 @@ public:
     {
         Redraw result;
         juce::RectangleList<int> damaged;
-        std::optional<Clock::time_point> last;
+        std::optional<Clock::time_point> first, last;
 
         for (;;)
         {
@@ -177,6 +206,9 @@ public:
                 if (isIgnored (rectangle.area, rectangle.when - sent))
                     continue;
 
+                if (! first.has_value())
+                    first = rectangle.when;
+
                 last = rectangle.when;
                 damaged.add (rectangle.area);
                 ++result.rectangles;
@@ -186,6 +218,7 @@ public:
         if (last.has_value())
         {
             result.ms = std::chrono::duration<double, std::milli> (*last - sent).count();
+            result.firstMs = std::chrono::duration<double, std::milli> (*first - sent).count();
 
             for (auto& r : damaged)
                 result.area += (juce::int64) r.getWidth() * r.getHeight();
@@ -284,11 +317,20 @@ private:
             XNextEvent (display, &event);
             auto when = Clock::now();
 
-            if (event.type == damageEventBase + XDamageNotify)
+            if (event.type == CreateNotify && watchingNewWindows && event.xcreatewindow.parent == DefaultRootWindow (display))
+            {
+                addDamage (event.xcreatewindow.window);
+            }
+            else if (event.type == DestroyNotify)
+            {
+                // Its damage object went with it.
+                damages.erase (event.xdestroywindow.window);
+            }
+            else if (event.type == damageEventBase + XDamageNotify)
             {
                 const auto& notify = reinterpret_cast<const XDamageNotifyEvent&> (event);
 
-                if (notify.drawable == (Drawable) watched)
+                if (damages.count ((unsigned long) notify.drawable) > 0)
                 {
                     // KORV_BENCH_TRACE shows every rectangle as it arrives.
                     if (tracing)
@@ -303,11 +345,18 @@ private:
         return found;
     }
 
+    void addDamage (unsigned long window)
+    {
+        if (damages.count (window) == 0)
+            damages[window] = XDamageCreate (display, (Window) window, XDamageReportRawRectangles);
+    }
+
     Display* display = nullptr;
     bool usable = false;
     int damageEventBase = 0;
     unsigned long watched = 0;
-    Damage damage = 0;
+    std::map<unsigned long, Damage> damages;
+    bool watchingNewWindows = false;
     juce::Point<int> origin;
     juce::Rectangle<int> lateArea;
     Clock::duration lateAfter {};
