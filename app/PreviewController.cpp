@@ -100,12 +100,18 @@ void PreviewController::embedPreview()
         preview->setBounds (0, 0, 1, 1);
         preview->setVisible (true);
     }
+
+    // Ended while it left the window, if it was in one.
+    preview->attachContext();
 }
 
 void PreviewController::openWindow()
 {
     if (previewWindow != nullptr)
         return;
+
+    // Its context must end while the preview is still in the side bar's window.
+    preview->detachContext();
 
     if (auto* parent = preview->getParentComponent())
         parent->removeChildComponent (preview.get());
@@ -140,12 +146,18 @@ void PreviewController::openWindow()
     }
 
     previewWindow->setVisible (true);
+    preview->attachContext();
 }
 
 void PreviewController::closeWindow()
 {
     if (previewWindow == nullptr)
         return;
+
+    // The context ends while the preview is still in the window (see
+    // OpenGLPreview::detachContext); whoever places the preview next starts it.
+    if (preview != nullptr)
+        preview->detachContext();
 
     // The window only shows the preview; it must not take it down with it.
     previewWindow->clearContentComponent();

@@ -44,6 +44,17 @@ OpenGLPreview::~OpenGLPreview()
     closeButton.removeListener (this);
 }
 
+void OpenGLPreview::detachContext()
+{
+    openGLContext.detach();
+}
+
+void OpenGLPreview::attachContext()
+{
+    // Attaching to the component it already follows changes nothing.
+    openGLContext.attachTo (*this);
+}
+
 juce::Rectangle<int> OpenGLPreview::closeButtonBounds (int width, int height)
 {
     auto k = juce::jmin (width, 30);

@@ -34,6 +34,16 @@ public:
     void setOutputEnabled (int output, bool enabled);
     void setMeshes (const PreviewMesh& sliceMesh, const PreviewBackground& guide, int width, int height);
 
+    // The framework's X11 context registers with the window its component is
+    // in when it starts, and unregisters from the window its component is in
+    // when it ends. Ended after the preview left a window, it would leave
+    // that window a native child and a repaint listener pointing to freed
+    // memory. Whoever moves the preview to another window therefore ends the
+    // context before the move and starts it again after it; the renderer is
+    // shut down and initialised again on the way.
+    void detachContext();
+    void attachContext();
+
     PreviewRenderer& getRenderer() noexcept            { return *renderer; }
     juce::Button& getCloseButton() noexcept            { return closeButton; }
 

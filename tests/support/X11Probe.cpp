@@ -26,6 +26,7 @@ struct X11Probe::Library
             load (x11, free, "XFree");
             load (x11, sync, "XSync");
             load (x11, setErrorHandler, "XSetErrorHandler");
+            load (x11, clearArea, "XClearArea");
         }
 
         if (xtst != nullptr)
@@ -47,7 +48,8 @@ struct X11Probe::Library
     bool complete() const
     {
         return openDisplay && closeDisplay && queryTree && getWindowProperty && internAtom
-            && getWindowAttributes && translateCoordinates && getImage && destroyImage && free && sync && setErrorHandler;
+            && getWindowAttributes && translateCoordinates && getImage && destroyImage && free && sync && setErrorHandler
+            && clearArea;
     }
 
     void* x11 = nullptr;
@@ -64,6 +66,7 @@ struct X11Probe::Library
     int (*free) (void*) = nullptr;
     int (*sync) (Display*, Bool) = nullptr;
     XErrorHandler (*setErrorHandler) (XErrorHandler) = nullptr;
+    int (*clearArea) (Display*, ::Window, int, int, unsigned int, unsigned int, Bool) = nullptr;
     int (*fakeMotion) (Display*, int, int, int, unsigned long) = nullptr;
     int (*fakeButton) (Display*, unsigned int, Bool, unsigned long) = nullptr;
 };
@@ -254,6 +257,41 @@ bool X11Probe::click (juce::Point<int> position)
     x->fakeButton (d, 1, True, CurrentTime);
     x->sync (d, False);
     x->fakeButton (d, 1, False, CurrentTime);
+    x->sync (d, False);
+    return true;
+}
+
+int X11Probe::countChildWindows (unsigned long w)
+{
+    if (display == nullptr)
+        return -1;
+
+    QuietErrors quiet (*this);
+    auto* d = static_cast<Display*> (display);
+    x->sync (d, False);
+
+    ::Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (x->queryTree (d, w, &rootReturn, &parent, &children, &count) == 0)
+        return -1;
+
+    if (children != nullptr)
+        x->free (children);
+
+    return (int) count;
+}
+
+bool X11Probe::expose (unsigned long w)
+{
+    if (display == nullptr)
+        return false;
+
+    QuietErrors quiet (*this);
+    auto* d = static_cast<Display*> (display);
+
+    // A width and height of 0 mean the whole window; True asks for the Expose events.
+    x->clearArea (d, w, 0, 0, 0, 0, True);
     x->sync (d, False);
     return true;
 }

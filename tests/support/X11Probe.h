@@ -36,6 +36,14 @@ public:
     // A left click at a screen position (needs the XTest extension).
     bool click (juce::Point<int> screenPosition);
 
+    // The native windows inside a window, one level down; -1 when the window
+    // cannot be asked.
+    int countChildWindows (unsigned long window);
+
+    // Tells the window's owner that all of it must be drawn again, as the
+    // server does when a window that covered it goes away.
+    bool expose (unsigned long window);
+
 private:
     juce::String readName (unsigned long window);
 

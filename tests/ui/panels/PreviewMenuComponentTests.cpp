@@ -1,6 +1,8 @@
 #include "tests/resolume/PreviewTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
+#include "resolume/HiddenResizableWindow.h"
 #include "resolume/OpenGLPreview.h"
+#include "support/X11Probe.h"
 #include "ui/panels/PreviewMenuComponent.h"
 
 using namespace PanelTest;
@@ -40,6 +42,14 @@ namespace
                 states.add (menu.getButton (i)->getToggleState());
 
             return states;
+        }
+
+        // Whether the preview's OpenGL context runs inside that window.
+        bool previewRunsIn (juce::Component* top) const
+        {
+            auto* preview = controller.getPreview();
+            return top != nullptr && preview != nullptr && preview->getTopLevelComponent() == top
+                && juce::OpenGLContext::getContextAttachedTo (*preview) != nullptr;
         }
 
         KorvController controller { KorvController::StartupJobs::skip };
@@ -113,4 +123,51 @@ TEST_F (PreviewMenuTest, TogglesFollowSwitchesChangedElsewhere)
     controller.ndi = true;
     menu.previewSettingsChanged();
     EXPECT_EQ (toggles(), juce::Array<bool> ({ false, true, true }));
+}
+
+TEST_F (PreviewMenuTest, TogglingTheWindowManyTimesLeavesNothingBehindInTheHostWindow)
+{
+    // Beside the menu: tells when the host window was drawn again.
+    struct PaintCounter : juce::Component
+    {
+        void paint (juce::Graphics& g) override     { g.fillAll (juce::Colours::grey); ++paints; }
+        int paints = 0;
+    };
+
+    PaintCounter counter;
+    window.addAndMakeVisible (counter);
+    counter.setBounds (150, 0, 100, 100);
+
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+    auto host = (unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+
+    for (auto output : { PreviewMenuComponent::spoutButton, PreviewMenuComponent::ndiButton })
+    {
+        click (output);
+        ASSERT_TRUE (ToolkitTest::pumpUntil ([this] { return previewRunsIn (&window); }, 5000)) << output;
+
+        for (int i = 0; i < 6; ++i)
+        {
+            click (PreviewMenuComponent::windowedButton);
+            ASSERT_TRUE (ToolkitTest::pumpUntil ([this] { return previewRunsIn (controller.getPreviewWindow()); }, 5000)) << output;
+            EXPECT_EQ (probe.countChildWindows (host), 0) << output << ", cycle " << i;
+
+            click (PreviewMenuComponent::windowedButton);
+            ASSERT_TRUE (ToolkitTest::pumpUntil ([this] { return previewRunsIn (&window); }, 5000)) << output;
+        }
+
+        // Only the running context's own window is inside the host.
+        EXPECT_EQ (probe.countChildWindows (host), 1) << output;
+
+        // Drawn again as a window moved off it would have it: its repaint
+        // list must hold only contexts that still exist.
+        auto paintsBefore = counter.paints;
+        ASSERT_TRUE (probe.expose (host));
+        EXPECT_TRUE (ToolkitTest::pumpUntil ([&] { return counter.paints > paintsBefore; }, 5000)) << output;
+
+        click (output);
+        EXPECT_EQ (controller.getPreview(), nullptr) << output;
+        EXPECT_EQ (probe.countChildWindows (host), 0) << output;
+    }
 }
