@@ -679,10 +679,11 @@ void StageComponent::mouseUp (const juce::MouseEvent& e)
 
     auto local = e.getEventRelativeTo (this);
 
-    // Only a press that started a move ends one: a rubber band never does.
+    // Only a press that started a move ends one: a rubber band never does,
+    // nor a press held still, however long (a click, as on the frame).
     // A move whose items were deleted meanwhile still ends, so the frame
     // does not stay in its dragging state.
-    if (pressMovesSelection && local.mouseWasDraggedSinceMouseDown())
+    if (pressMovesSelection && local.source.hasMovedSignificantlySincePressed())
         transformerManager->widget.endMoveDrag (local);
 
     pressMovesSelection = false;

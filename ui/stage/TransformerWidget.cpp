@@ -390,8 +390,11 @@ void TransformerWidget::dragging (Dragger* dragger, const juce::MouseEvent& e)
         return;
     }
 
+    // Only movement makes a drag: the framework's mouseWasDraggedSinceMouseDown
+    // also holds for a press held still longer than 300 ms, which is a click
+    // (and the release below must agree with what the drag did).
     auto wasDragging = isDragging;
-    isDragging = e.mouseWasDraggedSinceMouseDown();
+    isDragging = e.source.hasMovedSignificantlySincePressed();
 
     if (isDragging != wasDragging)
         repaintDrawnArea();
@@ -461,7 +464,7 @@ void TransformerWidget::dragEnded (const juce::MouseEvent& e)
     // The owner may rebuild the stage from these callbacks.
     juce::Component::SafePointer<TransformerWidget> safeThis (this);
 
-    if (e.mouseWasDraggedSinceMouseDown())
+    if (e.source.hasMovedSignificantlySincePressed())
     {
         if (onDragEnded)
             onDragEnded();

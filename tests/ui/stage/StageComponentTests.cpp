@@ -671,6 +671,39 @@ TEST_F (StageCanvasTest, ARebuildWorksOutTheCoveredPartsAtOnceAsEachItemWouldAlo
     EXPECT_GE (parts, 5);
 }
 
+TEST_F (StageCanvasTest, APressHeldStillIsAClickAsAQuickOneIs)
+{
+    // The framework counts a press held longer than 300 ms as dragged; only
+    // movement may make a drag here, on the canvas as on the frame.
+    auto* focal = addFocal (stageToCanvas ({ 1100, 150 }), 240.0f);
+    focal->cover = 1;
+    auto focalId = focal->getUid();
+    open();
+    controller.updateFocalCoverage();
+    ASSERT_EQ (focal->coveredIds, Ids ({ sliceB }));
+
+    auto onPart = stageToCanvas ({ 1150, 150 });
+    auto heldClick = [&]
+    {
+        mouse.press (onPart);
+        mouse.wait (800);
+        mouse.release (onPart);
+        pump();
+    };
+
+    // Not selected yet: the press on the canvas only selects the focal.
+    heldClick();
+    EXPECT_EQ (selection(), Ids ({ focalId }));
+    EXPECT_TRUE (focal->excludedIds.isEmpty());
+
+    // Selected: the press lands on the frame and the part takes the click.
+    heldClick();
+    EXPECT_EQ (focal->excludedIds, Ids ({ sliceB }));
+    EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 1);
+    EXPECT_TRUE (canvas().getGhostItems().isEmpty());
+    EXPECT_FALSE (manager().widget.isDraggingNow());
+}
+
 //==============================================================================
 TEST_F (StageCanvasTest, TwinsMirrorAboutTheStageCentre)
 {

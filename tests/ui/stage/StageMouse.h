@@ -58,6 +58,9 @@ namespace StageTest
             release (to);
         }
 
+        // Lets time pass between events without moving: a press held still.
+        void wait (juce::int64 ms)  { time += ms; }
+
         // Presses or lets go of keys in the middle of a gesture.
         void holdKeys (Keys keys)
         {

@@ -16,11 +16,12 @@ namespace
     struct RecordingCanvas : public juce::Component
     {
         void paint (juce::Graphics& g) override        { g.fillAll (juce::Colours::black); }
-        void mouseDown (const juce::MouseEvent&) override { forwarded.add ("down"); }
-        void mouseDrag (const juce::MouseEvent&) override { forwarded.add ("drag"); }
-        void mouseUp (const juce::MouseEvent&) override   { forwarded.add ("up"); }
+        void mouseDown (const juce::MouseEvent& e) override { forwarded.add ("down"); if (onDown) onDown (e); }
+        void mouseDrag (const juce::MouseEvent& e) override { forwarded.add ("drag"); if (onDrag) onDrag (e); }
+        void mouseUp (const juce::MouseEvent& e) override   { forwarded.add ("up"); if (onUp) onUp (e); }
 
         juce::StringArray forwarded;
+        std::function<void (const juce::MouseEvent&)> onDown, onDrag, onUp;
     };
 
     // Everything the widget reported, in order.
@@ -296,14 +297,36 @@ TEST_F (TransformerWidgetTest, PressPicksTheNearestHandlePoint)
     EXPECT_EQ (calls.log.joinIntoString (","), "started,click,started,click,started,click,started");
 }
 
-TEST_F (TransformerWidgetTest, ClickWithoutMovingIsAClick)
+TEST_F (TransformerWidgetTest, ClickWithoutMovingIsAClickHoweverLongThePress)
 {
-    mouse.press ({ 150, 120 });
-    mouse.dragTo ({ 151, 121 }); // below the drag threshold
-    mouse.release ({ 151, 121 });
+    // Only movement makes a drag: the framework also counts a press held
+    // longer than 300 ms as dragged, which must not turn a click into nothing.
+    struct Case { const char* name; int holdMs; bool wiggle; };
+    const Case cases[] = {
+        { "quick and still", 0, false },
+        { "quick, moved below the threshold", 0, true },
+        { "held still", 800, false },
+        { "held, moved below the threshold", 800, true },
+    };
 
-    EXPECT_EQ (calls.log.joinIntoString (","), "started,click");
-    EXPECT_FALSE (widget.isDraggingNow());
+    for (const auto& c : cases)
+    {
+        calls = {};
+        mouse.press ({ 150, 120 });
+        mouse.wait (c.holdMs);
+
+        if (c.wiggle)
+        {
+            mouse.dragTo ({ 151, 121 });
+            EXPECT_FALSE (widget.isDraggingNow()) << c.name;
+        }
+
+        mouse.wait (c.holdMs);
+        mouse.release (c.wiggle ? Point (151, 121) : Point (150, 120));
+
+        EXPECT_EQ (calls.log.joinIntoString (","), "started,click") << c.name;
+        EXPECT_FALSE (widget.isDraggingNow()) << c.name;
+    }
 }
 
 TEST_F (TransformerWidgetTest, DraggingTheFrameReportsOffsetsInFrameCoordinates)
@@ -396,21 +419,21 @@ TEST_F (TransformerWidgetTest, MiddleButtonDragOnAHandleOnlyPans)
 
 TEST_F (TransformerWidgetTest, MoveDragCanBeStartedFromTheCanvas)
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    auto now = juce::Time::getCurrentTime();
-    auto event = [&] (Point p, bool dragged)
-    {
-        return juce::MouseEvent (source, p, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &canvas, &canvas, now, { 120, 110 }, now, 1, dragged);
-    };
+    // As the stage does with a press on an item that the frame does not cover
+    // yet: the canvas's own press and drag become a drag of the frame.
+    canvas.onDown = [this] (const juce::MouseEvent& e) { widget.startMoveDrag (e); };
+    canvas.onDrag = [this] (const juce::MouseEvent& e) { widget.continueMoveDrag (e); };
+    canvas.onUp = [this] (const juce::MouseEvent& e) { widget.endMoveDrag (e); };
 
     widget.setFrame ({ 100, 100, 200, 100 }, juce::AffineTransform::scale (2.0f, 2.0f, 100, 100), true, true, true);
-    widget.startMoveDrag (event ({ 120, 110 }, false));
-    widget.continueMoveDrag (event ({ 160, 150 }, true));
-    widget.endMoveDrag (event ({ 160, 150 }, true));
+    mouse.press ({ 600, 450 });
+    mouse.dragTo ({ 620, 470 });
+    mouse.dragTo ({ 640, 490 });
+    mouse.release ({ 640, 490 });
 
-    EXPECT_EQ (calls.log.joinIntoString (","), "started,move,ended");
-    EXPECT_EQ (calls.moves, listOf<juce::Point<int>> ({ { 20, 20 } }));
+    // The frame is shown at twice its size: its own coordinates move half as far.
+    EXPECT_EQ (calls.log.joinIntoString (","), "started,move,move,ended");
+    EXPECT_EQ (calls.moves, listOf<juce::Point<int>> ({ { 10, 10 }, { 20, 20 } }));
 }
 
 //==============================================================================
