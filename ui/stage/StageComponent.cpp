@@ -638,6 +638,7 @@ void StageComponent::mouseDown (const juce::MouseEvent& e)
     }
 
     pushSelection();
+    giveSelectionTheKeys();
 }
 
 void StageComponent::mouseDrag (const juce::MouseEvent& e)
@@ -696,6 +697,19 @@ void StageComponent::mouseUp (const juce::MouseEvent& e)
 
     if (controller != nullptr)
         controller->commit();
+
+    // A rubber band may have caught what the press alone did not.
+    giveSelectionTheKeys();
+}
+
+void StageComponent::giveSelectionTheKeys()
+{
+    // Only a press on the stage takes the keyboard focus: a selection made
+    // in a list, or an entry typed in the inspector, leaves it where it is.
+    auto& widget = transformerManager->widget;
+
+    if (widget.isShowing())
+        widget.grabKeyboardFocus();
 }
 
 void StageComponent::endPressIfItsComponentIsGone()

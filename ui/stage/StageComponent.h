@@ -91,6 +91,8 @@ private:
     // placeSliceItems, also where each slice's item lies.
     void refreshItemStates (bool placeSliceItems);
     void pushSelection();
+    // The arrow keys reach the selection through the transformer's widget.
+    void giveSelectionTheKeys();
     void syncFocalItems();
     FocalStageItem* createFocalItem (FocalSlice& focal);
     void deleteFocalItem (FocalStageItem* item);

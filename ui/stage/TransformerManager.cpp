@@ -243,11 +243,10 @@ void TransformerManager::updateWidget()
     }
 
     widget.setFrame (getBounds().toFloat(), getTransform(), movable, canScale, canRotate);
+    // The widget takes the arrow keys when the user works on the stage (the
+    // canvas gives it the focus then), not whenever the selection changes:
+    // an entry typed in the inspector keeps its field.
     widget.setVisible (! selectedItems.isEmpty());
-
-    // The arrow keys reach the selection through the widget.
-    if (widget.isShowing())
-        widget.grabKeyboardFocus();
 
     snapTargets.setTargets (getUnselectedShowingItems());
     widget.setGuides (snapping, yGuides, xGuides);

@@ -115,6 +115,45 @@ TEST_F (PositionPanelTest, ARefusedEntryShowsTheValuesInEffectAgain)
     expectShown (panel().getSizeField(), { 200, 100 });
 }
 
+TEST_F (PositionPanelTest, AFieldKeepsTheFocusAfterReturnAndEscapeAndTheStageTakesItWhenWorkedOn)
+{
+    // The stage as the main window shows it, with slice B picked by a click on it.
+    zoomport.zoomToFit ((float) (92680 / canvas->getItemsBounds().getWidth()));
+    auto* slice = canvas->findItem (sliceB);
+    ASSERT_NE (slice, nullptr);
+    mouse.clickAt (*canvas, slice->getTransformedOutline().getBounds().getCentre());
+    ASSERT_EQ (controller.getSelectedIds(), Ids ({ sliceB }));
+    EXPECT_TRUE (manager().widget.hasKeyboardFocus (false)) << "a click on the stage gives it the arrow keys";
+
+    auto& field = *panel().getCentreField().getXComponent().editor;
+    mouse.click (field);
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+
+    keyboard.type ("100");
+    keyboard.pressReturn();
+    EXPECT_NEAR (frameBounds().getCentre().x, centre + 100.0f, 0.01f);
+    EXPECT_TRUE (field.hasKeyboardFocus (false)) << "Return";
+
+    // The keys that follow still reach the field, not the selection.
+    auto placed = frameBounds();
+    auto steps = FileLess::getUndoManager().getUndoDescriptions().size();
+    keyboard.press (juce::KeyPress (juce::KeyPress::rightKey));
+    keyboard.type ("5");
+    EXPECT_TRUE (field.getText().contains ("5"));
+    EXPECT_EQ (frameBounds(), placed);
+    EXPECT_EQ (FileLess::getUndoManager().getUndoDescriptions().size(), steps);
+
+    keyboard.pressEscape();
+    EXPECT_EQ (field.getText(), "100");
+    EXPECT_TRUE (field.hasKeyboardFocus (false)) << "Escape";
+
+    // Working on the stage again takes the keys back to the selection.
+    mouse.clickAt (*canvas, frameBounds().getCentre());
+    EXPECT_TRUE (manager().widget.hasKeyboardFocus (false));
+    EXPECT_TRUE (keyboard.press (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_NEAR (frameBounds().getX(), placed.getX() + 1.0f, 0.01f);
+}
+
 TEST_F (PositionPanelTest, NamesAndKindsFollowTheSelection)
 {
     auto* first = addPlacedFocal (centre, centre);

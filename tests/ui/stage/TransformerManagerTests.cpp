@@ -646,6 +646,11 @@ TEST_F (TransformerManagerTest, ArrowKeysNudgeWithoutSnappingAndCommit)
     pump();
     select ({ &a });
     pump();
+    EXPECT_FALSE (manager.widget.hasKeyboardFocus (false)) << "a selection made elsewhere leaves the focus there";
+
+    // Worked on, the selection takes the arrow keys.
+    press ({ 150, 150 });
+    release ({ 150, 150 });
     ASSERT_TRUE (manager.widget.hasKeyboardFocus (false)) << "the selection takes the arrow keys";
 
     auto* peer = window.getPeer();
