@@ -4,6 +4,7 @@
 #include "platform/BoundedXmlReader.h"
 #include "platform/FlatXmlValueTree.h"
 #include "ui/toolkit/DialogManager.h"
+#include "ui/toolkit/KeyboardFocusReturn.h"
 
 namespace
 {
@@ -332,11 +333,11 @@ void FileLess::browseForDocument (std::function<void()> onLoaded)
     fileChooser = std::make_unique<juce::FileChooser> (juce::String ("Load ") + productName + " document...",
                                                        getLastUsedFolder(), getFilePatterns(), true);
 
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [this, onLoaded] (const juce::FileChooser& chooser)
-                              {
-                                  loadDocument (chooser.getResult(), onLoaded);
-                              });
+    KeyboardFocusReturn::launch (*fileChooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                 [this, onLoaded] (const juce::FileChooser& chooser)
+                                 {
+                                     loadDocument (chooser.getResult(), onLoaded);
+                                 });
 }
 
 bool FileLess::loadDocument (const juce::File& file, std::function<void()> onLoaded)
@@ -381,12 +382,12 @@ void FileLess::saveAs (std::function<void()> onDone)
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Save file as...", getDocumentFile(), getFilePatterns(), true);
 
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [this, onDone] (const juce::FileChooser& chooser)
-                              {
-                                  onSaveAsChosen (chooser.getResult(), onDone);
-                              });
+    KeyboardFocusReturn::launch (*fileChooser, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                                   | juce::FileBrowserComponent::warnAboutOverwriting,
+                                 [this, onDone] (const juce::FileChooser& chooser)
+                                 {
+                                     onSaveAsChosen (chooser.getResult(), onDone);
+                                 });
 }
 
 bool FileLess::onSaveAsChosen (const juce::File& chosen, std::function<void()> onDone)

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "app/Palette.h"
+#include "ui/toolkit/KeyboardFocusReturn.h"
 
 namespace
 {
@@ -145,12 +146,12 @@ void BackgroundGuideComponent::chooseGuideImage()
                                                    "*.jpg;*.png;*.jpeg", true);
 
     juce::Component::SafePointer<BackgroundGuideComponent> self (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [self] (const juce::FileChooser& fc)
-                          {
-                              if (self != nullptr)
-                                  self->onGuideImageChosen (fc.getResult());
-                          });
+    KeyboardFocusReturn::launch (*chooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                 [self] (const juce::FileChooser& fc)
+                                 {
+                                     if (self != nullptr)
+                                         self->onGuideImageChosen (fc.getResult());
+                                 });
 }
 
 void BackgroundGuideComponent::onGuideImageChosen (const juce::File& file)

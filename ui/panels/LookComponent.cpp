@@ -4,6 +4,7 @@
 #include "app/Palette.h"
 #include "platform/SystemFolders.h"
 #include "ui/toolkit/DialogManager.h"
+#include "ui/toolkit/KeyboardFocusReturn.h"
 
 #include <cmath>
 
@@ -221,12 +222,12 @@ void LookComponent::chooseOutputSetup()
     chooser = std::make_unique<juce::FileChooser> ("Select Output Setup File", startFolder, "*.xml", true);
 
     juce::Component::SafePointer<LookComponent> self (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [self] (const juce::FileChooser& fc)
-                          {
-                              if (self != nullptr)
-                                  self->onOutputSetupChosen (fc.getResult());
-                          });
+    KeyboardFocusReturn::launch (*chooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                 [self] (const juce::FileChooser& fc)
+                                 {
+                                     if (self != nullptr)
+                                         self->onOutputSetupChosen (fc.getResult());
+                                 });
 }
 
 void LookComponent::onOutputSetupChosen (const juce::File& setupFile)

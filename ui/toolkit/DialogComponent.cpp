@@ -3,6 +3,12 @@
 DialogComponent::DialogComponent (const juce::String& titleText, const juce::String& messageText,
                                   const juce::StringArray& buttonTexts)
 {
+    // Opened from another dialog (a message over the progress dialog): once
+    // both are gone, the keys go where that one found them.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        if (auto* opener = dynamic_cast<DialogComponent*> (focused->getTopLevelComponent()))
+            focusReturn.thenTo (opener->focusReturn);
+
     message.setText (messageText);
     setLookAndFeel (&lookAndFeel);
 
@@ -40,6 +46,11 @@ DialogComponent::DialogComponent (const juce::String& titleText, const juce::Str
 
 DialogComponent::~DialogComponent()
 {
+    // Only keys the dialog still has go back: a user who went on in another
+    // program keeps them there.
+    if (hasKeyboardFocus (true))
+        focusReturn.giveBack();
+
     // The look-and-feel is a member and goes before the base class lets go of it.
     setLookAndFeel (nullptr);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "ui/toolkit/FlatButtonLookAndFeel.h"
+#include "ui/toolkit/KeyboardFocusReturn.h"
 #include "ui/toolkit/MessageComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A borderless desktop window with a title, a scrolling message and a row of
 // buttons laid out from the right. The caller puts it into the modal state and
-// learns the chosen button's index from the modal result.
+// learns the chosen button's index from the modal result. It takes the keys
+// while it shows and gives them back to where they were when it goes.
 class DialogComponent : public juce::Component,
                         private juce::Button::Listener
 {
@@ -37,6 +39,8 @@ public:
     static constexpr int defaultHeight = 450;
 
 protected:
+    // First: remembers where the keys were before this dialog took them.
+    KeyboardFocusReturn focusReturn;
     MessageComponent message;
     juce::Viewport viewport;
     juce::Label title;

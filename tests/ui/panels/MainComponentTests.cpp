@@ -398,6 +398,116 @@ TEST_F (MainComponentTest, TheMainWindowGivesItsContentTheKeys)
     EXPECT_TRUE (focusMoves (field, window, *content));
 }
 
+TEST_F (MainComponentTest, KeysReachTheWindowAgainAfterADialogOrAFileChooserCloses)
+{
+    main.reset();
+    KorvantisApplication::MainWindow window ("Korvantis", *controller);
+    auto* content = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (content, nullptr);
+    ASSERT_TRUE (ToolkitTest::pumpUntil ([&] { return content->hasKeyboardFocus (true); }, 3000));
+    auto& sideBar = content->getSideBar();
+    ToolkitTest::Mouse mouse;
+
+    // A button of the open dialog or chooser, found by its text.
+    std::function<juce::Button* (juce::Component&, const juce::String&)> findButton
+        = [&] (juce::Component& root, const juce::String& text) -> juce::Button*
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (&root); button != nullptr && button->getButtonText() == text)
+            return button;
+
+        for (auto* child : root.getChildren())
+            if (auto* found = findButton (*child, text))
+                return found;
+
+        return nullptr;
+    };
+
+    auto modal = [] { return juce::ModalComponentManager::getInstance()->getModalComponent (0); };
+
+    // A closed chooser's window goes once its callback has run; a message dialog once its clean-up has.
+    auto anyDialogWindow = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); dynamic_cast<juce::FileChooserDialogBox*> (c) != nullptr
+                                                     || dynamic_cast<DialogComponent*> (c) != nullptr)
+                return true;
+
+        return false;
+    };
+
+    auto chooseInModal = [&] (const juce::String& buttonText)
+    {
+        ASSERT_TRUE (ToolkitTest::pumpUntil ([&] { return modal() != nullptr; }, 5000)) << buttonText;
+        auto* button = findButton (*modal(), buttonText);
+        ASSERT_NE (button, nullptr) << buttonText;
+        mouse.click (*button);
+    };
+
+    auto fileMenu = [&] (int index)
+    {
+        if (! sideBar.getFileMenu().isShowing())
+            mouse.click (*sideBar.getTab (SideBarComponent::fileTab));
+
+        mouse.click (*sideBar.getFileMenu().getButton (index));
+    };
+
+    auto renamed = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Renamed Show.korv");
+
+    struct Case { const char* name; std::function<void()> openAndClose; };
+    const Case cases[] = {
+        { "Relink, OK", [&] { fileMenu (FileMenuComponent::relinkButton); chooseInModal ("OK"); } },
+        { "Save As, cancelled", [&] { fileMenu (FileMenuComponent::saveAsButton); chooseInModal ("Cancel"); } },
+        { "Save As, confirmed", [&]
+            {
+                fileMenu (FileMenuComponent::saveAsButton);
+                ASSERT_TRUE (ToolkitTest::pumpUntil ([&] { return modal() != nullptr; }, 5000));
+                std::function<juce::FileBrowserComponent* (juce::Component&)> browserIn = [&] (juce::Component& c)
+                {
+                    if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&c))
+                        return browser;
+
+                    for (auto* child : c.getChildren())
+                        if (auto* found = browserIn (*child))
+                            return found;
+
+                    return (juce::FileBrowserComponent*) nullptr;
+                };
+                auto* browser = browserIn (*modal());
+                ASSERT_NE (browser, nullptr);
+                browser->setRoot (renamed.getParentDirectory());
+                browser->setFileName (renamed.getFileName());
+                chooseInModal ("Save");
+            } },
+        { "Load, cancelled", [&] { fileMenu (FileMenuComponent::loadButton); chooseInModal ("Cancel"); } },
+        { "Guide picture, cancelled", [&]
+            {
+                if (! sideBar.getGuidePanel().isShowing())
+                    mouse.click (*sideBar.getTab (SideBarComponent::guideTab));
+
+                mouse.click (sideBar.getGuidePanel().getBrowseButton());
+                chooseInModal ("Cancel");
+            } },
+        { "Credits", [&] { mouse.click (sideBar.getHeartButton()); chooseInModal ("Awww..."); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        controller->setSelection (Ids { firstSliceId() }, true, true);
+        auto focals = controller->getCurrentLook()->getFocals().size();
+
+        c.openAndClose();
+        ASSERT_TRUE (ToolkitTest::pumpUntil ([&] { return ! anyDialogWindow(); }, 5000)) << c.name;
+
+        // Typed into the main window, as the keyboard would.
+        window.getPeer()->handleKeyPress (key ('f'));
+        EXPECT_EQ (controller->getCurrentLook()->getFocals().size(), focals + 1) << c.name;
+    }
+
+    EXPECT_EQ (controller->getDocumentFile(), renamed) << "the confirmed Save As took place";
+}
+
 TEST_F (MainComponentTest, NewWithAFocalSelectedOnTheStageStartsOnAnEmptySelection)
 {
     addFocalTo (*controller->getCurrentLook(), "Focal 1");

@@ -312,3 +312,48 @@ TEST_F (DialogManagerTest, DeletingTheManagerClosesItsDialog)
     EXPECT_EQ (result->results, std::vector<int> { -1 });
     EXPECT_EQ (manager().getCurrentDialog(), nullptr);
 }
+
+// Without a window manager nothing hands the keys back when a dialog's window
+// goes: the dialog gives them back to where they were when it opened.
+TEST_F (DialogManagerTest, TheKeysGoBackWhereTheyWereWhenADialogThatHasThemCloses)
+{
+    Window window;
+    juce::TextEditor field;
+    window.addAndMakeVisible (field);
+    field.setBounds (10, 10, 120, 24);
+    window.activate();
+    Mouse mouse;
+
+    auto fieldHasTheKeys = [&] { return field.hasKeyboardFocus (false); };
+    auto focusField = [&] { return pumpUntil ([&] { if (! fieldHasTheKeys()) field.grabKeyboardFocus(); return fieldHasTheKeys(); }, 3000); };
+    auto dialogHasTheKeys = [] { return pumpUntil ([] { auto* d = manager().getCurrentDialog(); return d != nullptr && d->hasKeyboardFocus (true); }, 3000); };
+
+    // A chosen button: back to the field.
+    ASSERT_TRUE (focusField());
+    manager().showMessage ("Title", "First", { "OK" });
+    ASSERT_TRUE (dialogHasTheKeys());
+    mouse.click (*manager().getCurrentDialog()->getButton (0));
+    EXPECT_TRUE (pumpUntil ([] { return manager().getCurrentDialog() == nullptr; }, 3000));
+    EXPECT_TRUE (fieldHasTheKeys()) << "chosen";
+
+    // A message shown over the progress dialog: once both are gone, back to
+    // where the keys were before the first of them opened.
+    ASSERT_TRUE (focusField());
+    ProgressDialogComponent::show();
+    ASSERT_TRUE (pumpUntil ([] { auto* f = juce::Component::getCurrentlyFocusedComponent();
+                                 return f != nullptr && dynamic_cast<ProgressDialogComponent*> (f->getTopLevelComponent()) != nullptr; }, 3000));
+    manager().showMessage ("Title", "Over the progress", { "OK" });
+    ASSERT_TRUE (dialogHasTheKeys());
+    ProgressDialogComponent::close();
+    mouse.click (*manager().getCurrentDialog()->getButton (0));
+    EXPECT_TRUE (pumpUntil ([] { return manager().getCurrentDialog() == nullptr; }, 3000));
+    EXPECT_TRUE (fieldHasTheKeys()) << "nested";
+
+    // Keys the user took elsewhere meanwhile stay there.
+    ASSERT_TRUE (focusField());
+    manager().showMessage ("Title", "Second", { "OK" });
+    ASSERT_TRUE (dialogHasTheKeys());
+    juce::Component::unfocusAllComponents();
+    manager().close();
+    EXPECT_FALSE (fieldHasTheKeys()) << "left";
+}
