@@ -1,5 +1,7 @@
 #include "ui/stage/TransformableComponent.h"
 
+#include <cmath>
+
 TransformableComponent::TransformableComponent()
 {
     setInterceptsMouseClicks (false, false);
@@ -66,49 +68,59 @@ void TransformableComponent::setRectangleOutline (juce::Rectangle<float> rectang
 }
 
 //==============================================================================
-void TransformableComponent::translateInParent (juce::Point<float> delta)
+bool TransformableComponent::translateInParent (juce::Point<float> delta)
 {
-    applyPlacement (baseTransform.translated (delta));
+    auto applied = applyPlacement (baseTransform.translated (delta));
     updateCentre();
+    return applied;
 }
 
-void TransformableComponent::translateLocal (juce::Point<float> delta)
+bool TransformableComponent::translateLocal (juce::Point<float> delta)
 {
-    applyPlacement (juce::AffineTransform::translation (delta).followedBy (baseTransform));
+    auto applied = applyPlacement (juce::AffineTransform::translation (delta).followedBy (baseTransform));
     updateCentre();
+    return applied;
 }
 
-void TransformableComponent::scaleInParent (juce::Point<float> factors, juce::Point<float> pivot)
+bool TransformableComponent::scaleInParent (juce::Point<float> factors, juce::Point<float> pivot)
 {
-    applyPlacement (baseTransform.followedBy (juce::AffineTransform::scale (factors.x, factors.y, pivot.x, pivot.y)));
+    auto applied = applyPlacement (baseTransform.followedBy (juce::AffineTransform::scale (factors.x, factors.y, pivot.x, pivot.y)));
     updateCentre();
+    return applied;
 }
 
-void TransformableComponent::scaleLocal (juce::Point<float> factors, juce::Point<float> pivot)
+bool TransformableComponent::scaleLocal (juce::Point<float> factors, juce::Point<float> pivot)
 {
-    applyPlacement (juce::AffineTransform::scale (factors.x, factors.y, pivot.x, pivot.y).followedBy (baseTransform));
+    auto applied = applyPlacement (juce::AffineTransform::scale (factors.x, factors.y, pivot.x, pivot.y).followedBy (baseTransform));
     updateCentre();
+    return applied;
 }
 
-void TransformableComponent::rotateInParent (float angle, juce::Point<int> pivot)
+bool TransformableComponent::rotateInParent (float angle, juce::Point<int> pivot)
 {
     auto rotation = juce::AffineTransform::rotation (angle, (float) pivot.x, (float) pivot.y);
 
-    if (applyPlacement (baseTransform.followedBy (rotation)))
-        gestureRotation = angle;
+    if (! applyPlacement (baseTransform.followedBy (rotation)))
+        return false;
+
+    gestureRotation = angle;
+    return true;
 }
 
-void TransformableComponent::rotateLocal (float angle, juce::Point<int> pivot)
+bool TransformableComponent::rotateLocal (float angle, juce::Point<int> pivot)
 {
     auto rotation = juce::AffineTransform::rotation (angle, (float) pivot.x, (float) pivot.y);
 
-    if (applyPlacement (rotation.followedBy (baseTransform)))
-        gestureRotation = angle;
+    if (! applyPlacement (rotation.followedBy (baseTransform)))
+        return false;
+
+    gestureRotation = angle;
+    return true;
 }
 
-void TransformableComponent::rotateTo (float angle, juce::Point<int> pivot)
+bool TransformableComponent::rotateTo (float angle, juce::Point<int> pivot)
 {
-    rotateInParent (angle - committedRotation, pivot);
+    return rotateInParent (angle - committedRotation, pivot);
 }
 
 void TransformableComponent::commitGesture()
@@ -169,9 +181,20 @@ bool TransformableComponent::hitTest (int x, int y)
 }
 
 //==============================================================================
+bool TransformableComponent::isPlaceable (juce::Rectangle<float> area)
+{
+    auto placeable = [] (float v) { return std::isfinite (v) && std::abs (v) < maxPlaceableCoordinate; };
+
+    return placeable (area.getX()) && placeable (area.getY()) && placeable (area.getRight()) && placeable (area.getBottom());
+}
+
 bool TransformableComponent::applyPlacement (const juce::AffineTransform& placement)
 {
     if (! Transform { placement, 0.0f }.isInvertible())
+        return false;
+
+    // The transformed bounds hold every point of the outline.
+    if (! isPlaceable (outline.getBoundsTransformed (placement)))
         return false;
 
     setTransform (placement);

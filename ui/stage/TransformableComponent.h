@@ -26,14 +26,21 @@ public:
     void setOutline (const juce::Path& newOutline, const Transform& placement);
     void setRectangleOutline (juce::Rectangle<float> rectangle);
 
-    void translateInParent (juce::Point<float> delta);
-    void translateLocal (juce::Point<float> delta);
-    void scaleInParent (juce::Point<float> factors, juce::Point<float> pivot);
-    void scaleLocal (juce::Point<float> factors, juce::Point<float> pivot);
-    void rotateInParent (float angle, juce::Point<int> pivot);
-    void rotateLocal (float angle, juce::Point<int> pivot);
-    void rotateTo (float angle, juce::Point<int> pivot);
+    // Each answers whether the new placement was applied: one that would carry
+    // the outline beyond the placeable area (or cannot be inverted) is not.
+    bool translateInParent (juce::Point<float> delta);
+    bool translateLocal (juce::Point<float> delta);
+    bool scaleInParent (juce::Point<float> factors, juce::Point<float> pivot);
+    bool scaleLocal (juce::Point<float> factors, juce::Point<float> pivot);
+    bool rotateInParent (float angle, juce::Point<int> pivot);
+    bool rotateLocal (float angle, juce::Point<int> pivot);
+    bool rotateTo (float angle, juce::Point<int> pivot);
     void commitGesture();
+
+    // Beyond this a canvas coordinate cannot become a component position
+    // safely (the framework's integer rectangles would overflow).
+    static constexpr float maxPlaceableCoordinate = 1.0e8f;
+    static bool isPlaceable (juce::Rectangle<float> area);
 
     float getRotation() const noexcept                  { return committedRotation + gestureRotation; }
     juce::Point<float> getCentre() const noexcept       { return centre; }
@@ -70,7 +77,8 @@ protected:
 private:
     // Every placement goes through here: a matrix that cannot be inverted (a
     // damaged document, a scale by zero) would break the component's
-    // coordinate conversions, so such a step is not applied.
+    // coordinate conversions, and one that carries the outline beyond the
+    // placeable area would overflow its bounds, so such a step is not applied.
     bool applyPlacement (const juce::AffineTransform& placement);
     void updateCentre();
 

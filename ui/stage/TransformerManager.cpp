@@ -549,36 +549,40 @@ void TransformerManager::rotate (float angle)
     if (currentModifiers().isShiftDown())
         angle = roundToRotationStep (angle);
 
-    applyRotation (angle);
-    notifyTransforming (TransformType::rotate);
+    if (applyRotation (angle))
+        notifyTransforming (TransformType::rotate);
 }
 
-void TransformerManager::applyRotation (float angle)
+bool TransformerManager::applyRotation (float angle)
 {
     auto centreOfBounds = integerCentre (getBounds());
 
+    // The frame first (see setPosition): where it cannot turn, the items stay.
     if (selectedItems.size() == 1)
     {
         // One item: the angle is its new total rotation, about its own centre.
         auto p = centreOfBounds.toFloat().transformedBy (baseTransform);
         juce::Point<int> pivot ((int) p.x, (int) p.y);
 
+        if (! rotateTo (angle, pivot))
+            return false;
+
         for (auto* item : selectedItems)
             item->rotateTo (angle, pivot);
-
-        rotateTo (angle, pivot);
     }
     else
     {
         // Several: the frame is axis-aligned, and the angle is this gesture's turn.
+        if (! rotateLocal (angle, centreOfBounds))
+            return false;
+
         for (auto* item : selectedItems)
             item->rotateInParent (angle, centreOfBounds);
-
-        rotateLocal (angle, centreOfBounds);
     }
 
     updateWidget();
     notifyItemTransforms();
+    return true;
 }
 
 //==============================================================================
@@ -589,7 +593,11 @@ void TransformerManager::setPosition (juce::Point<float> p)
 
     auto delta = p - getTransformedOutline().getBounds().getTopLeft();
 
-    translateInParent (delta);
+    // The frame holds every selected item and moves as they do: where it
+    // cannot be placed, neither can they, and the entry is refused whole
+    // (the inspector then shows the values in effect again).
+    if (! translateInParent (delta))
+        return;
 
     for (auto* item : selectedItems)
         item->translateInParent (delta);
@@ -613,7 +621,10 @@ void TransformerManager::setScale (juce::Point<float> s)
         if (arePositiveFactors (factors))
         {
             auto pivot = outline.getBounds().getCentre();
-            scaleLocal (factors, pivot);
+
+            // Refused whole, as a position beyond reach is (see setPosition).
+            if (! scaleLocal (factors, pivot))
+                return;
 
             for (auto* item : selectedItems)
             {
@@ -636,7 +647,9 @@ void TransformerManager::setRotation (float radians)
     if (selectedItems.isEmpty() || locked || ! std::isfinite (radians))
         return;
 
-    applyRotation (radians);
+    if (! applyRotation (radians))
+        return;
+
     commitGesture();
     notifyTransforming (TransformType::rotate);
     notifyTransformEnded();

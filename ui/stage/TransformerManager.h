@@ -98,7 +98,9 @@ public:
     void setStageCentre (juce::Point<int> centre) noexcept  { snapTargets.setStageCentre (centre); }
 
     //==============================================================================
-    // Inspector entries, canvas units and radians; each commits.
+    // Inspector entries, canvas units and radians; each commits. An entry that
+    // would carry any point of the selection beyond the placeable area
+    // (TransformableComponent::maxPlaceableCoordinate) is refused whole.
 
     /** Moves the selection so that the top-left of its transformed bounds is p. */
     void setPosition (juce::Point<float> p);
@@ -142,7 +144,8 @@ private:
     void reevaluateSnapping();
     void emptyGuides();
     void finishSelectionChange();
-    void applyRotation (float angle);
+    // Whether the selection turned: a turn beyond the placeable area is not made.
+    bool applyRotation (float angle);
     void notifyTransforming (TransformType type);
     void notifyTransformEnded();
 

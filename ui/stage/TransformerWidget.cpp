@@ -1,15 +1,15 @@
 #include "ui/stage/TransformerWidget.h"
 
+#include "ui/stage/TransformableComponent.h"
+
 #include <cmath>
 
 namespace
 {
-    // Beyond this a coordinate cannot become a component position safely.
-    constexpr float maxPlaceableCoordinate = 1.0e8f;
-
+    // The bound that the stage items keep to as well.
     bool isPlaceable (float v)
     {
-        return std::isfinite (v) && std::abs (v) < maxPlaceableCoordinate;
+        return std::isfinite (v) && std::abs (v) < TransformableComponent::maxPlaceableCoordinate;
     }
 
     bool isPlaceable (juce::Point<float> p)

@@ -154,6 +154,60 @@ TEST_F (PositionPanelTest, AFieldKeepsTheFocusAfterReturnAndEscapeAndTheStageTak
     EXPECT_NEAR (frameBounds().getX(), placed.getX() + 1.0f, 0.01f);
 }
 
+TEST_F (PositionPanelTest, AValueThatWouldPlaceAnItemBeyondReachIsRefusedLikeANonFiniteOne)
+{
+    auto focalId = addPlacedFocal (centre, centre)->getUid();
+    using Field = std::function<NumberComponent& (PositionComponent&)>;
+    const Field topLeftX = [] (PositionComponent& p) -> NumberComponent& { return p.getTopLeftField().getXComponent(); };
+    const Field centreY = [] (PositionComponent& p) -> NumberComponent& { return p.getCentreField().getYComponent(); };
+    const Field sizeW = [] (PositionComponent& p) -> NumberComponent& { return p.getSizeField().getXComponent(); };
+    const Field scaleH = [] (PositionComponent& p) -> NumberComponent& { return p.getScaleField().getYComponent(); };
+
+    struct Case { const char* name; Ids ids; Field field; const char* typed; };
+    const Case cases[] = {
+        { "slice TopLeft x", { sliceB }, topLeftX, "99999999*99999999" },
+        { "slice Center y", { sliceB }, centreY, "-99999999*99999999" },
+        { "slice TopLeft x, just past the bound", { sliceB }, topLeftX, "100000000-46340" },
+        { "slice Size w", { sliceB }, sizeW, "99999999*99999999" },
+        { "slice Scale % h", { sliceB }, scaleH, "99999999*99999" },
+        { "focal Size w", { focalId }, sizeW, "99999999*99999999" },
+        { "focal TopLeft x", { focalId }, topLeftX, "-100100000" },
+        // A stays inside, B would not: neither moves.
+        { "two slices TopLeft x", { sliceA, sliceB }, topLeftX, "100000000-46340-1000" },
+    };
+
+    for (const auto& c : cases)
+    {
+        select (c.ids);
+        juce::Array<juce::AffineTransform> placements;
+
+        for (auto id : c.ids)
+            placements.add (canvas->findItem (id)->getTransform());
+
+        auto& field = c.field (panel());
+        auto shown = field.editor->getText();
+        auto steps = FileLess::getUndoManager().getUndoDescriptions().size();
+
+        type (field, c.typed);
+
+        for (int i = 0; i < c.ids.size(); ++i)
+            EXPECT_EQ (canvas->findItem (c.ids[i])->getTransform(), placements[i]) << c.name << ", item " << i;
+
+        EXPECT_EQ (field.editor->getText(), shown) << c.name;
+        EXPECT_EQ (FileLess::getUndoManager().getUndoDescriptions().size(), steps) << c.name;
+    }
+
+    // Within reach, but a quarter turn would carry its lower edge past the bound.
+    select ({ focalId });
+    type (panel().getTopLeftField().getYComponent(), "99953540");
+    auto* focalItem = canvas->findItem (focalId);
+    ASSERT_GT (frameBounds().getY(), 9.99e7f) << "placed near the bound";
+    auto placement = focalItem->getTransform();
+    type (panel().getRotationField(), "90");
+    EXPECT_EQ (focalItem->getTransform(), placement);
+    EXPECT_FLOAT_EQ (shownRotation(), 0.0f);
+}
+
 TEST_F (PositionPanelTest, NamesAndKindsFollowTheSelection)
 {
     auto* first = addPlacedFocal (centre, centre);

@@ -177,3 +177,44 @@ TEST (TransformableComponent, PlacementsThatCannotBeInvertedAreNotApplied)
     // The component still converts coordinates.
     EXPECT_EQ (item.getLocalPoint (nullptr, juce::Point<int> (15, 5)), juce::Point<int> (5, 5));
 }
+
+// An outline carried beyond the placeable area would overflow the framework's
+// integer bounds: such a step is refused and says so, and a damaged document's
+// placement falls back to none, as one that cannot be inverted does.
+TEST (TransformableComponent, PlacementsBeyondThePlaceableAreaAreNotApplied)
+{
+    constexpr auto bound = TransformableComponent::maxPlaceableCoordinate;
+
+    struct Case { const char* name; std::function<bool (TransformableComponent&)> step; bool applied; };
+    const Case cases[] = {
+        { "move just inside", [] (auto& c) { return c.translateInParent ({ bound - 1000.0f, 0.0f }); }, true },
+        { "move across", [] (auto& c) { return c.translateInParent ({ bound, 0.0f }); }, false },
+        { "move far up", [] (auto& c) { return c.translateLocal ({ 0.0f, -1.0e16f }); }, false },
+        { "scale about the origin", [] (auto& c) { return c.scaleInParent ({ 1.0e7f, 1.0f }, {}); }, false },
+        { "scale in place", [] (auto& c) { return c.scaleLocal ({ 2.0f, 2.0f }, { 5.0f, 5.0f }); }, true },
+        { "scale locally beyond", [] (auto& c) { return c.scaleLocal ({ 5.0e15f, 5.0e15f }, {}); }, false },
+        { "turn about a far pivot", [] (auto& c) { return c.rotateInParent (3.14159f, { 60000000, 0 }); }, false },
+        { "turn about a near pivot", [] (auto& c) { return c.rotateLocal (1.0f, { 5, 5 }); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        TransformableComponent item;
+        item.setOutline (square (0, 0, 10), { juce::AffineTransform::translation (100.0f, 100.0f), 0.0f });
+
+        EXPECT_EQ (c.step (item), c.applied) << c.name;
+
+        if (! c.applied)
+        {
+            EXPECT_EQ (item.getTransform(), juce::AffineTransform::translation (100.0f, 100.0f)) << c.name;
+            EXPECT_EQ (item.getRotation(), 0.0f) << c.name;
+            EXPECT_EQ (item.getCentre(), juce::Point<float> (105.0f, 105.0f)) << c.name;
+        }
+    }
+
+    // As the fault once stored it: the item is placed at the origin instead.
+    TransformableComponent damaged;
+    damaged.setOutline (square (0, 0, 10), { juce::AffineTransform::translation (1.0e16f, 0.0f), 0.0f });
+    EXPECT_TRUE (damaged.getTransform().isIdentity());
+    EXPECT_EQ (damaged.getBounds(), juce::Rectangle<int> (0, 0, 10, 10));
+}
