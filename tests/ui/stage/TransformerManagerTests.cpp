@@ -2,6 +2,7 @@
 
 #include "app/StageController.h"
 #include "app/ToolController.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/ui/stage/StageMouse.h"
 #include "tests/ui/toolkit/X11ErrorTolerance.h"
 
@@ -642,15 +643,21 @@ TEST_F (TransformerManagerTest, ArrowKeysNudgeWithoutSnappingAndCommit)
     addItem ({ 215, 100, 100, 100 });
     setMagnet (true);
 
+    // A field beside the canvas has the keys, as the inspector's may.
+    juce::TextEditor field;
+    window.addAndMakeVisible (field);
+    field.setBounds (700, 0, 100, 24);
     window.toFront (true);
-    pump();
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { if (! field.hasKeyboardFocus (false)) field.grabKeyboardFocus();
+                                               return field.hasKeyboardFocus (false); }));
+
     select ({ &a });
-    pump();
-    EXPECT_FALSE (manager.widget.hasKeyboardFocus (false)) << "a selection made elsewhere leaves the focus there";
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return manager.widget.isShowing(); }));
+    EXPECT_TRUE (field.hasKeyboardFocus (false)) << "a selection made elsewhere leaves the focus there";
 
     // Worked on, the selection takes the arrow keys.
-    press ({ 150, 150 });
-    release ({ 150, 150 });
+    mouse.press ({ 150, 150 });
+    mouse.release ({ 150, 150 });
     ASSERT_TRUE (manager.widget.hasKeyboardFocus (false)) << "the selection takes the arrow keys";
 
     auto* peer = window.getPeer();
