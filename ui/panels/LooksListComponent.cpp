@@ -4,6 +4,9 @@
 #include "app/Palette.h"
 #include "ui/toolkit/ShowingWatcher.h"
 
+#include <unordered_map>
+#include <utility>
+
 namespace
 {
     juce::ModifierKeys heldKeys()
@@ -54,7 +57,7 @@ void LooksListComponent::lookRenamed (Look* look)
 
 bool LooksListComponent::rowsAreCurrent()
 {
-    if (! rowsStale && isShowing())
+    if (! rowsStale && ShowingWatcher::isVisibleInWindow (*this))
         return true;
 
     rowsStale = true;
@@ -63,7 +66,7 @@ bool LooksListComponent::rowsAreCurrent()
 
 void LooksListComponent::catchUp()
 {
-    if (rowsStale && isShowing())
+    if (rowsStale && ShowingWatcher::isVisibleInWindow (*this))
     {
         // Cleared first: a rebuild may be asked for again from inside this one.
         rowsStale = false;
@@ -73,34 +76,168 @@ void LooksListComponent::catchUp()
 
 void LooksListComponent::rebuild()
 {
-    lookRows.clear();
-
-    if (addItems != nullptr && controller != nullptr)
-        controller->removeListener (addItems);
-
-    addItems = nullptr;
-
-    // The old content goes now, with every row and list in it.
+    // A drag under way aims at rows as they were: it ends with the change.
     deleteDropIndicator();
-    focalRows.clear();
-    auto* content = new ListComponent();
-    setContent (content);
+    dropLookIndex = -1;
+    dropIndex = -1;
+    ++rebuilds;
 
     if (controller == nullptr)
+    {
+        lookRows.clear();
+        focalRows.clear();
+        addItems = nullptr;
+        setContent (new ListComponent());
         return;
+    }
+
+    {
+        const juce::ScopedValueSetter<bool> placing (placingRows, true);
+        auto* content = static_cast<ListComponent*> (getContent());
+        std::unique_ptr<ListComponent> newContent;
+
+        if (content == nullptr)
+        {
+            // Built before it is shown: every row added to a list on screen
+            // would lay out and repaint the lists above it again.
+            newContent = std::make_unique<ListComponent>();
+            newContent->setSize (getWidth(), 0);
+            content = newContent.get();
+        }
+
+        {
+            // Laid out once the rows are all in place: rows that went before
+            // the others came could take the list below its view for a
+            // moment, and every row would be laid out at the width without
+            // the scroll bar and then again with it.
+            const ListComponent::LayoutHold hold (*content);
+            showLooks (*content);
+            replaceAddItems (*content);
+        }
+
+        putFocalRowsInDisplayOrder();
+
+        if (newContent != nullptr)
+            setContent (newContent.release());
+    }
+
+    makeCoverageInView();
+}
+
+void LooksListComponent::showLooks (ListComponent& content)
+{
+    std::unordered_multimap<juce::int64, SelectableFoldableComponent*> formerRows;
+
+    for (auto* row : lookRows)
+        formerRows.emplace (itemIdFromText (row->getComponentID()), row);
+
+    // Slices are renamed only by changes that reach this list as a model
+    // change: the names of made toggles are checked here, through one map
+    // rather than a search of the stage per toggle.
+    std::unordered_map<juce::int64, juce::String> namesById;
+    const CoverageListComponent::NameOf sliceNames = [this, &namesById] (juce::int64 sliceId)
+    {
+        if (namesById.empty())
+            for (auto* screen : controller->getScreens())
+                for (auto* slice : screen->slices)
+                    namesById.emplace (slice->getUid(), slice->getName());
+
+        if (auto found = namesById.find (sliceId); found != namesById.end())
+            return found->second;
+
+        return controller->getItemName (sliceId);
+    };
+
+    juce::Array<SelectableFoldableComponent*> rows;
 
     for (auto* look : controller->getLooks())
-        addLookRow (*content, *look);
+    {
+        SelectableFoldableComponent* row = nullptr;
 
-    addItems = new AddItemsComponent();
-    content->addAndMakeVisible (addItems);
+        const auto former = formerRows.find (look->getUid());
+
+        if (former != formerRows.end() && former->second->getName() == look->getName())
+        {
+            row = former->second;
+            formerRows.erase (former);
+        }
+        else
+        {
+            // A renamed Look gets a row of its own, as any other changed
+            // Look (a rename alone is shown in place as it happens); its
+            // focal rows move over to it while they still show its focals.
+            row = makeLookRow (*look);
+
+            if (former != formerRows.end())
+                row->setContent (former->second->releaseContent().release());
+        }
+
+        showFocalsOf (*row, *look, &sliceNames);
+
+        row->getHeader().setSelected (look == controller->getCurrentLook());
+        rows.add (row);
+    }
+
+    lookRows = rows;
+
+    // Kept rows move to their Look's place, made ones join there.
+    for (int i = 0; i < rows.size(); ++i)
+    {
+        auto* row = rows.getUnchecked (i);
+
+        if (row->getParentComponent() != &content)
+            content.addAndMakeVisible (row, i);
+        else if (auto* atPlace = content.getChildComponent (i); atPlace != row)
+            row->toBehind (atPlace);
+    }
+
+    for (auto& former : formerRows)
+        deleteLookRow (*former.second);
+
+    showLookFolds();
+}
+
+void LooksListComponent::showLookFolds()
+{
+    for (auto* row : lookRows)
+        row->setFolded (controller->isFolded (row->getComponentID()));
+}
+
+void LooksListComponent::replaceAddItems (ListComponent& content)
+{
+    // Made before the old row goes, so the two are never the same object.
+    std::unique_ptr<AddItemsComponent> former (std::exchange (addItems, new AddItemsComponent()));
+
+    if (former != nullptr)
+    {
+        controller->removeListener (former.get());
+
+        // A row in content that is being replaced goes with that content.
+        if (former->getParentComponent() == &content)
+            content.removeChildComponent (former.get());
+        else
+            former.release();
+    }
+
+    content.addAndMakeVisible (addItems);
     controller->addListener (addItems);
 
     // A new row shows "+ Focal" at once when something is already selected.
     addItems->selectionChanged();
 }
 
-void LooksListComponent::addLookRow (ListComponent& content, const Look& look)
+void LooksListComponent::deleteLookRow (SelectableFoldableComponent& row)
+{
+    focalRows.removeIf ([&row] (SelectableFoldableComponent* focalRow) { return row.isParentOf (focalRow); });
+    releaseDropIndicatorFrom (row);
+
+    if (auto* parent = row.getParentComponent())
+        parent->removeChildComponent (&row);
+
+    delete &row;
+}
+
+SelectableFoldableComponent* LooksListComponent::makeLookRow (const Look& look)
 {
     auto* row = new SelectableFoldableComponent (look.getName());
     row->setHeaderHeight (lookHeaderHeight);
@@ -111,15 +248,11 @@ void LooksListComponent::addLookRow (ListComponent& content, const Look& look)
     header.hideVisibilityButton();
     header.hideLockButton();
 
-    lookRows.add (row);
-    content.addAndMakeVisible (row);
-
     const auto lookId = look.getUid();
     row->setComponentID (itemIdToText (lookId));
     row->setFolded (controller->isFolded (lookId));
-    header.setSelected (&look == controller->getCurrentLook());
     wireLookRow (*row, lookId);
-    row->setContent (buildFocalRows (look));
+    return row;
 }
 
 void LooksListComponent::wireLookRow (SelectableFoldableComponent& row, juce::int64 lookId)
@@ -129,14 +262,89 @@ void LooksListComponent::wireLookRow (SelectableFoldableComponent& row, juce::in
 
     header.onClicked = [this, lookId]
     {
+        droppedLooks = false;
+
         if (controller != nullptr)
             controller->setCurrentLook (lookId);
     };
-    header.onRightClicked = [this] { showScalerMenu(); };
+
+    // A right-button drag that moved or copied Looks ends there: the row
+    // the user pressed no longer stands where it was pressed.
+    header.onRightClicked = [this]
+    {
+        if (! std::exchange (droppedLooks, false))
+            showScalerMenu();
+    };
     header.onRemoveClicked = [this, lookId] { removeLookRow (lookId); };
     header.onFoldClicked = [this, pointer, lookId] { foldLook (pointer, lookId); };
     header.onDrag = [this, pointer] (const juce::MouseEvent& e) { dragLook (pointer, e); };
     header.onDragEnded = [this, pointer, lookId] (const juce::MouseEvent&) { dropLook (pointer, lookId); };
+}
+
+void LooksListComponent::showFocalsOf (SelectableFoldableComponent& lookRow, const Look& look,
+                                       const CoverageListComponent::NameOf* sliceNames)
+{
+    auto* list = lookRow.getContent();
+
+    if (list != nullptr && listsFocals (*list, look))
+    {
+        const auto rows = rowsOf (list, dropIndicator.get());
+
+        for (int i = 0; i < rows.size(); ++i)
+            showFocal (*static_cast<SelectableFoldableComponent*> (rows.getUnchecked (i)), *look.getFocals()[i], sliceNames);
+
+        return;
+    }
+
+    // Every row of the old list goes with it, whichever focal it stood for.
+    if (list != nullptr)
+    {
+        releaseDropIndicatorFrom (*list);
+        focalRows.removeIf ([list] (SelectableFoldableComponent* focalRow) { return list->isParentOf (focalRow); });
+    }
+
+    lookRow.setContent (buildFocalRows (look));
+}
+
+bool LooksListComponent::listsFocals (juce::Component& list, const Look& look) const
+{
+    const auto rows = rowsOf (&list, dropIndicator.get());
+    const auto& focals = look.getFocals();
+
+    if (rows.size() != focals.size())
+        return false;
+
+    for (int i = 0; i < rows.size(); ++i)
+        if (itemIdFromText (rows.getUnchecked (i)->getComponentID()) != focals.getUnchecked (i)->getUid())
+            return false;
+
+    return true;
+}
+
+void LooksListComponent::showFocal (SelectableFoldableComponent& row, const FocalSlice& focal,
+                                    const CoverageListComponent::NameOf* sliceNames)
+{
+    if (row.getName() != focal.getName())
+    {
+        row.setName (focal.getName());
+        row.getHeader().setName (focal.getName());
+    }
+
+    showFocalStates (row);
+    row.setFolded (controller->isFolded (focal.getUid()));
+
+    if (auto* coverage = dynamic_cast<CoverageListComponent*> (row.getContent());
+        coverage != nullptr && coverage->listsSlices (focal.coveredIds))
+    {
+        coverage->showExclusions (focal.excludedIds);
+
+        if (sliceNames != nullptr)
+            coverage->showNames (*sliceNames);
+
+        return;
+    }
+
+    row.setContent (buildCoverageList (focal));
 }
 
 ListComponent* LooksListComponent::buildFocalRows (const Look& look)
@@ -178,25 +386,50 @@ void LooksListComponent::wireFocalRow (SelectableFoldableComponent& row, juce::i
     header.onDragEnded = [this, focalId] (const juce::MouseEvent&) { dropFocals (focalId); };
 }
 
-ListComponent* LooksListComponent::buildCoverageList (const FocalSlice& focal)
+CoverageListComponent* LooksListComponent::buildCoverageList (const FocalSlice& focal)
 {
-    auto* list = new ListComponent();
-    list->indent = coverageIndent;
     const auto focalId = focal.getUid();
 
-    for (auto sliceId : focal.coveredIds)
+    return new CoverageListComponent (focal.coveredIds, focal.excludedIds,
+                                      [this] (juce::int64 sliceId)
+                                      {
+                                          return controller != nullptr ? controller->getItemName (sliceId) : juce::String();
+                                      },
+                                      [this, focalId] (juce::int64 sliceId, bool used)
+                                      {
+                                          changeCoverage (focalId, sliceId, used);
+                                      });
+}
+
+void LooksListComponent::contentViewChanged()
+{
+    makeCoverageInView();
+}
+
+void LooksListComponent::makeCoverageInView()
+{
+    auto* content = getContent();
+
+    if (content == nullptr || placingRows || rowsStale)
+        return;
+
+    const auto view = getContentViewArea();
+
+    if (view.isEmpty())
+        return;
+
+    // Only unfolded rows in unfolded Looks show their coverage.
+    for (auto* lookRow : lookRows)
     {
-        auto* toggle = new juce::TextButton (controller != nullptr ? controller->getItemName (sliceId) : juce::String());
-        toggle->setClickingTogglesState (true);
-        toggle->setToggleState (! focal.excludedIds.contains (sliceId), juce::dontSendNotification);
-        toggle->setSize (20, coverageRowHeight);
+        if (lookRow->isFolded() || ! lookRow->getBounds().intersects (view))
+            continue;
 
-        // The toggle's state is read before the call, which replaces the list.
-        toggle->onClick = [this, focalId, sliceId, toggle] { changeCoverage (focalId, sliceId, toggle->getToggleState()); };
-        list->addAndMakeVisible (toggle);
+        if (auto* list = lookRow->getContent())
+            for (auto* child : list->getChildren())
+                if (auto* focalRow = dynamic_cast<SelectableFoldableComponent*> (child); focalRow != nullptr && ! focalRow->isFolded())
+                    if (auto* coverage = dynamic_cast<CoverageListComponent*> (focalRow->getContent()))
+                        coverage->makeTogglesIn (coverage->getLocalArea (content, view));
     }
-
-    return list;
 }
 
 void LooksListComponent::showFocalStates (SelectableFoldableComponent& row) const
@@ -217,11 +450,21 @@ void LooksListComponent::selectionChanged()
     if (controller == nullptr || ! rowsAreCurrent())
         return;
 
-    for (auto* row : focalRows)
-        showFocalStates (*row);
+    {
+        const juce::ScopedValueSetter<bool> placing (placingRows, true);
 
-    for (auto* row : lookRows)
-        row->setFolded (controller->isFolded (row->getComponentID()));
+        for (auto* row : focalRows)
+            showFocalStates (*row);
+
+        if (auto* content = dynamic_cast<ListComponent*> (getContent()))
+        {
+            const ListComponent::LayoutHold hold (*content);
+            showLookFolds();
+        }
+    }
+
+    // A Look unfolded by the change shows its coverage.
+    makeCoverageInView();
 }
 
 void LooksListComponent::currentLookChanged()
@@ -248,15 +491,17 @@ void LooksListComponent::focalsChanged (Look* look, bool)
     if (row == nullptr)
         return;
 
-    // Every row of the old list goes with it, whichever focal it stood for.
-    if (auto* oldList = row->getContent())
+    // A drag under way aims at rows as they were: it ends with the change.
+    if (auto* list = row->getContent())
+        releaseDropIndicatorFrom (*list);
+
     {
-        releaseDropIndicatorFrom (*oldList);
-        focalRows.removeIf ([oldList] (SelectableFoldableComponent* focalRow) { return oldList->isParentOf (focalRow); });
+        const juce::ScopedValueSetter<bool> placing (placingRows, true);
+        showFocalsOf (*row, *look, nullptr);
+        putFocalRowsInDisplayOrder();
     }
 
-    row->setContent (buildFocalRows (*look));
-    putFocalRowsInDisplayOrder();
+    makeCoverageInView();
 }
 
 void LooksListComponent::putFocalRowsInDisplayOrder()
@@ -280,18 +525,15 @@ void LooksListComponent::focalPropertiesChanged (FocalSlice* focal)
 
     const auto idText = itemIdToText (focal->getUid());
 
-    for (auto* row : focalRows)
     {
-        if (row->getComponentID() != idText)
-            continue;
+        const juce::ScopedValueSetter<bool> placing (placingRows, true);
 
-        if (auto* oldList = row->getContent())
-            releaseDropIndicatorFrom (*oldList);
-
-        row->setContent (buildCoverageList (*focal));
-        row->setFolded (controller->isFolded (focal->getUid()));
-        row->getHeader().setName (focal->getName());
+        for (auto* row : focalRows)
+            if (row->getComponentID() == idText)
+                showFocal (*row, *focal, nullptr);
     }
+
+    makeCoverageInView();
 }
 
 void LooksListComponent::focalRemoved (FocalSlice* focal)
@@ -452,6 +694,13 @@ void LooksListComponent::dragLook (RowPointer row, const juce::MouseEvent& e)
 }
 
 void LooksListComponent::dropLook (RowPointer row, juce::int64 lookId)
+{
+    const auto rebuildsBefore = rebuilds;
+    dropAndMoveLook (row, lookId);
+    droppedLooks = rebuilds != rebuildsBefore;
+}
+
+void LooksListComponent::dropAndMoveLook (RowPointer row, juce::int64 lookId)
 {
     deleteDropIndicator();
 

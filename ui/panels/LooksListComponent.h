@@ -2,6 +2,7 @@
 
 #include "app/KorvController.h"
 #include "ui/panels/AddItemsComponent.h"
+#include "ui/panels/CoverageListComponent.h"
 #include "ui/toolkit/FoldableComponent.h"
 #include "ui/toolkit/ListComponent.h"
 #include "ui/toolkit/SelectableFoldableComponent.h"
@@ -19,9 +20,13 @@ class ShowingWatcher;
 // pointer, and touches its row again only while it still exists: most of
 // them end in a rebuild that deletes the row.
 //
-// A show's Looks make thousands of rows: while the list is not showing it
-// builds nothing and only notes that its rows are out of date, and builds
-// them all once when it shows again.
+// A show's Looks make thousands of rows. While the list is not showing it
+// builds nothing and only notes that its rows are out of date. When it
+// catches up it keeps the rows that still show what the model holds: a Look
+// row while its Look keeps its name, a Look's focal rows while it keeps its
+// focals in order (their names, states and coverage are updated in place),
+// a coverage list while its focal covers the same slices. The coverage
+// toggles, most of all rows, are made only once they come into view.
 class LooksListComponent : public FoldableComponent,
                            public KorvController::Listener
 {
@@ -56,7 +61,7 @@ public:
     int getDropIndex() const noexcept                                                { return dropIndex; }
 
     static constexpr int width = 300, lookHeaderHeight = 50, focalHeaderHeight = 40;
-    static constexpr int coverageIndent = 50, coverageRowHeight = 30;
+    static constexpr int coverageIndent = CoverageListComponent::indent, coverageRowHeight = CoverageListComponent::rowHeight;
     static constexpr int indicatorWidth = 240, indicatorHeight = 10;
 
 protected:
@@ -72,19 +77,40 @@ private:
     void catchUp();
     void rebuild();
 
-    void addLookRow (ListComponent& content, const Look& look);
+    // The Look rows in Look order, each kept or made, in the content.
+    void showLooks (ListComponent& content);
+    void replaceAddItems (ListComponent& content);
+    void deleteLookRow (SelectableFoldableComponent& row);
+
+    SelectableFoldableComponent* makeLookRow (const Look& look);
     void wireLookRow (SelectableFoldableComponent& row, juce::int64 lookId);
+    void showLookFolds();
+
+    // Keeps the Look's focal rows when they stand for its focals in order,
+    // updating each, and builds them anew otherwise. Names the made coverage
+    // toggles again when given the slices' names.
+    void showFocalsOf (SelectableFoldableComponent& lookRow, const Look& look,
+                       const CoverageListComponent::NameOf* sliceNames);
+    bool listsFocals (juce::Component& list, const Look& look) const;
+    void showFocal (SelectableFoldableComponent& row, const FocalSlice& focal,
+                    const CoverageListComponent::NameOf* sliceNames);
+
     ListComponent* buildFocalRows (const Look& look);
-    ListComponent* buildCoverageList (const FocalSlice& focal);
+    CoverageListComponent* buildCoverageList (const FocalSlice& focal);
     void wireFocalRow (SelectableFoldableComponent& row, juce::int64 focalId);
     void showFocalStates (SelectableFoldableComponent& row) const;
     void putFocalRowsInDisplayOrder();
+
+    // Makes the coverage toggles that lie in view and are not made yet.
+    void contentViewChanged() override;
+    void makeCoverageInView();
 
     // Look row callbacks.
     void removeLookRow (juce::int64 lookId);
     void foldLook (RowPointer row, juce::int64 lookId);
     void dragLook (RowPointer row, const juce::MouseEvent& e);
     void dropLook (RowPointer row, juce::int64 lookId);
+    void dropAndMoveLook (RowPointer row, juce::int64 lookId);
 
     // Focal row callbacks.
     void selectFocal (RowPointer row, juce::int64 focalId);
@@ -127,6 +153,13 @@ private:
     juce::Point<int> dragPosition;
 
     bool rowsStale = true;
+
+    // Set while rows are placed: what is in view is known only at the end.
+    bool placingRows = false;
+
+    // Counts the rebuilds, so a drop knows whether it changed the Looks.
+    int rebuilds = 0;
+    bool droppedLooks = false;
     std::unique_ptr<ShowingWatcher> showingWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LooksListComponent)

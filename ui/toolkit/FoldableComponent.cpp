@@ -41,6 +41,10 @@ void FoldableComponent::setFolded (bool shouldBeFolded)
         return;
 
     folded = shouldBeFolded;
+
+    // Hidden, the content is not showing, so laying it out while folded
+    // costs no round trip to the window system per moved row.
+    viewport.setVisible (! folded);
     applyHeightRule();
 
     if (onFoldChanged)
@@ -65,13 +69,28 @@ void FoldableComponent::setContent (juce::Component* newContent)
 
     if (content != nullptr)
     {
-        content->setSize (getWidth(), content->getHeight());
+        // Sized before it is shown: a list laid out again on screen moves
+        // every row a second time.
+        content->setSize (contentWidthInView(), content->getHeight());
         viewport.setViewedComponent (content.get(), false);
         content->addComponentListener (this);
     }
 
     applyHeightRule();
     keepScrollPositionWithinContent (offset);
+}
+
+std::unique_ptr<juce::Component> FoldableComponent::releaseContent()
+{
+    if (content != nullptr)
+    {
+        content->removeComponentListener (this);
+        viewport.setViewedComponent (nullptr, false);
+    }
+
+    auto released = std::move (content);
+    applyHeightRule();
+    return released;
 }
 
 void FoldableComponent::keepScrollPositionWithinContent (juce::Point<int> offset)
@@ -135,7 +154,19 @@ void FoldableComponent::resized()
     viewport.setBounds (0, headerHeight, width, juce::jmax (0, height - headerHeight));
 
     if (content != nullptr)
-        content->setSize (viewport.getMaximumVisibleWidth(), content->getHeight());
+        content->setSize (folded ? width : viewport.getMaximumVisibleWidth(), content->getHeight());
 
     contentViewChanged();
+}
+
+int FoldableComponent::contentWidthInView() const
+{
+    // The view of a folded section is empty, so its viewport would take off
+    // a scroll bar that does not show: the content would then change its
+    // width, and lay out every row, each time the section unfolds.
+    if (content == nullptr || folded)
+        return getWidth();
+
+    const auto scrolls = content->getHeight() > heightForContent() - headerHeight;
+    return scrolls ? juce::jmax (0, getWidth() - viewport.getScrollBarThickness()) : getWidth();
 }

@@ -18,6 +18,9 @@ public:
     void setContent (juce::Component* newContent);
     juce::Component* getContent() const noexcept   { return content.get(); }
 
+    // Hands the content over to the caller, leaving the section without one.
+    std::unique_ptr<juce::Component> releaseContent();
+
     virtual void setFolded (bool shouldBeFolded);
     bool isFolded() const noexcept                 { return folded; }
 
@@ -51,6 +54,7 @@ protected:
 
 private:
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    int contentWidthInView() const;
     void keepScrollPositionWithinContent (juce::Point<int> offset);
 
     int headerHeight = 60;

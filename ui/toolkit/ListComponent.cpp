@@ -1,5 +1,7 @@
 #include "ui/toolkit/ListComponent.h"
 
+#include <utility>
+
 ListComponent::ListComponent()
 {
     setBounds (0, 0, getWidth(), getHeight());
@@ -49,10 +51,31 @@ void ListComponent::stopListeningToFormerRows()
                         listenedRows.end());
 }
 
+ListComponent::LayoutHold::LayoutHold (ListComponent& listToHold)
+    : list (&listToHold)
+{
+    ++listToHold.layoutHolds;
+}
+
+ListComponent::LayoutHold::~LayoutHold()
+{
+    if (list == nullptr || --list->layoutHolds > 0)
+        return;
+
+    if (std::exchange (list->layoutHeld, false))
+        list->layOutRows();
+}
+
 void ListComponent::layOutRows()
 {
     if (deletingRows)
         return;
+
+    if (layoutHolds > 0)
+    {
+        layoutHeld = true;
+        return;
+    }
 
     const auto rowWidth = getWidth() - indent;
     int y = 0;

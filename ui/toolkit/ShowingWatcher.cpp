@@ -12,3 +12,12 @@ void ShowingWatcher::componentVisibilityChanged()
     if (showingChanged)
         showingChanged();
 }
+
+bool ShowingWatcher::isVisibleInWindow (const juce::Component& component)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    return component.getPeer() != nullptr;
+}

@@ -20,6 +20,13 @@ public:
     void componentPeerChanged() override                 {}
     void componentVisibilityChanged() override;
 
+    // Whether the component and all its parents are visible, in a window.
+    // Unlike juce::Component::isShowing it does not ask the window system
+    // whether the window is minimised (a round trip to the X server each
+    // time, and lists ask for every change they hear of): a minimised
+    // window's lists stay up to date.
+    static bool isVisibleInWindow (const juce::Component& component);
+
 private:
     std::function<void()> showingChanged;
 

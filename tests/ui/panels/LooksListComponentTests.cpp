@@ -1,6 +1,8 @@
 #include "tests/ui/panels/ListTestSupport.h"
 #include "ui/panels/LooksListComponent.h"
 
+#include <map>
+
 using namespace PanelTest;
 using namespace ListTest;
 
@@ -22,6 +24,17 @@ namespace
         bool ticked;
         std::function<void()> action;
     };
+
+    // A focal over that area of the stage (in Arena's pixels), whose
+    // coverage then holds the slices below it.
+    FocalSlice* addFocalOver (KorvController& controller, Look& look, const juce::String& name, juce::Rectangle<float> stageArea)
+    {
+        const juce::Point<float> toCanvas (46340.0f - (float) (controller.getStageWidth() / 2),
+                                           46340.0f - (float) (controller.getStageHeight() / 2));
+        auto* added = look.addFocal (FocalSlice::fromLookSize (1920, 1080, stageArea + toCanvas, 0.0f));
+        added->setName (name);
+        return added;
+    }
 
     std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
     {
@@ -115,6 +128,20 @@ namespace
             return looks.joinIntoString ("|");
         }
 
+        SelectableFoldableComponent* lookRowOf (juce::int64 lookId)
+        {
+            for (auto* row : list.getLookRows())
+                if (row->getComponentID() == itemIdToText (lookId))
+                    return row;
+
+            return nullptr;
+        }
+
+        FocalSlice* addFocalOver (Look& look, const juce::String& name, juce::Rectangle<float> stageArea)
+        {
+            return ::addFocalOver (*controller, look, name, stageArea);
+        }
+
         SliceButtonComponent& lookHeader (int index)
         {
             return list.getLookRows()[index]->getHeader();
@@ -200,6 +227,96 @@ namespace
                 names.add (controller->getItemName (id));
 
             return names.joinIntoString (",");
+        }
+
+        // What the rows show that differs from the model; empty when they
+        // show it all: the Looks in order with their names, folds and the
+        // current one, each Look's focals with their names and states, and
+        // every made coverage toggle with its slice's name and use.
+        juce::String rowsDifferFromTheModel()
+        {
+            juce::StringArray faults;
+            auto* content = list.getContent();
+            const auto& looks = controller->getLooks();
+            juce::Array<SelectableFoldableComponent*> focalRowsShown;
+
+            if (list.getLookRows().size() != looks.size())
+                faults.add ("Look rows " + juce::String (list.getLookRows().size()));
+
+            for (int i = 0; i < juce::jmin (looks.size(), list.getLookRows().size()); ++i)
+            {
+                auto* look = looks[i];
+                auto* row = list.getLookRows()[i];
+                const auto where = look->getName() + ": ";
+
+                if (row->getComponentID() != itemIdToText (look->getUid()) || content->getChildComponent (i) != row)
+                    faults.add (where + "row out of place");
+
+                if (row->getHeader().getName() != look->getName())
+                    faults.add (where + "named " + row->getHeader().getName());
+
+                if (row->isFolded() != controller->isFolded (look->getUid())
+                    || row->getHeader().isSelected() != (look == controller->getCurrentLook()))
+                    faults.add (where + "fold or current");
+
+                auto focalRows = row->getContent()->getChildren();
+
+                if (focalRows.size() != look->getFocals().size())
+                {
+                    faults.add (where + juce::String (focalRows.size()) + " focal rows");
+                    continue;
+                }
+
+                for (int f = 0; f < focalRows.size(); ++f)
+                {
+                    auto* focal = look->getFocals()[f];
+                    auto* focalRow = dynamic_cast<SelectableFoldableComponent*> (focalRows[f]);
+                    const auto at = where + focal->getName() + ": ";
+
+                    if (focalRow == nullptr || focalRow->getComponentID() != itemIdToText (focal->getUid()))
+                    {
+                        faults.add (at + "row out of place");
+                        continue;
+                    }
+
+                    focalRowsShown.add (focalRow);
+                    auto& header = focalRow->getHeader();
+                    const auto id = focal->getUid();
+
+                    if (header.getName() != focal->getName())
+                        faults.add (at + "named " + header.getName());
+
+                    if (header.isSelected() != controller->isSelected (id) || header.isLocked() != controller->isLocked (id)
+                        || header.isShown() == controller->isHidden (id) || focalRow->isFolded() != controller->isFolded (id))
+                        faults.add (at + "states");
+
+                    auto* coverage = dynamic_cast<CoverageListComponent*> (focalRow->getContent());
+
+                    if (coverage == nullptr || coverage->getNumToggles() != focal->coveredIds.size())
+                    {
+                        faults.add (at + "coverage");
+                        continue;
+                    }
+
+                    for (int t = 0; t < coverage->getNumToggles(); ++t)
+                    {
+                        const auto sliceId = focal->coveredIds[t];
+
+                        if (auto* toggle = coverage->getToggle (t))
+                            if (toggle->getButtonText() != controller->getItemName (sliceId)
+                                || toggle->getToggleState() == focal->excludedIds.contains (sliceId))
+                                faults.add (at + "toggle " + juce::String (t));
+                    }
+                }
+            }
+
+            if (list.getFocalRows() != focalRowsShown)
+                faults.add ("focal rows out of order");
+
+            if (content->getChildComponent (content->getNumChildComponents() - 1) != list.getAddItems())
+                faults.add ("add-items row not last");
+
+            return faults.joinIntoString ("; ");
         }
 
         bool focalRowsShowTheModel() const
@@ -783,4 +900,269 @@ TEST_F (LooksListTest, DragsAimAtTheRowsWhereTheyShowInAScrolledList)
     dragName (mouse, lookHeader (2), list, Point (150, 80));
 
     EXPECT_EQ (order(), "L1,L2,L4,L3");
+}
+
+//==============================================================================
+TEST_F (LooksListTest, AModelChangeKeepsTheRowsOfUnchangedLooksAndShowsTheChangedOnes)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        juce::StringArray changedLooks;
+    };
+
+    auto sliceB = [this]
+    {
+        for (auto* screen : controller->getScreens())
+            for (auto* slice : screen->slices)
+                if (slice->getUid() == sliceB1)
+                    return slice;
+
+        return static_cast<ArenaSlice*> (nullptr);
+    };
+
+    const Case cases[] = {
+        { "a focal added",            [this] { addFocalTo (*controller->getLook (1), "G3"); rebuild(); },             { "L2" } },
+        { "a focal renamed",          [this] { focal ("F2")->setName ("F2b"); rebuild(); },                           { "L1" } },
+        { "a focal's coverage",       [this] { focal ("F1")->coveredIds = { 12, 22, 31 }; rebuild(); },               { "L1" } },
+        { "an exclusion",             [this] { focal ("F1")->excludedIds = { sliceA1 }; rebuild(); },                 { "L1" } },
+        { "a focal's fold and lock",  [this] { controller->ItemStateController::setFolded (focalId ("G1"), true);
+                                               controller->ItemStateController::setLocked (focalId ("F3"), true);
+                                               rebuild(); },                                                          {} },
+        { "a Look renamed",           [this] { controller->getLook (2)->setName ("L3b"); rebuild(); },                { "L3b" } },
+        { "a Look removed",           [this] { controller->LookController::removeLook (controller->getLook (2)); },   {} },
+        { "the Looks reordered",      [this] { controller->LookController::moveLook (3, 0); },                        {} },
+        { "another Look current",     [this] { controller->setCurrentLook (controller->getLook (3)->getUid()); rebuild(); }, {} },
+        { "a slice renamed",          [&] { sliceB()->setName ("Bee"); rebuild(); },                                  {} },
+        { "a focal removed, undone",  [this] { controller->removeFocals ({ focal ("G2") }); controller->undo(); },    { "L2" } },
+    };
+
+    // F1 over the first three slices and G1 over the last two, as the
+    // coverage finds them; the other focals cover nothing.
+    addFocalOver (*controller->getLook (0), "F1", { 90, 90, 420, 120 });
+    addFocalTo (*controller->getLook (0), "F2");
+    addFocalTo (*controller->getLook (0), "F3");
+    addFocalOver (*controller->getLook (1), "G1", { 540, 90, 270, 120 });
+    addFocalTo (*controller->getLook (1), "G2");
+    addFocalTo (*controller->getLook (3), "H1");
+    saved = controller->storeLooks();
+
+    using Kept = juce::Component::SafePointer<juce::Component>;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restore ({ false, false, true, true });
+        controller->updateFocalCoverage();
+        controller->commit();
+        ASSERT_EQ (focal ("F1")->coveredIds.size(), 3);
+        ASSERT_EQ (focal ("G1")->coveredIds.size(), 2);
+        ASSERT_EQ (rowsDifferFromTheModel(), "");
+
+        // Every row and coverage list as it stands, by the Look it lies in.
+        std::map<juce::int64, std::vector<Kept>> before;
+
+        for (auto* lookRow : list.getLookRows())
+        {
+            auto& kept = before[itemIdFromText (lookRow->getComponentID())];
+            kept.emplace_back (lookRow);
+
+            for (auto* focalRow : lookRow->getContent()->getChildren())
+            {
+                kept.emplace_back (focalRow);
+                kept.emplace_back (static_cast<SelectableFoldableComponent*> (focalRow)->getContent());
+            }
+        }
+
+        c.change();
+
+        EXPECT_EQ (rowsDifferFromTheModel(), "");
+
+        for (auto* look : controller->getLooks())
+        {
+            if (c.changedLooks.contains (look->getName()))
+                continue;
+
+            const auto& kept = before[look->getUid()];
+            ASSERT_FALSE (kept.empty()) << look->getName();
+
+            for (auto& component : kept)
+                EXPECT_NE (component, nullptr) << look->getName() << " keeps its rows";
+
+            EXPECT_EQ (kept.front().getComponent(), lookRowOf (look->getUid())) << look->getName();
+        }
+
+        sliceB()->setName ("B1");
+    }
+}
+
+//==============================================================================
+namespace
+{
+    // An Arena setup of one screen "Wall" (id 100) with the slices "S1" to
+    // "S<count>" (ids 101 on), side by side.
+    juce::String wallSetup (int count)
+    {
+        juce::String slices;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const juce::String x (20 * i), right (20 * i + 20);
+            slices << "<Slice uniqueId=\"" << juce::String (101 + i) << "\"><Params name=\"Common\"><Param name=\"Name\" value=\"S"
+                   << juce::String (i + 1) << "\"/></Params><InputRect orientation=\"0\"><v x=\"" << x << "\" y=\"0\"/><v x=\""
+                   << right << "\" y=\"0\"/><v x=\"" << right << "\" y=\"20\"/><v x=\"" << x << "\" y=\"20\"/></InputRect></Slice>";
+        }
+
+        return "<XmlState name=\"Wall\"><screensetup name=\"ScreenSetup\">"
+               "<CurrentCompositionTextureSize width=\"1920\" height=\"1080\"/><screens>"
+               "<Screen name=\"Wall\" uniqueId=\"100\"><layers>" + slices + "</layers></Screen>"
+               "</screens></screensetup></XmlState>";
+    }
+
+    // A Looks list 300 high whose one Look holds "Small", folded, over the
+    // first few of the wall's 60 slices, and "Big", unfolded, over them all
+    // and excluding every seventh.
+    class LooksListCoverageTest : public PanelTestBase
+    {
+    protected:
+        LooksListCoverageTest()
+        {
+            auto setup = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                             .getChildFile ("Documents/Resolume Arena/Preferences/AdvancedOutput.xml");
+            setup.getParentDirectory().createDirectory();
+            setup.replaceWithText (wallSetup (numSlices));
+            controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip);
+
+            auto& look = *controller->getLook (0);
+            auto* small = addFocalOver (*controller, look, "Small", { -5.0f, -5.0f, 100.0f, 30.0f });
+            auto* big = addFocalOver (*controller, look, "Big", { -5.0f, -5.0f, 20.0f * numSlices + 10.0f, 30.0f });
+            controller->updateFocalCoverage();
+
+            for (int i = 0; i < numSlices; i += 7)
+                big->excludedIds.add (sliceId (i));
+
+            controller->ItemStateController::setFolded (look.getUid(), false);
+            controller->ItemStateController::setFolded (small->getUid(), true);
+
+            window.addAndMakeVisible (list);
+            list.setTopLeftPosition (20, 60);
+            list.setMaximumHeight (300);
+            controller->addListener (&list);
+        }
+
+        static juce::int64 sliceId (int index)   { return 101 + index; }
+
+        SelectableFoldableComponent& focalRow (int index)   { return *list.getFocalRows()[index]; }
+
+        CoverageListComponent& coverageOf (int focalIndex)
+        {
+            return *dynamic_cast<CoverageListComponent*> (focalRow (focalIndex).getContent());
+        }
+
+        // The toggles made so far, by their place in the list.
+        static juce::Array<int> made (const CoverageListComponent& coverage)
+        {
+            juce::Array<int> indices;
+
+            for (int i = 0; i < coverage.getNumToggles(); ++i)
+                if (coverage.getToggle (i) != nullptr)
+                    indices.add (i);
+
+            return indices;
+        }
+
+        // The toggles that lie in the list's view, by their place.
+        juce::Array<int> inView (CoverageListComponent& coverage)
+        {
+            auto* content = list.getContent();
+            const auto view = list.getViewport().getViewArea();
+            juce::Array<int> indices;
+
+            for (int i = 0; i < coverage.getNumToggles(); ++i)
+                if (content->getLocalArea (&coverage, juce::Rectangle<int> (0, i * 30, 10, 30)).intersects (view))
+                    indices.add (i);
+
+            return indices;
+        }
+
+        // What the made toggles show that differs from the focal's coverage.
+        static juce::String togglesDiffer (CoverageListComponent& coverage, const FocalSlice& focal)
+        {
+            juce::StringArray faults;
+            int childIndex = 0;
+
+            for (int i : made (coverage))
+            {
+                auto* toggle = coverage.getToggle (i);
+                const auto id = focal.coveredIds[i];
+
+                if (toggle->getButtonText() != "S" + juce::String (id - 100)
+                    || toggle->getToggleState() == focal.excludedIds.contains (id)
+                    || toggle->getBounds() != juce::Rectangle<int> (50, i * 30, coverage.getWidth() - 50, 30)
+                    || coverage.getChildComponent (childIndex++) != toggle)
+                    faults.add (juce::String (i));
+            }
+
+            return faults.joinIntoString (",");
+        }
+
+        FocalSlice& focal (int index)   { return *controller->getLook (0)->getFocals()[index]; }
+
+        static constexpr int numSlices = 60;
+        std::unique_ptr<KorvController> controller;
+        ToolkitTest::Window window { { 0, 0, 400, 500 } };
+        LooksListComponent list;
+        ToolkitTest::Mouse mouse;
+    };
+}
+
+TEST_F (LooksListCoverageTest, TogglesAreMadeAsTheyComeIntoViewAndShowTheirSlices)
+{
+    ASSERT_GE (focal (0).coveredIds.size(), 3);
+    ASSERT_EQ (focal (1).coveredIds.size(), numSlices);
+    auto& big = coverageOf (1);
+    ASSERT_EQ (big.getNumToggles(), numSlices);
+    EXPECT_EQ (big.getHeight(), numSlices * 30);
+    EXPECT_TRUE (made (coverageOf (0)).isEmpty()) << "a folded row shows none";
+
+    // Only what shows is made, and shows its slice.
+    const auto shownFirst = inView (big);
+    ASSERT_FALSE (shownFirst.isEmpty());
+    EXPECT_EQ (made (big), shownFirst);
+    EXPECT_EQ (togglesDiffer (big, focal (1)), "");
+
+    // Scrolled to the end, the toggles there are made too; those never in
+    // view are not.
+    list.getViewport().setViewPosition (0, list.getContent()->getHeight());
+    const auto shownLast = inView (big);
+    ASSERT_TRUE (shownLast.contains (numSlices - 1));
+    auto expected = shownFirst;
+    expected.addArray (shownLast);
+    EXPECT_EQ (made (big), expected);
+    EXPECT_EQ (togglesDiffer (big, focal (1)), "");
+
+    // Those made between them take their places among them.
+    list.getViewport().setViewPosition (0, list.getContent()->getHeight() / 2);
+    expected.addArray (inView (big));
+    expected.sort();
+    EXPECT_EQ (made (big), expected);
+    EXPECT_EQ (togglesDiffer (big, focal (1)), "");
+
+    // A toggle made late acts on its own slice.
+    auto* last = big.getToggle (numSlices - 1);
+    ASSERT_TRUE (last->isShowing());
+    const auto lastSlice = focal (1).coveredIds[numSlices - 1];
+    const auto wasUsed = last->getToggleState();
+    mouse.click (*last);
+    EXPECT_EQ (focal (1).excludedIds.contains (lastSlice), wasUsed);
+    EXPECT_EQ (lastUndoStep(), "Change Focal Coverage");
+    EXPECT_EQ (togglesDiffer (big, focal (1)), "");
+
+    // Unfolded, a row makes the toggles that then show.
+    list.getViewport().setViewPosition (0, 0);
+    mouse.click (focalRow (0).getHeader().getFoldButton());
+    ASSERT_FALSE (focalRow (0).isFolded());
+    EXPECT_EQ (made (coverageOf (0)).size(), focal (0).coveredIds.size());
+    EXPECT_EQ (togglesDiffer (coverageOf (0), focal (0)), "");
 }
