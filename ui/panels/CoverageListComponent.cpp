@@ -29,7 +29,12 @@ void CoverageListComponent::showNames (const NameOf& nameOfSlice)
 {
     for (size_t i = 0; i < toggles.size(); ++i)
         if (auto* toggle = toggles[i])
-            toggle->setButtonText (nameOfSlice (sliceIds[(int) i]));
+        {
+            // Named as a toggle made with the new name would be.
+            const auto name = nameOfSlice (sliceIds[(int) i]);
+            toggle->setName (name);
+            toggle->setButtonText (name);
+        }
 }
 
 void CoverageListComponent::makeTogglesIn (juce::Rectangle<int> area)

@@ -49,9 +49,15 @@ void LooksListComponent::lookRenamed (Look* look)
         return;
 
     if (auto* row = findLookRow (look->getUid()))
+        showLookName (*row, *look);
+}
+
+void LooksListComponent::showLookName (SelectableFoldableComponent& row, const Look& look)
+{
+    if (row.getName() != look.getName())
     {
-        row->setName (look->getName());
-        row->getHeader().setName (look->getName());
+        row.setName (look.getName());
+        row.getHeader().setName (look.getName());
     }
 }
 
@@ -154,22 +160,15 @@ void LooksListComponent::showLooks (ListComponent& content)
     {
         SelectableFoldableComponent* row = nullptr;
 
-        const auto former = formerRows.find (look->getUid());
-
-        if (former != formerRows.end() && former->second->getName() == look->getName())
+        if (const auto former = formerRows.find (look->getUid()); former != formerRows.end())
         {
             row = former->second;
             formerRows.erase (former);
+            showLookName (*row, *look);
         }
         else
         {
-            // A renamed Look gets a row of its own, as any other changed
-            // Look (a rename alone is shown in place as it happens); its
-            // focal rows move over to it while they still show its focals.
             row = makeLookRow (*look);
-
-            if (former != formerRows.end())
-                row->setContent (former->second->releaseContent().release());
         }
 
         showFocalsOf (*row, *look, &sliceNames);

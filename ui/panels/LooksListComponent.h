@@ -22,10 +22,11 @@ class ShowingWatcher;
 //
 // A show's Looks make thousands of rows. While the list is not showing it
 // builds nothing and only notes that its rows are out of date. When it
-// catches up it keeps the rows that still show what the model holds: a Look
-// row while its Look keeps its name, a Look's focal rows while it keeps its
-// focals in order (their names, states and coverage are updated in place),
-// a coverage list while its focal covers the same slices. The coverage
+// catches up it keeps the rows that can still show what the model holds: a
+// Look row while its Look exists (its name, fold and highlight are updated in
+// place), a Look's focal rows while it keeps its focals in order (their
+// names, states and coverage likewise), a coverage list while its focal
+// covers the same slices. The coverage
 // toggles, most of all rows, are made only once they come into view.
 class LooksListComponent : public FoldableComponent,
                            public KorvController::Listener
@@ -85,6 +86,7 @@ private:
     SelectableFoldableComponent* makeLookRow (const Look& look);
     void wireLookRow (SelectableFoldableComponent& row, juce::int64 lookId);
     void showLookFolds();
+    void showLookName (SelectableFoldableComponent& row, const Look& look);
 
     // Keeps the Look's focal rows when they stand for its focals in order,
     // updating each, and builds them anew otherwise. Names the made coverage

@@ -80,19 +80,6 @@ void FoldableComponent::setContent (juce::Component* newContent)
     keepScrollPositionWithinContent (offset);
 }
 
-std::unique_ptr<juce::Component> FoldableComponent::releaseContent()
-{
-    if (content != nullptr)
-    {
-        content->removeComponentListener (this);
-        viewport.setViewedComponent (nullptr, false);
-    }
-
-    auto released = std::move (content);
-    applyHeightRule();
-    return released;
-}
-
 void FoldableComponent::keepScrollPositionWithinContent (juce::Point<int> offset)
 {
     if (content == nullptr)

@@ -18,9 +18,6 @@ public:
     void setContent (juce::Component* newContent);
     juce::Component* getContent() const noexcept   { return content.get(); }
 
-    // Hands the content over to the caller, leaving the section without one.
-    std::unique_ptr<juce::Component> releaseContent();
-
     virtual void setFolded (bool shouldBeFolded);
     bool isFolded() const noexcept                 { return folded; }
 

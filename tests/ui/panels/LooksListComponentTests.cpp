@@ -2,6 +2,7 @@
 #include "ui/panels/LooksListComponent.h"
 
 #include <map>
+#include <typeinfo>
 
 using namespace PanelTest;
 using namespace ListTest;
@@ -319,6 +320,68 @@ namespace
             return faults.joinIntoString ("; ");
         }
 
+        // What differs between this list and one built afresh on the same
+        // model, in a window of the same size and scrolled alike: every
+        // visible component in view (its kind, place, name and button state),
+        // then the picture. Empty when the user could not tell them apart.
+        juce::String differsFromAFreshList()
+        {
+            ToolkitTest::Window freshWindow { window.getBounds() };
+            LooksList fresh;
+            freshWindow.addAndMakeVisible (fresh);
+            fresh.setBounds (list.getBounds());
+            fresh.setMaximumHeight (620);
+            controller->addListener (&fresh);
+            fresh.modelChanged();
+            fresh.getViewport().setViewPosition (list.getViewport().getViewPosition());
+
+            const auto shown = describeInView (list), freshShown = describeInView (fresh);
+            controller->removeListener (&fresh);
+
+            if (shown != freshShown)
+                return "shown:\n" + shown + "\nfresh:\n" + freshShown;
+
+            if (fresh.getBounds() != list.getBounds())
+                return "bounds " + list.getBounds().toString() + ", fresh " + fresh.getBounds().toString();
+
+            const auto picture = ToolkitTest::render (list), freshPicture = ToolkitTest::render (fresh);
+
+            for (int y = 0; y < picture.getHeight(); ++y)
+                for (int x = 0; x < picture.getWidth(); ++x)
+                    if (picture.getPixelAt (x, y) != freshPicture.getPixelAt (x, y))
+                        return "pixel " + juce::Point<int> (x, y).toString();
+
+            return {};
+        }
+
+        static juce::String describeInView (LooksListComponent& looks)
+        {
+            juce::StringArray lines;
+            describeChildren (looks, looks, "", lines);
+            return lines.joinIntoString ("\n");
+        }
+
+        static void describeChildren (juce::Component& parent, LooksListComponent& looks, const juce::String& indent,
+                                      juce::StringArray& lines)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                const auto area = looks.getLocalArea (child, child->getLocalBounds());
+
+                if (! child->isVisible() || ! area.intersects (looks.getLocalBounds()))
+                    continue;
+
+                auto line = indent + typeid (*child).name() + " " + area.toString() + " \"" + child->getName() + "\" #"
+                          + child->getComponentID();
+
+                if (auto* button = dynamic_cast<juce::Button*> (child))
+                    line << " \"" << button->getButtonText() << "\" " << (button->getToggleState() ? "on" : "off");
+
+                lines.add (line);
+                describeChildren (*child, looks, indent + "  ", lines);
+            }
+        }
+
         bool focalRowsShowTheModel() const
         {
             for (auto* row : list.getFocalRows())
@@ -393,11 +456,13 @@ TEST_F (LooksListTest, ShowsWhatChangedWhileItWasHidden)
     controller->LookController::addLook();
     rebuild();
     controller->setCurrentLook (controller->getLook (2)->getUid());
-    EXPECT_NE (oldRow, nullptr);
+    EXPECT_EQ (list.getLookRows().size(), 4);
+    EXPECT_EQ (lookHeader (0).getName(), "L1");
 
+    // Shown, it catches up, keeping the row of the renamed Look.
     list.setVisible (true);
-    EXPECT_EQ (oldRow, nullptr);
     ASSERT_EQ (list.getLookRows().size(), 5);
+    EXPECT_EQ (oldRow, list.getLookRows()[0]);
     EXPECT_EQ (lookHeader (0).getName(), "Renamed");
 
     for (int i = 0; i < 5; ++i)
@@ -930,7 +995,7 @@ TEST_F (LooksListTest, AModelChangeKeepsTheRowsOfUnchangedLooksAndShowsTheChange
         { "a focal's fold and lock",  [this] { controller->ItemStateController::setFolded (focalId ("G1"), true);
                                                controller->ItemStateController::setLocked (focalId ("F3"), true);
                                                rebuild(); },                                                          {} },
-        { "a Look renamed",           [this] { controller->getLook (2)->setName ("L3b"); rebuild(); },                { "L3b" } },
+        { "a Look renamed",           [this] { controller->getLook (2)->setName ("L3b"); rebuild(); },                {} },
         { "a Look removed",           [this] { controller->LookController::removeLook (controller->getLook (2)); },   {} },
         { "the Looks reordered",      [this] { controller->LookController::moveLook (3, 0); },                        {} },
         { "another Look current",     [this] { controller->setCurrentLook (controller->getLook (3)->getUid()); rebuild(); }, {} },
@@ -978,6 +1043,7 @@ TEST_F (LooksListTest, AModelChangeKeepsTheRowsOfUnchangedLooksAndShowsTheChange
         c.change();
 
         EXPECT_EQ (rowsDifferFromTheModel(), "");
+        EXPECT_EQ (differsFromAFreshList(), "");
 
         for (auto* look : controller->getLooks())
         {
@@ -1150,8 +1216,9 @@ TEST_F (LooksListCoverageTest, TogglesAreMadeAsTheyComeIntoViewAndShowTheirSlice
     EXPECT_EQ (togglesDiffer (big, focal (1)), "");
 
     // A toggle made late acts on its own slice.
+    list.getViewport().setViewPosition (0, list.getContent()->getHeight());
     auto* last = big.getToggle (numSlices - 1);
-    ASSERT_TRUE (last->isShowing());
+    ASSERT_TRUE (inView (big).contains (numSlices - 1));
     const auto lastSlice = focal (1).coveredIds[numSlices - 1];
     const auto wasUsed = last->getToggleState();
     mouse.click (*last);
