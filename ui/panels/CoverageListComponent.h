@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // A focal's coverage in the Looks list: one toggle per covered slice, on
@@ -47,12 +48,13 @@ public:
     static constexpr int indent = 50, rowHeight = 30;
 
 private:
-    juce::TextButton* makeToggle (int index);
+    juce::TextButton& makeToggle (int index);
 
     juce::Array<juce::int64> sliceIds, excluded;
     NameOf nameOf;
     std::function<void (juce::int64, bool)> toggled;
-    std::vector<juce::TextButton*> toggles;
+    // One slot per covered slice, empty until its toggle is made.
+    std::vector<std::unique_ptr<juce::TextButton>> toggles;
     int numMade = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CoverageListComponent)
