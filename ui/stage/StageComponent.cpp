@@ -612,8 +612,9 @@ void StageComponent::pushSelection()
 void StageComponent::mouseDown (const juce::MouseEvent& e)
 {
     pressMovesSelection = false;
+    pressPans = e.mods.isMiddleButtonDown();
 
-    if (e.mods.isMiddleButtonDown())
+    if (pressPans)
     {
         // The viewport pans.
         if (auto* parent = getParentComponent())
@@ -643,7 +644,7 @@ void StageComponent::mouseDown (const juce::MouseEvent& e)
 
 void StageComponent::mouseDrag (const juce::MouseEvent& e)
 {
-    if (e.mods.isMiddleButtonDown())
+    if (pressPans)
     {
         if (auto* parent = getParentComponent())
             parent->mouseDrag (e.getEventRelativeTo (parent));
@@ -667,14 +668,22 @@ void StageComponent::mouseDrag (const juce::MouseEvent& e)
 
 void StageComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (controller != nullptr && controller->isPanMode())
+    // A press ends the way it began, whatever the space bar did meanwhile:
+    // only a press the viewport took for a pan ends there. Pan mode turned
+    // on during a move or a rubber band leaves them to end here.
+    if (pressPans)
     {
+        pressPans = false;
+
         // The viewport ends its pan.
         if (auto* parent = getParentComponent())
             parent->mouseUp (e.getEventRelativeTo (parent));
 
         pressMovesSelection = false;
-        controller->setPanMode (false);
+
+        if (controller != nullptr)
+            controller->setPanMode (false);
+
         return;
     }
 

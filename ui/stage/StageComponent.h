@@ -136,6 +136,8 @@ private:
     // The press that is under way started a move of the selection (rather
     // than a rubber band or a pan).
     bool pressMovesSelection = false;
+    // The press under way went to the viewport to pan (a middle press).
+    bool pressPans = false;
     // Set while a rebuild makes the items: they are sorted once at its end.
     bool sortingDeferred = false;
     // The component that took the press under way. When it is deleted (a

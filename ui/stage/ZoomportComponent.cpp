@@ -170,6 +170,9 @@ void ZoomportComponent::mouseDown (const juce::MouseEvent& e)
         setPanMode (true, e.originalComponent);
     }
 
+    // The press pans or draws the band to its end, whatever the space bar
+    // does meanwhile.
+    pressPans = panMode;
     lastDragOffset = {};
 }
 
@@ -185,7 +188,7 @@ void ZoomportComponent::panStep (const juce::MouseEvent& e)
 
 void ZoomportComponent::mouseDrag (const juce::MouseEvent& e)
 {
-    if (panMode)
+    if (pressPans)
     {
         rubberBand.setVisible (false);
         panStep (e);
@@ -202,8 +205,9 @@ void ZoomportComponent::mouseDrag (const juce::MouseEvent& e)
 
 void ZoomportComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (panMode)
+    if (pressPans)
     {
+        pressPans = false;
         panStep (e);
 
         if (temporaryPan)
@@ -211,7 +215,12 @@ void ZoomportComponent::mouseUp (const juce::MouseEvent& e)
             setPanMode (false, e.originalComponent);
             temporaryPan = false;
         }
+        else if (spaceBarReleasedDuringPan)
+        {
+            setPanMode (false, e.originalComponent);
+        }
 
+        spaceBarReleasedDuringPan = false;
         return;
     }
 
@@ -263,11 +272,20 @@ bool ZoomportComponent::keyStateChanged (bool, juce::Component* originatingCompo
         spaceBarPan = true;
         setPanMode (true, originatingComponent);
     }
+    else if (held && spaceBarReleasedDuringPan)
+    {
+        // Held again before the pan's press ended: the pan mode stays.
+        spaceBarReleasedDuringPan = false;
+        spaceBarPan = true;
+    }
     else if (! held && spaceBarPan)
     {
         spaceBarPan = false;
 
-        if (panMode)
+        // A pan under way goes on to the release of its press.
+        if (pressPans)
+            spaceBarReleasedDuringPan = true;
+        else if (panMode)
             setPanMode (false, originatingComponent);
     }
 

@@ -96,6 +96,10 @@ private:
     bool contentClicksSelf = true, contentClicksChildren = true;
     bool temporaryPan = false;
     bool spaceBarPan = false;
+    // The press under way pans (rather than drawing the band); and the
+    // space bar that held the pan mode was let go before its release.
+    bool pressPans = false;
+    bool spaceBarReleasedDuringPan = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZoomportComponent)
 };
