@@ -37,6 +37,17 @@ void BackgroundGuideController::setGuideOpacity (float opacity)
         opacityCallback();
 }
 
+void BackgroundGuideController::dragGuideOpacity (float opacity)
+{
+    if (guide == nullptr)
+        return;
+
+    guide->setOpacity (opacity);
+
+    if (opacityDraggedCallback)
+        opacityDraggedCallback();
+}
+
 void BackgroundGuideController::replaceGuide (std::unique_ptr<BackgroundSlice> newGuide)
 {
     guide = std::move (newGuide);

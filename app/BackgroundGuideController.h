@@ -17,10 +17,14 @@ public:
     void setGuideImage (const juce::File& imageFile);
 
     // Deletes the guide; the callback runs also when there was none.
-    void removeGuide();
+    virtual void removeGuide();
 
     // Only meaningful while a guide exists; without one nothing happens.
     void setGuideOpacity (float opacity);
+
+    // A step of a drag of the opacity: the guide shows it at once, and the
+    // drag's end stores the value it ends on through setGuideOpacity.
+    void dragGuideOpacity (float opacity);
 
     BackgroundSlice* getGuide() const noexcept      { return guide.get(); }
     bool hasGuide() const noexcept                  { return guide != nullptr; }
@@ -30,6 +34,7 @@ public:
 
     std::function<void()> guideCallback;
     std::function<void()> opacityCallback;
+    std::function<void()> opacityDraggedCallback;
 
 private:
     std::unique_ptr<BackgroundSlice> guide;

@@ -10,6 +10,50 @@ namespace
 {
     juce::UndoManager* sharedUndoManager = nullptr;
     const char* const productName = "Korvantis";
+
+    // Whether the document file would hold the same text for either value:
+    // a value read from a file is text, the same value made by the model is
+    // a number, and the file cannot tell them apart. Doubles compare by their
+    // text too, as the framework's own comparison lets values differing
+    // below its epsilon pass for equal while the file would not.
+    bool writeTheSameText (const juce::var& a, const juce::var& b)
+    {
+        if (a.isBinaryData() || b.isBinaryData())
+            return a.isBinaryData() && b.isBinaryData() && *a.getBinaryData() == *b.getBinaryData();
+
+        if (a.isArray() || a.isObject() || b.isArray() || b.isObject())
+            return a.equalsWithSameType (b);
+
+        if ((a.isInt() && b.isInt()) || (a.isInt64() && b.isInt64()) || (a.isBool() && b.isBool()))
+            return a.equalsWithSameType (b);
+
+        return a.toString() == b.toString();
+    }
+
+    // Whether copying source over target would leave the document's text as
+    // it is: the same types, the same properties in the same order with the
+    // same text, the same children.
+    bool holdsTheSameText (const juce::ValueTree& target, const juce::ValueTree& source)
+    {
+        if (target.getType() != source.getType()
+            || target.getNumProperties() != source.getNumProperties()
+            || target.getNumChildren() != source.getNumChildren())
+            return false;
+
+        for (int i = 0; i < target.getNumProperties(); ++i)
+        {
+            auto name = target.getPropertyName (i);
+
+            if (name != source.getPropertyName (i) || ! writeTheSameText (target[name], source[name]))
+                return false;
+        }
+
+        for (int i = 0; i < target.getNumChildren(); ++i)
+            if (! holdsTheSameText (target.getChild (i), source.getChild (i)))
+                return false;
+
+        return true;
+    }
 }
 
 const juce::String FileLess::loadErrorTitle = "Oh no! Load error...";
@@ -96,17 +140,26 @@ void FileLess::removeChild (const juce::Identifier& type)
         document.removeChild (child, &getUndoManager());
 }
 
-void FileLess::setChild (const juce::ValueTree& tree)
+void FileLess::setChild (const juce::ValueTree& tree, bool undoable)
 {
     if (! tree.isValid())
         return;
 
+    auto* undoManager = undoable ? &getUndoManager() : nullptr;
     auto existing = document.getChildWithName (tree.getType());
 
+    // A copy records undo steps even when nothing differs: an edit that
+    // changes nothing would cost an undo that undoes nothing, and lose the
+    // steps that could be redone.
     if (existing.isValid())
-        existing.copyPropertiesAndChildrenFrom (tree, &getUndoManager());
+    {
+        if (! holdsTheSameText (existing, tree))
+            existing.copyPropertiesAndChildrenFrom (tree, undoManager);
+    }
     else
-        document.appendChild (tree, &getUndoManager());
+    {
+        document.appendChild (tree, undoManager);
+    }
 }
 
 void FileLess::markChanged()

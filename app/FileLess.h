@@ -46,7 +46,10 @@ public:
 
     juce::ValueTree getOrCreateChild (const juce::Identifier& type);
     void removeChild (const juce::Identifier& type);
-    void setChild (const juce::ValueTree& tree);
+    // Replaces the child of the tree's type with the tree, or adds it; an
+    // undoable change unless undoable is false. A tree that would leave the
+    // document's text as it is changes nothing.
+    void setChild (const juce::ValueTree& tree, bool undoable = true);
 
     // Reports a change: unsaved, and the autosave restarts its one-second countdown.
     void markChanged();

@@ -49,6 +49,15 @@ KorvController::KorvController (StartupJobs jobs, std::optional<ReadAhead> alrea
 
     loadFromDocument();
 
+    // The document holds the Looks and the item states as the model stores
+    // them (a new document has only empty trees; a file may hold a
+    // selection the model does not read back): otherwise the first commit
+    // after undoing the first edit would change them, an undo step that
+    // undoes nothing and costs the step that could be redone. Outside the
+    // history, and not saved for itself: the next edit's save writes it.
+    setChild (storeLooks(), false);
+    setChild (storeStates(), false);
+
     if (jobs == StartupJobs::skip)
         return;
 
@@ -93,6 +102,7 @@ void KorvController::wireCallbacks()
     toolsCallback = [this] { broadcast ([] (Listener& l) { l.toolsChanged(); }); };
     guideCallback = [this] { guideChanged(); };
     opacityCallback = [this] { guideOpacityChanged(); };
+    opacityDraggedCallback = [this] { guideOpacityDragged(); };
     zoomCallback = [this] { broadcast ([] (Listener& l) { l.zoomChanged(); }); };
     zoomToFitCallback = [this] { broadcast ([] (Listener& l) { l.zoomToFitRequested(); }); };
     previewCallback = [this] { broadcast ([] (Listener& l) { l.previewSettingsChanged(); }); };
@@ -227,18 +237,20 @@ void KorvController::currentLookChanged (bool exclusive)
     for (int i = 0; i < array.size(); ++i)
         array.getUnchecked (i)->currentLookChanged();
 
-    if (exclusive)
+    // However another Look became current, the focals of the others leave
+    // the selection: the user works on this Look now, and Delete, F and the
+    // inspector must not act on a focal of a Look folded away.
+    for (auto* look : looks)
     {
-        for (auto* look : looks)
-        {
-            auto isCurrent = look == getCurrentLook();
+        auto isCurrent = look == getCurrentLook();
+
+        if (exclusive)
             ItemStateController::setFolded (look->getUid(), ! isCurrent);
 
-            if (! isCurrent)
-                for (auto* focal : look->getFocals())
-                    if (isSelected (focal->getUid()))
-                        setSelection ({ focal->getUid() }, false, false);
-        }
+        if (! isCurrent)
+            for (auto* focal : look->getFocals())
+                if (isSelected (focal->getUid()))
+                    ItemStateController::setSelection ({ focal->getUid() }, false, false);
     }
 
     selectionStateChanged();
@@ -254,6 +266,19 @@ void KorvController::addLook()
 
 void KorvController::removeLook (Look* look)
 {
+    // The Look's focals go with it (also those of the last Look, which
+    // stays): their ids leave the selection before the panels are rebuilt,
+    // so none shows, stores or acts on an item that no longer exists.
+    if (looks.contains (look))
+    {
+        juce::Array<juce::int64> goneIds;
+
+        for (auto* focal : look->getFocals())
+            goneIds.add (focal->getUid());
+
+        ItemStateController::setSelection (goneIds, false, false);
+    }
+
     LookController::removeLook (look);
     getUndoManager().beginNewTransaction ("Removed Look");
     commit();
@@ -336,9 +361,13 @@ void KorvController::lookResolutionChanged()
     auto* look = getCurrentLook();
     auto& array = listeners.getListeners();
 
-    for (int i = array.size(); --i >= 0;)
-        if (i < array.size())
-            array.getUnchecked (i)->focalsChanged (look, true);
+    {
+        const juce::ScopedValueSetter<bool> oneStep (coverageJoinsTheEdit, true);
+
+        for (int i = array.size(); --i >= 0;)
+            if (i < array.size())
+                array.getUnchecked (i)->focalsChanged (look, true);
+    }
 
     getUndoManager().beginNewTransaction ("Look Resolution Changed");
     commit();
@@ -346,6 +375,16 @@ void KorvController::lookResolutionChanged()
 
 //==============================================================================
 // Guide edits store only the guide and mark the document changed: no commit.
+void KorvController::removeGuide()
+{
+    // Out of the selection before the panels are rebuilt, so none goes on
+    // showing, or acting on, a guide that no longer exists.
+    if (auto* guide = getGuide())
+        ItemStateController::setSelection ({ guide->getUid() }, false, false);
+
+    BackgroundGuideController::removeGuide();
+}
+
 void KorvController::guideChanged()
 {
     if (auto* guide = getGuide())
@@ -371,6 +410,12 @@ void KorvController::guideOpacityChanged()
     broadcast ([] (Listener& l) { l.stageItemsChanged(); });
     storeBackgroundGuide();
     markChanged();
+    updatePreview();
+}
+
+void KorvController::guideOpacityDragged()
+{
+    broadcast ([] (Listener& l) { l.stageItemsChanged(); });
     updatePreview();
 }
 
@@ -542,6 +587,10 @@ void KorvController::documentLoaded()
     loadFromDocument();
     selectFirstLook();
     broadcast ([] (Listener& l) { l.documentReloaded(); });
+
+    // The document starts here: the commits that set it up (its first Look
+    // made current, the selection left behind emptied) cannot be undone.
+    getUndoManager().clearUndoHistory();
 }
 
 void KorvController::startNewDocument()
@@ -961,7 +1010,7 @@ void KorvController::changeFocalCoverage (const juce::Array<FocalSlice*>& focals
     for (auto* focal : focals)
         broadcast ([focal] (Listener& l) { l.focalPropertiesChanged (focal); });
 
-    if (! shouldCommit || changingFocalOptions)
+    if (! shouldCommit || coverageJoinsTheEdit)
         return;
 
     getUndoManager().beginNewTransaction ("Change Focal Coverage");
@@ -1055,7 +1104,7 @@ void KorvController::changeFocalOptions()
     }
 
     {
-        const juce::ScopedValueSetter<bool> oneStep (changingFocalOptions, true);
+        const juce::ScopedValueSetter<bool> oneStep (coverageJoinsTheEdit, true);
         notifySelectionChanged();
         updateFocalCoverage();
 

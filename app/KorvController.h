@@ -122,8 +122,13 @@ public:
     void lookScalerChanged();
     void lookResolutionChanged();
 
+    // The guide leaves the selection as it goes.
+    void removeGuide() override;
     void guideChanged();
     void guideOpacityChanged();
+    // A step of an opacity drag: shown on the stage and in the preview,
+    // stored only when the drag ends.
+    void guideOpacityDragged();
     // Writes the guide into the document as "bgImage", or removes that child.
     void storeBackgroundGuide();
 
@@ -236,9 +241,10 @@ private:
     bool reloadAfter (bool changed);
     MappingFileMaker prepareMappingFile() override;
 
-    // Set while an option change tells the listeners: the coverage refresh
-    // they answer with belongs to that change's own undo step.
-    bool changingFocalOptions = false;
+    // Set while an edit (new focal options, a new resolution) tells the
+    // listeners: the coverage refresh they answer with belongs to that
+    // edit's own undo step.
+    bool coverageJoinsTheEdit = false;
 
     // Screens made of the document's "arenaScreens", or imported, before the
     // controller existed, until the first load takes them.

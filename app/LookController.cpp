@@ -55,8 +55,12 @@ void LookController::removeLook (Look* look)
         auto wasCurrent = (currentLook == look);
         looks.remove (position);
 
+        // The Look made current shows its focals, as a Look stepped to does.
         if (wasCurrent)
+        {
             currentLook = looks[juce::jmax (0, position - 1)];
+            foldItem (currentLook->getUid(), false);
+        }
     }
 
     notifyLooksChanged();

@@ -241,6 +241,43 @@ TEST_F (DocumentModelTest, TwoCommitsWithoutANewNameAreOneUndoStep)
     EXPECT_FALSE (undoManager().canUndo());
 }
 
+TEST_F (DocumentModelTest, ACommitThatChangesNothingAddsNoStepAndKeepsWhatCanBeRedone)
+{
+    auto* look = controller->getCurrentLook();
+    ASSERT_NE (look, nullptr);
+    const auto lookId = look->getUid();
+    const auto oldName = look->getName();
+
+    // What the panels do when the user changes nothing: Delete with nothing
+    // selected, a click on the current Look's row, a click on empty stage.
+    struct Case { const char* what; std::function<void()> edit; };
+    const Case cases[] = {
+        { "Delete with nothing selected",     [&] { controller->removeSelectedFocals(); } },
+        { "the current Look clicked",         [&] { controller->setCurrentLook (lookId); } },
+        { "empty stage clicked",              [&] { controller->setSelection ({}, true, true); controller->commit(); } },
+        { "a named step that changes nothing", [&] { undoManager().beginNewTransaction ("Move Stage Items");
+                                                     controller->storeStage(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        undoManager().clearUndoHistory();
+        controller->getCurrentLook()->setName ("Chorus");
+        controller->lookNameChanged();
+        ASSERT_TRUE (controller->undo());
+        ASSERT_EQ (controller->getCurrentLook()->getName(), oldName);
+        const auto steps = undoManager().getUndoDescriptions();
+
+        c.edit();
+
+        EXPECT_EQ (undoManager().getUndoDescriptions(), steps);
+        ASSERT_TRUE (controller->redo());
+        EXPECT_EQ (controller->getCurrentLook()->getName(), "Chorus");
+        ASSERT_TRUE (controller->undo());
+    }
+}
+
 TEST_F (DocumentModelTest, ItemStateEditsAreNamedCommittedAndUndone)
 {
     auto id = firstSliceId();
@@ -296,10 +333,13 @@ TEST_F (DocumentModelTest, LookOperationsAreNamedAndTheSixteenthIsTheLast)
     while (controller->getNumLooks() < LookController::maxLooks)
         controller->addLook();
 
+    // Refused: it still commits, but changes nothing, so nothing is to undo.
     undoManager().clearUndoHistory();
+    controller->saved = true;
     controller->addLook();
     EXPECT_EQ (controller->getNumLooks(), LookController::maxLooks);
-    EXPECT_EQ (undoManager().getUndoDescription(), "Added New Look");
+    EXPECT_FALSE (undoManager().canUndo());
+    EXPECT_FALSE (controller->saved);
 
     controller->moveLook (0, 3);
     EXPECT_EQ (undoManager().getUndoDescription(), "Changed Look Order");

@@ -248,6 +248,69 @@ TEST_F (FileLessTest, SetChildKeepsTheChildObjectAndUndoesInOneStep)
     EXPECT_EQ (holder.document.getNumChildren(), 1);
 }
 
+TEST_F (FileLessTest, ASetChildThatLeavesTheTextAsItIsRecordsNothingAndKeepsTheRedoSteps)
+{
+    struct Content { juce::var width, scale, offset; bool reordered = false, extraChild = false; };
+
+    auto looks = [] (const Content& c)
+    {
+        juce::ValueTree look ("Look");
+        look.setProperty (c.reordered ? "scale" : "x", c.reordered ? c.scale : c.width, nullptr);
+        look.setProperty (c.reordered ? "x" : "scale", c.reordered ? c.width : c.scale, nullptr);
+        look.setProperty ("offset", c.offset, nullptr);
+
+        juce::ValueTree tree ("looks");
+        tree.appendChild (look, nullptr);
+
+        if (c.extraChild)
+            tree.appendChild (juce::ValueTree ("Look"), nullptr);
+
+        return tree;
+    };
+
+    const Content stored { 1920, 0.5, 1.0e-17 };
+
+    struct Case { const char* what; Content content; bool changes; };
+
+    // The framework takes values apart by less than its epsilon for equal;
+    // the file does not.
+    const Case cases[] = {
+        { "the same tree",                         stored,                                          false },
+        { "the same values as a file's text",      { "1920", "0.5", juce::var (1.0e-17).toString() }, false },
+        { "a value a file shows changed",          { 1920, 0.5 + 1.0e-16, 1.0e-17 },                true },
+        { "a value changed below the epsilon",     { 1920, 0.5, 2.0e-17 },                          true },
+        { "the properties in another order",       { 1920, 0.5, 1.0e-17, true },                    true },
+        { "a child more",                          { 1920, 0.5, 1.0e-17, false, true },             true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RecordingFileLess holder;
+        auto& undo = FileLess::getUndoManager();
+        undo.clearUndoHistory();
+        holder.setChild (looks (stored));
+
+        // A step that can be redone, as after an edit and its undo.
+        undo.beginNewTransaction ("Edit");
+        holder.setChild (looks ({ 1280, 0.5, 1.0e-17 }));
+        ASSERT_TRUE (undo.undo());
+        ASSERT_TRUE (undo.canRedo());
+        const auto stepsBefore = undo.getUndoDescriptions().size();
+
+        undo.beginNewTransaction ("Commit");
+        holder.setChild (looks (c.content));
+
+        EXPECT_EQ (undo.canRedo(), ! c.changes);
+        EXPECT_EQ (undo.getUndoDescriptions().size(), stepsBefore + (c.changes ? 1 : 0));
+
+        if (c.changes)
+        {
+            EXPECT_TRUE (holder.document.getChildWithName ("looks").isEquivalentTo (looks (c.content)));
+        }
+    }
+}
+
 TEST_F (FileLessTest, DestructionWritesAPendingChange)
 {
     juce::File file;

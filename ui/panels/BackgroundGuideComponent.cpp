@@ -31,8 +31,23 @@ BackgroundGuideComponent::BackgroundGuideComponent()
 
     opacitySlider.setRange (0.0, 1.0);
     opacitySlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    // One drag is one undo step: its steps only show the opacity, and its
+    // end stores the value it ends on.
+    opacitySlider.onDragStart = [this] { draggingOpacity = true; };
     opacitySlider.onValueChange = [this]
     {
+        if (controller == nullptr)
+            return;
+
+        if (draggingOpacity)
+            controller->dragGuideOpacity ((float) opacitySlider.getValue());
+        else
+            controller->setGuideOpacity ((float) opacitySlider.getValue());
+    };
+    opacitySlider.onDragEnd = [this]
+    {
+        draggingOpacity = false;
+
         if (controller != nullptr)
             controller->setGuideOpacity ((float) opacitySlider.getValue());
     };

@@ -59,6 +59,7 @@ private:
     juce::ImageComponent image;
     juce::String lastFolder;
     std::unique_ptr<juce::FileChooser> chooser;
+    bool draggingOpacity = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BackgroundGuideComponent)
 };

@@ -861,11 +861,9 @@ void LooksListComponent::dragFocal (RowPointer row, juce::int64 focalId, const j
     if (controller == nullptr || row == nullptr || lookRows.isEmpty() || keys.isShiftDown() || keys.isCtrlDown())
         return;
 
-    // A drag of an unselected focal takes it alone; quietly, as the drag has
-    // not changed anything yet.
-    if (! controller->isSelected (focalId))
-        controller->ItemStateController::setSelection (Ids { focalId }, true, true);
-
+    // A drag of an unselected focal takes it alone; the selection changes
+    // only when the drop moves or copies it (see dropFocals): what the panels
+    // show selected stays what Delete and the inspector act on.
     const auto position = e.getEventRelativeTo (this).getPosition();
     const auto first = boundsInPanel (*lookRows.getFirst());
     const auto last = boundsInPanel (*lookRows.getLast());
@@ -958,6 +956,10 @@ void LooksListComponent::dropFocals (juce::int64 focalId)
 
     if (dropLookIndex < 0 || dropIndex < 0 || controller == nullptr)
         return;
+
+    // An unselected focal goes alone, and becomes the selection as it lands.
+    if (! controller->isSelected (focalId))
+        controller->setSelection (Ids { focalId }, true, true);
 
     auto focals = focalsWithSelection (focalId);
     const auto keys = heldKeys();

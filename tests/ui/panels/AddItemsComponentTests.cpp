@@ -82,8 +82,9 @@ TEST_F (AddItemsTest, PlusLookAddsALookAndAtSixteenOnlyCommits)
     recorder.log.clear();
     mouse.click (row.getAddLookButton());
 
+    // Committed, but nothing changed: no step that would undo nothing.
     EXPECT_EQ (controller->getNumLooks(), LookController::maxLooks);
-    EXPECT_EQ (countUndoSteps ("Added New Look"), steps + 1);
+    EXPECT_EQ (countUndoSteps ("Added New Look"), steps);
     EXPECT_TRUE (recorder.log.contains ("dirty"));
 }
 

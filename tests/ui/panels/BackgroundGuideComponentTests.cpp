@@ -171,6 +171,57 @@ TEST_F (GuidePanelTest, TheEyeHidesAndTheSliderSetsTheOpacity)
     EXPECT_NEAR (panel->getOpacitySlider().getValue(), 0.6, 1.0e-6);
 }
 
+TEST_F (GuidePanelTest, OneDragOfTheOpacitySliderIsOneUndoStepOfTheValueItEndsOn)
+{
+    struct StageStandIn : KorvController::Listener
+    {
+        void stageItemsChanged() override  { opacitiesShown.add (controller->getGuide()->getOpacity()); }
+        juce::Array<float> opacitiesShown;
+    } stage;
+
+    panel->onGuideImageChosen (writePicture ("stage.png"));
+    controller.addListener (&stage);
+    auto& undo = FileLess::getUndoManager();
+    undo.clearUndoHistory();
+
+    auto stored = [this] { return BackgroundSlice::fromValueTree (controller.document.getChildWithName ("bgImage"))->getOpacity(); };
+    const auto before = controller.getGuide()->getOpacity();
+    ASSERT_FLOAT_EQ (stored(), before);
+
+    auto& slider = panel->getOpacitySlider();
+    auto at = [&slider] (float proportion) { return juce::Point<float> ((float) slider.getWidth() * proportion, (float) slider.getHeight() / 2.0f); };
+
+    mouse.press (slider, at (0.8f));
+
+    for (auto proportion : { 0.7f, 0.6f, 0.5f, 0.4f, 0.3f })
+    {
+        mouse.dragTo (slider, at (proportion));
+        EXPECT_FLOAT_EQ (controller.getGuide()->getOpacity(), (float) slider.getValue()) << "shown at once";
+        EXPECT_FLOAT_EQ (stored(), before) << "stored when the drag ends";
+    }
+
+    mouse.release (slider, at (0.3f));
+    const auto after = (float) slider.getValue();
+
+    EXPECT_LT (after, 0.5f);
+    EXPECT_GE (stage.opacitiesShown.size(), 5);
+    EXPECT_EQ (undo.getUndoDescriptions(), juce::StringArray ({ "Background Guide Opacity Changed" }));
+    EXPECT_FLOAT_EQ (stored(), after);
+    EXPECT_FLOAT_EQ (controller.getGuide()->getOpacity(), after);
+
+    ASSERT_TRUE (controller.undo());
+    EXPECT_FLOAT_EQ (controller.getGuide()->getOpacity(), before);
+    EXPECT_FALSE (undo.canUndo());
+
+    // A click on the track is a step of its own.
+    mouse.clickAt (slider, at (0.5f));
+    EXPECT_EQ (undo.getUndoDescriptions(), juce::StringArray ({ "Background Guide Opacity Changed" }));
+    EXPECT_FLOAT_EQ (stored(), (float) slider.getValue());
+    EXPECT_NE (stored(), before);
+
+    controller.removeListener (&stage);
+}
+
 TEST_F (GuidePanelTest, TheSideBarsHolderFollowsThePanelsSize)
 {
     ToolkitTest::Window main { { 0, 0, 800, 600 } };

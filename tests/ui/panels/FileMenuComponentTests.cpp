@@ -247,6 +247,40 @@ TEST_F (FileMenuTest, LoadedDocumentIsReadFromItsFirstLookAndAnnounced)
     EXPECT_EQ (doneCalls, 1);
 }
 
+TEST_F (FileMenuTest, AfterNewAndAfterLoadThereIsNothingToUndo)
+{
+    auto show = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("shows/Two Looks.korv");
+    show.getParentDirectory().createDirectory();
+    show.replaceWithText ("<Korvantis version=\"1.5.3\"><looks><Look name=\"Opening\" uid=\"501\"/>"
+                          "<Look name=\"Finale\" uid=\"502\"/></looks></Korvantis>");
+    menu.browseForDocument = [&] (std::function<void()> onLoaded) { controller->loadDocument (show, onLoaded); };
+
+    for (auto button : { FileMenuComponent::newButton, FileMenuComponent::loadButton })
+    {
+        SCOPED_TRACE (menu.getButton (button)->getButtonText());
+
+        // Edits of the previous document, one of them undone: something to
+        // undo and something to redo, and a selection for the new one to drop.
+        addFocalTo (*controller->getCurrentLook(), "Focal 1");
+        controller->addLook();
+        controller->getCurrentLook()->setName ("Chorus");
+        controller->lookNameChanged();
+        ASSERT_TRUE (controller->undo());
+        controller->setSelection ({ controller->getScreens().getFirst()->slices.getFirst()->getUid() }, true, true);
+        controller->commit();
+        ASSERT_TRUE (FileLess::getUndoManager().canUndo());
+
+        click (button);
+        pump (50);
+
+        EXPECT_FALSE (FileLess::getUndoManager().canUndo());
+        EXPECT_FALSE (FileLess::getUndoManager().canRedo());
+        listener.log.clear();
+        EXPECT_FALSE (controller->undo());
+        EXPECT_FALSE (listener.log.contains ("model"));
+    }
+}
+
 TEST_F (FileMenuTest, SaveAsAnnouncesOnlyAChosenFile)
 {
     std::function<void()> onChosen;

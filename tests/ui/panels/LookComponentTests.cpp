@@ -106,11 +106,14 @@ TEST_F (LookPanelTest, TheContentSizeTakesWholePixelsAndRefusesUnusableSizes)
     auto* look = controller.getCurrentLook();
     auto& size = panel().getContentSize();
 
+    // One undo step, the coverage the stage refreshes for it included.
+    const auto steps = FileLess::getUndoManager().getUndoDescriptions().size();
     type (size.getXComponent(), "1280.7");
     EXPECT_EQ (look->getWidth(), 1280);
     EXPECT_EQ (look->getHeight(), 1080) << "the height is not linked";
     EXPECT_EQ (size.getPoint(), juce::Point<float> (1280, 1080));
     EXPECT_EQ (lastUndoStep(), "Look Resolution Changed");
+    EXPECT_EQ (FileLess::getUndoManager().getUndoDescriptions().size(), steps + 1);
 
     for (auto* typed : { "0", "-5", "0.5" })
     {

@@ -624,9 +624,11 @@ TEST_F (LooksListTest, ChoosingAScreenEmptiesTheLookAndDeselectsItsFocals)
     auto* second = addFocalTo (*look, "G2");
     const auto keptId = kept->getUid(), firstId = first->getUid(), secondId = second->getUid();
     rebuild();
-    select ({ "Kept", "G1", "G2" }, { sliceA1 });
 
+    // The right click makes the Look current, which drops the focals of the
+    // other Looks from the selection: selected only then.
     clickName (mouse, lookHeader (1), none, Keys (Keys::rightButtonModifier));
+    select ({ "Kept", "G1", "G2" }, { sliceA1 });
     ASSERT_EQ (list.menus.size(), 1u);
     auto entries = entriesOf (list.menus.front());
     ASSERT_EQ (entries.size(), 3u);
@@ -761,6 +763,7 @@ TEST_F (LooksListTest, DraggingFocalsMovesOrCopiesThem)
         std::optional<Keys> keysAtDrop;
         const char* contents;
         bool indicator;
+        const char* selectedAfter;
     };
 
     auto onto = [this] (const char* name, float dy = 0.0f)
@@ -768,19 +771,23 @@ TEST_F (LooksListTest, DraggingFocalsMovesOrCopiesThem)
         return [this, name, dy] { return headerCentre (focalRow (name).getHeader(), dy); };
     };
 
+    // What the panels show selected afterwards is what is selected: a drag
+    // that moves nothing leaves the selection alone.
     const Case cases[] = {
-        { "onto its own row",              {},             "F2", onto ("F2", 8), none, {},       "F1,F2,F3|G1,G2||H1",         false },
-        { "onto the row before it",        {},             "F2", onto ("F1"),    none, {},       "F1,F2,F3|G1,G2||H1",         false },
-        { "onto its own row with alt",     {},             "F2", onto ("F2", 8), alt,  {},       "F1,F2,F2 Copy,F3|G1,G2||H1", true },
-        { "an unselected focal goes alone", { "F1", "F3" }, "F2", onto ("G1"),    none, {},       "F1,F3|G1,F2,G2||H1",         true },
-        { "selected focals go together",   { "F3", "F1" }, "F1", onto ("G2"),    none, {},       "F2|G1,G2,F1,F3||H1",         true },
+        { "onto its own row",              {},             "F2", onto ("F2", 8), none, {},       "F1,F2,F3|G1,G2||H1",         false, "" },
+        { "onto the row before it",        {},             "F2", onto ("F1"),    none, {},       "F1,F2,F3|G1,G2||H1",         false, "" },
+        { "an unselected focal onto its own row", { "F1", "F3" }, "F2", onto ("F2", 8), none, {}, "F1,F2,F3|G1,G2||H1",      false, "F1,F3" },
+        { "an unselected focal onto the row before it", { "F1", "G1" }, "F2", onto ("F1"), none, {}, "F1,F2,F3|G1,G2||H1",   false, "F1,G1" },
+        { "onto its own row with alt",     {},             "F2", onto ("F2", 8), alt,  {},       "F1,F2,F2 Copy,F3|G1,G2||H1", true,  "F2 Copy" },
+        { "an unselected focal goes alone", { "F1", "F3" }, "F2", onto ("G1"),    none, {},       "F1,F3|G1,F2,G2||H1",         true,  "F2" },
+        { "selected focals go together",   { "F3", "F1" }, "F1", onto ("G2"),    none, {},       "F2|G1,G2,F1,F3||H1",         true,  "F3,F1" },
         { "onto a folded Look",            {},             "F1", [this] { return headerCentre (lookHeader (3)); },
-                                                                                 none, {},       "F2,F3|G1,G2||F1,H1",         true },
+                                                                                 none, {},       "F2,F3|G1,G2||F1,H1",         true,  "F1" },
         { "below the last Look",           {},             "F1", [this] { return belowTheLastLook(); },
-                                                                                 none, {},       "F2,F3|G1,G2||H1,F1",         true },
-        { "alt copies",                    {},             "F1", onto ("G1"),    alt,  {},       "F1,F2,F3|G1,F1 Copy,G2||H1", true },
-        { "alt with shift at the drop moves", {},          "F1", onto ("G1"),    alt,  altShift, "F2,F3|G1,F1,G2||H1",         true },
-        { "shift while dragging does nothing", {},         "F1", onto ("G1"),    shift, {},      "F1,F2,F3|G1,G2||H1",         false },
+                                                                                 none, {},       "F2,F3|G1,G2||H1,F1",         true,  "F1" },
+        { "alt copies",                    {},             "F1", onto ("G1"),    alt,  {},       "F1,F2,F3|G1,F1 Copy,G2||H1", true,  "F1 Copy" },
+        { "alt with shift at the drop moves", {},          "F1", onto ("G1"),    alt,  altShift, "F2,F3|G1,F1,G2||H1",         true,  "F1" },
+        { "shift while dragging does nothing", { "G2" },   "F1", onto ("G1"),    shift, {},      "F1,F2,F3|G1,G2||H1",         false, "G2" },
     };
 
     useFocals();
@@ -798,6 +805,8 @@ TEST_F (LooksListTest, DraggingFocalsMovesOrCopiesThem)
         EXPECT_EQ (contents(), c.contents);
         EXPECT_EQ (indicatorShown, c.indicator);
         EXPECT_EQ (list.getDropIndicator(), nullptr);
+        EXPECT_EQ (selectedNames(), c.selectedAfter);
+        EXPECT_TRUE (focalRowsShowTheModel());
     }
 }
 
@@ -857,12 +866,12 @@ TEST_F (LooksListTest, CoverageTogglesExcludeAndIncludeSlices)
 
     // Switching a slice back on drops every occurrence of it.
     f->excludedIds = { sliceA1, sliceB1, sliceA1 };
-    controller->changeFocalCoverage ({ f }, false);
+    controller->changeFocalCoverage ({ f }, true);
     ASSERT_FALSE (toggles()[0]->getToggleState());
     mouse.click (*toggles()[0]);
 
     EXPECT_EQ (text (f->excludedIds), text ({ sliceB1 }));
-    EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), steps + 2);
+    EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), steps + 3);
     EXPECT_TRUE (toggles()[0]->getToggleState());
 }
 

@@ -273,9 +273,11 @@ TEST_F (MainComponentTest, DeleteAndBackspaceRemoveTheSelectedFocalsOnlyWithoutM
     EXPECT_TRUE (main->keyPressed (key (juce::KeyPress::backspaceKey)));
     EXPECT_TRUE (look->getFocals().isEmpty());
 
-    // With nothing selected the step is still named and committed.
+    // With nothing selected the key is taken, but removes nothing: no undo
+    // step that would undo nothing.
+    const auto steps = FileLess::getUndoManager().getUndoDescriptions();
     EXPECT_TRUE (main->keyPressed (key (juce::KeyPress::deleteKey)));
-    EXPECT_EQ (FileLess::getUndoManager().getUndoDescription(), "Remove Focal(s)");
+    EXPECT_EQ (FileLess::getUndoManager().getUndoDescriptions(), steps);
 }
 
 TEST_F (MainComponentTest, FWithNothingSelectedAddsNothingAndShiftFIsNotUsed)
@@ -729,4 +731,265 @@ TEST_F (MainComponentTest, WaitsForTheFontsOnceTheStageHoldsItsItemsAndBeforeAny
         EXPECT_FALSE (registeredAtTheWait.contains (panel));
 
     EXPECT_EQ (controller->getNumListeners(), withMain);
+}
+
+//==============================================================================
+namespace
+{
+    // The main component in a window with the Looks tab open, driven with
+    // the mouse and the keys as the user drives it: Looks "Intro" (current)
+    // with the focals Left, Center and Right, and "Outro" with the focal Far.
+    class MainSelectionTest : public MainComponentTest
+    {
+    protected:
+        MainSelectionTest()
+        {
+            auto* intro = controller->getCurrentLook();
+            intro->setName ("Intro");
+
+            for (auto* name : { "Left", "Center", "Right" })
+                addFocalTo (*intro, name);
+
+            controller->LookController::addLook();
+            controller->getCurrentLook()->setName ("Outro");
+            addFocalTo (*controller->getCurrentLook(), "Far");
+            controller->setCurrentLook (intro->getUid());
+            controller->setFolded (Ids { intro->getUid() }, false);
+
+            window.addAndMakeVisible (*main);
+            main->setBounds (window.getLocalBounds());
+            main->getSideBar().getTab (SideBarComponent::looksTab)->setToggleState (true, juce::sendNotificationSync);
+            controller->broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+            FileLess::getUndoManager().clearUndoHistory();
+            pump (20);
+        }
+
+        ~MainSelectionTest() override
+        {
+            juce::ModifierKeys::currentModifiers = {};
+        }
+
+        LooksListComponent& looksList()     { return main->getSideBar().getLooksList(); }
+
+        SliceButtonComponent& header (const juce::Array<SelectableFoldableComponent*>& rows, const juce::String& name)
+        {
+            for (auto* row : rows)
+                if (row->getHeader().getName() == name)
+                    return row->getHeader();
+
+            ADD_FAILURE() << "no row " << name;
+            return rows.getFirst()->getHeader();
+        }
+
+        SliceButtonComponent& lookRow (const juce::String& name)     { return header (looksList().getLookRows(), name); }
+        SliceButtonComponent& focalRow (const juce::String& name)    { return header (looksList().getFocalRows(), name); }
+
+        FocalSlice* focal (const juce::String& name) const
+        {
+            for (auto* look : controller->getLooks())
+                for (auto* f : look->getFocals())
+                    if (f->getName() == name)
+                        return f;
+
+            return nullptr;
+        }
+
+        Look* look (const juce::String& name) const
+        {
+            for (auto* l : controller->getLooks())
+                if (l->getName() == name)
+                    return l;
+
+            return nullptr;
+        }
+
+        juce::String selectedNames() const
+        {
+            juce::StringArray names;
+
+            for (auto id : controller->getSelectedIds())
+                names.add (controller->getItemName (id));
+
+            return names.joinIntoString (",");
+        }
+
+        juce::String storedSelection() const
+        {
+            juce::StringArray ids;
+
+            for (auto item : controller->document.getChildWithName ("state").getChildWithName ("selected"))
+                ids.add (item["id"].toString());
+
+            return ids.joinIntoString (",");
+        }
+
+        // What every panel highlights is what the model holds selected: the
+        // stage frames exactly the selected items, the focal rows, the
+        // inspector's panels and both "+ Focal" buttons agree with it, and
+        // every selected id names an item that exists.
+        ::testing::AssertionResult panelsShowTheSelection()
+        {
+            const auto ids = controller->getSelectedIds();
+            Ids framed;
+
+            for (auto* item : main->getStage()->getTransformerManager().getSelectedItems())
+                framed.add (itemIdFromText (item->getComponentID()));
+
+            for (auto id : ids)
+            {
+                if (controller->getItemName (id).isEmpty())
+                    return ::testing::AssertionFailure() << id << " is selected but names nothing";
+
+                if (! framed.contains (id))
+                    return ::testing::AssertionFailure() << controller->getItemName (id) << " is selected, not framed";
+            }
+
+            for (auto id : framed)
+                if (! ids.contains (id))
+                    return ::testing::AssertionFailure() << controller->getItemName (id) << " is framed, not selected";
+
+            for (auto* row : looksList().getFocalRows())
+                if (row->getHeader().isSelected() != controller->isSelected (row->getComponentID()))
+                    return ::testing::AssertionFailure() << "the row of " << row->getName() << " shows it wrongly";
+
+            auto anyFocal = false;
+
+            for (auto* l : controller->getLooks())
+                for (auto* f : l->getFocals())
+                    anyFocal = anyFocal || controller->isSelected (f->getUid());
+
+            auto& inspector = main->getInspector();
+
+            if (inspector.getPositionPanel().isVisible() == ids.isEmpty())
+                return ::testing::AssertionFailure() << "the position panel shows wrongly";
+
+            if (inspector.getFocalPanel().isVisible() && ! anyFocal)
+                return ::testing::AssertionFailure() << "the focal panel shows without a focal selected";
+
+            if (inspector.getLookPanel().getAddFocalButton().isVisible() == ids.isEmpty())
+                return ::testing::AssertionFailure() << "the Look panel's add-focal button shows wrongly";
+
+            if (auto* addItems = looksList().getAddItems(); addItems == nullptr
+                || addItems->getAddFocalButton().isVisible() == ids.isEmpty())
+                return ::testing::AssertionFailure() << "\"+ Focal\" shows wrongly";
+
+            return ::testing::AssertionSuccess();
+        }
+
+        ToolkitTest::Window window { { 0, 0, 1200, 800 } };
+        ToolkitTest::Mouse mouse;
+    };
+}
+
+TEST_F (MainSelectionTest, AFocalRowDraggedWithinItsOwnRowLeavesTheSelectionThatDeleteRemoves)
+{
+    ListTest::clickName (mouse, focalRow ("Left"));
+    ListTest::clickName (mouse, focalRow ("Center"), ListTest::ctrl);
+    ASSERT_EQ (selectedNames(), "Left,Center");
+
+    auto& right = focalRow ("Right");
+    ListTest::dragName (mouse, right, looksList(), looksList().getLocalPoint (&right, ListTest::nameCentre (right))
+                                                       + juce::Point<float> (12.0f, 6.0f));
+
+    EXPECT_EQ (selectedNames(), "Left,Center");
+    EXPECT_TRUE (panelsShowTheSelection());
+
+    EXPECT_TRUE (main->keyPressed (key (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (focal ("Left"), nullptr);
+    EXPECT_EQ (focal ("Center"), nullptr);
+    EXPECT_NE (focal ("Right"), nullptr);
+    EXPECT_TRUE (panelsShowTheSelection());
+}
+
+TEST_F (MainSelectionTest, MakingAnotherLookCurrentLeavesNoFocalOfAnotherLookSelected)
+{
+    struct Case { const char* what; std::function<void()> makeAnotherCurrent; };
+
+    const Case cases[] = {
+        { "\"+ Look\"",              [this] { mouse.click (looksList().getAddItems()->getAddLookButton()); } },
+        { "Alt and the next button", [this] { ListTest::HeldKeys alt (ListTest::alt);
+                                              mouse.click (main->getInspector().getLookPanel().getNextButton()); } },
+        { "the next button",         [this] { mouse.click (main->getInspector().getLookPanel().getNextButton()); } },
+        { "another Look's row",      [this] { ListTest::clickName (mouse, lookRow ("Outro")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        controller->setCurrentLook (look ("Intro")->getUid());
+        controller->setFolded (Ids { look ("Intro")->getUid() }, false);
+        pump (20);
+        ListTest::clickName (mouse, focalRow ("Left"));
+        ListTest::clickName (mouse, focalRow ("Center"), ListTest::ctrl);
+        ASSERT_EQ (selectedNames(), "Left,Center");
+
+        c.makeAnotherCurrent();
+        pump (20);
+
+        ASSERT_NE (controller->getCurrentLook(), look ("Intro"));
+        EXPECT_EQ (selectedNames(), "");
+        EXPECT_EQ (storedSelection(), "");
+        EXPECT_TRUE (panelsShowTheSelection());
+
+        // Delete acts on what shows: nothing.
+        EXPECT_TRUE (main->keyPressed (key (juce::KeyPress::deleteKey)));
+        EXPECT_EQ (look ("Intro")->getFocals().size(), 3);
+
+        while (controller->getNumLooks() > 2)
+            controller->removeLook (controller->getLooks().getLast());
+    }
+}
+
+TEST_F (MainSelectionTest, RemovedLooksFocalsAndGuidesLeaveTheSelectionAndThePanelsShowItAtOnce)
+{
+    // The focal of the current Look "Outro" is selected; removing that Look
+    // makes "Intro" current, unfolded, with its focals on the stage.
+    ListTest::clickName (mouse, lookRow ("Outro"));
+    controller->setFolded (Ids { look ("Intro")->getUid() }, true);
+    controller->setFolded (Ids { look ("Outro")->getUid() }, false);
+    ListTest::clickName (mouse, focalRow ("Far"));
+    ASSERT_EQ (selectedNames(), "Far");
+    ASSERT_TRUE (panelsShowTheSelection());
+
+    mouse.click (lookRow ("Outro").getRemoveButton());
+    pump (20);
+
+    EXPECT_EQ (look ("Outro"), nullptr);
+    EXPECT_EQ (controller->getCurrentLook(), look ("Intro"));
+    EXPECT_EQ (selectedNames(), "");
+    EXPECT_EQ (storedSelection(), "");
+    EXPECT_TRUE (panelsShowTheSelection());
+    EXPECT_FALSE (controller->isFolded (look ("Intro")->getUid()));
+    EXPECT_FALSE (looksList().getLookRows().getFirst()->isFolded());
+
+    for (auto* f : look ("Intro")->getFocals())
+    {
+        auto* item = main->getStage()->findItem (f->getUid());
+        EXPECT_TRUE (item != nullptr && item->isVisible()) << f->getName();
+    }
+
+    // The last Look stays, emptied of its focals.
+    ListTest::clickName (mouse, focalRow ("Right"));
+    ASSERT_EQ (selectedNames(), "Right");
+    mouse.click (lookRow ("Intro").getRemoveButton());
+    pump (20);
+
+    EXPECT_TRUE (look ("Intro")->getFocals().isEmpty());
+    EXPECT_EQ (selectedNames(), "");
+    EXPECT_EQ (storedSelection(), "");
+    EXPECT_TRUE (panelsShowTheSelection());
+
+    // The guide, removed from its own panel.
+    main->getSideBar().getGuidePanel().onGuideImageChosen (writePicture ("stage.png"));
+    ASSERT_EQ (selectedNames(), "Guide");
+    main->getSideBar().getTab (SideBarComponent::guideTab)->setToggleState (true, juce::sendNotificationSync);
+    pump (20);
+    mouse.click (main->getSideBar().getGuidePanel().getGuideRow().getRemoveButton());
+    pump (20);
+
+    EXPECT_FALSE (controller->hasGuide());
+    EXPECT_EQ (selectedNames(), "");
+    main->getSideBar().getTab (SideBarComponent::looksTab)->setToggleState (true, juce::sendNotificationSync);
+    pump (20);
+    EXPECT_TRUE (panelsShowTheSelection());
 }

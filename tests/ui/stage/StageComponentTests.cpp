@@ -281,6 +281,87 @@ TEST_F (StageCanvasTest, TheMiddleButtonPansWithoutCommitting)
     EXPECT_TRUE (selection().isEmpty());
 }
 
+TEST_F (StageCanvasTest, APressEndsAsItBeganWhateverTheSpaceBarDoesMeanwhile)
+{
+    bool spaceHeld = false;
+    window.zoomport.isSpaceBarDown = [&] { return spaceHeld; };
+
+    auto space = [&] (bool down)
+    {
+        spaceHeld = down;
+        window.zoomport.keyStateChanged (down, &window.zoomport);
+    };
+
+    open();
+    auto& undo = FileLess::getUndoManager();
+
+    struct Case { const char* what; bool spaceLetGoFirst; };
+    const Case cases[] = { { "the mouse let go first", false }, { "the space bar let go first", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        controller.setSelection ({}, true, true);
+        undo.clearUndoHistory();
+
+        // A move before, which the undo of the next must leave alone.
+        drag (centreOf (sliceD), centreOf (sliceD) + Point (0.0f, 20.0f));
+        const auto movedD = slice (sliceD).getTransform().transform;
+        const auto startB = slice (sliceB).getTransform().transform;
+        const auto onScreen = canvas().localPointToGlobal (centreOf (sliceA));
+
+        // A move of an unselected slice, the space bar pressed half way.
+        const auto from = centreOf (sliceB);
+        press (from);
+        dragTo (from + Point (10.0f, 0.0f));
+        space (true);
+        dragTo (from + Point (30.0f, 0.0f));
+        dragTo (from + Point (40.0f, 0.0f));
+
+        if (c.spaceLetGoFirst)
+            space (false);
+
+        release (from + Point (40.0f, 0.0f));
+
+        if (! c.spaceLetGoFirst)
+        {
+            EXPECT_TRUE (window.zoomport.isPanMode()) << "the next press pans";
+            space (false);
+        }
+
+        EXPECT_EQ (canvas().localPointToGlobal (centreOf (sliceA)), onScreen) << "the stage did not jump";
+        EXPECT_EQ (slice (sliceB).getTransform().transform, startB.translated (40.0f, 0.0f));
+        EXPECT_FALSE (manager().widget.isDraggingNow());
+        EXPECT_EQ (undo.getUndoDescriptions(), juce::StringArray ({ "Move Stage Items", "Move Stage Items" }));
+        EXPECT_FALSE (controller.isPanMode());
+        EXPECT_FALSE (window.zoomport.isPanMode());
+
+        // A band drawn the same way.
+        const auto bandFrom = stageToCanvas ({ 1050, 50 });
+        press (bandFrom);
+        dragTo (stageToCanvas ({ 1150, 100 }));
+        space (true);
+        dragTo (stageToCanvas ({ 1400, 250 }));
+
+        if (c.spaceLetGoFirst)
+            space (false);
+
+        release (stageToCanvas ({ 1400, 250 }));
+
+        if (! c.spaceLetGoFirst)
+            space (false);
+
+        EXPECT_FALSE (canvas().getRubberBand().isVisible());
+        EXPECT_EQ (selection(), Ids ({ sliceB }));
+        EXPECT_EQ (canvas().localPointToGlobal (centreOf (sliceA)), onScreen);
+
+        // One undo takes back the last move alone.
+        ASSERT_TRUE (controller.undo());
+        EXPECT_EQ (slice (sliceB).getTransform().transform, startB);
+        EXPECT_EQ (slice (sliceD).getTransform().transform, movedD);
+    }
+}
+
 TEST_F (StageCanvasTest, AMiddleClickOnTheSelectionFrameOnlyPans)
 {
     open();
@@ -490,6 +571,7 @@ TEST_F (StageCanvasTest, AnAltDragLeavesACopyWhereTheFocalWasDropped)
     auto* focal = addFocal (stageToCanvas ({ 1500, 450 }), 300.0f);
     auto focalId = focal->getUid();
     auto startPlacement = focal->getTransform().transform;
+    controller.storeStage();
     open();
 
     auto start = centreOf (focalId);
@@ -507,14 +589,22 @@ TEST_F (StageCanvasTest, AnAltDragLeavesACopyWhereTheFocalWasDropped)
     EXPECT_EQ (focals[0]->getTransform().transform, startPlacement);
     EXPECT_EQ (focals[1]->getTransform().transform, startPlacement.translated (80.0f, 0.0f));
     EXPECT_EQ (selection(), Ids ({ focals[1]->getUid() }));
-    EXPECT_EQ (countUndoSteps ("Duplicate Focal(s)"), 1);
-    EXPECT_EQ (countUndoSteps ("Move Stage Items"), 1);
+
+    // The copy is one undo step: the end of the move stores nothing more.
+    EXPECT_EQ (FileLess::getUndoManager().getUndoDescriptions(), juce::StringArray ({ "Duplicate Focal(s)" }));
 
     // The items follow: the original back at its start, the copy at the drop.
     EXPECT_EQ (canvas().getFocalItems().size(), 2);
     EXPECT_EQ (centreOf (focalId), start);
     EXPECT_EQ (centreOf (focals[1]->getUid()), start + Point (80.0f, 0.0f));
     EXPECT_TRUE (canvas().getGhostItems().isEmpty());
+
+    // One undo: the focal alone, back at its start (as the document's text keeps it).
+    ASSERT_TRUE (controller.undo());
+    ASSERT_EQ (controller.getCurrentLook()->getFocals().size(), 1);
+    auto placement = controller.getCurrentLook()->getFocals()[0]->getTransform().transform;
+    EXPECT_NEAR (placement.getTranslationX(), startPlacement.getTranslationX(), 0.1f);
+    EXPECT_NEAR (placement.getTranslationY(), startPlacement.getTranslationY(), 0.1f);
 }
 
 TEST_F (StageCanvasTest, ReleasingAltBeforeTheDropMovesWithoutCopying)
