@@ -305,23 +305,23 @@ TEST_F (StageCanvasTest, APressEndsAsItBeganWhateverTheSpaceBarDoesMeanwhile)
         undo.clearUndoHistory();
 
         // A move before, which the undo of the next must leave alone.
-        drag (centreOf (sliceD), centreOf (sliceD) + Point (0.0f, 20.0f));
+        mouse.drag (centreOf (sliceD), centreOf (sliceD) + Point (0.0f, 20.0f));
         const auto movedD = slice (sliceD).getTransform().transform;
         const auto startB = slice (sliceB).getTransform().transform;
         const auto onScreen = canvas().localPointToGlobal (centreOf (sliceA));
 
         // A move of an unselected slice, the space bar pressed half way.
         const auto from = centreOf (sliceB);
-        press (from);
-        dragTo (from + Point (10.0f, 0.0f));
+        mouse.press (from);
+        mouse.dragTo (from + Point (10.0f, 0.0f));
         space (true);
-        dragTo (from + Point (30.0f, 0.0f));
-        dragTo (from + Point (40.0f, 0.0f));
+        mouse.dragTo (from + Point (30.0f, 0.0f));
+        mouse.dragTo (from + Point (40.0f, 0.0f));
 
         if (c.spaceLetGoFirst)
             space (false);
 
-        release (from + Point (40.0f, 0.0f));
+        mouse.release (from + Point (40.0f, 0.0f));
 
         if (! c.spaceLetGoFirst)
         {
@@ -338,15 +338,15 @@ TEST_F (StageCanvasTest, APressEndsAsItBeganWhateverTheSpaceBarDoesMeanwhile)
 
         // A band drawn the same way.
         const auto bandFrom = stageToCanvas ({ 1050, 50 });
-        press (bandFrom);
-        dragTo (stageToCanvas ({ 1150, 100 }));
+        mouse.press (bandFrom);
+        mouse.dragTo (stageToCanvas ({ 1150, 100 }));
         space (true);
-        dragTo (stageToCanvas ({ 1400, 250 }));
+        mouse.dragTo (stageToCanvas ({ 1400, 250 }));
 
         if (c.spaceLetGoFirst)
             space (false);
 
-        release (stageToCanvas ({ 1400, 250 }));
+        mouse.release (stageToCanvas ({ 1400, 250 }));
 
         if (! c.spaceLetGoFirst)
             space (false);

@@ -292,14 +292,14 @@ TEST_F (ZoomportTest, APressPansOrDrawsItsBandToTheEndWhateverTheSpaceBarDoesMea
     // A pan of the space bar, let go before the press: the drag goes on panning.
     space (true);
     auto anchor = onScreen ({ 5000.0f, 5000.0f });
-    send ({ 500.0f, 400.0f }, left);
-    send ({ 480.0f, 400.0f }, left);
+    mouse.send ({ 500.0f, 400.0f }, left);
+    mouse.send ({ 480.0f, 400.0f }, left);
     space (false);
     EXPECT_TRUE (zoomport().isPanMode()) << "until the press ends";
-    send ({ 460.0f, 390.0f }, left);
-    send ({ 440.0f, 380.0f }, left);
+    mouse.send ({ 460.0f, 390.0f }, left);
+    mouse.send ({ 440.0f, 380.0f }, left);
     EXPECT_FALSE (zoomport().getRubberBand().isVisible());
-    send ({ 440.0f, 380.0f }, {});
+    mouse.send ({ 440.0f, 380.0f }, {});
 
     EXPECT_NEAR (onScreen ({ 5000.0f, 5000.0f }).x, anchor.x - 60.0f, 1.0f);
     EXPECT_NEAR (onScreen ({ 5000.0f, 5000.0f }).y, anchor.y - 20.0f, 1.0f);
@@ -309,22 +309,22 @@ TEST_F (ZoomportTest, APressPansOrDrawsItsBandToTheEndWhateverTheSpaceBarDoesMea
 
     // Held again before the release: the pan mode outlives the press.
     space (true);
-    send ({ 500.0f, 400.0f }, left);
+    mouse.send ({ 500.0f, 400.0f }, left);
     space (false);
     space (true);
-    send ({ 520.0f, 400.0f }, {});
+    mouse.send ({ 520.0f, 400.0f }, {});
     EXPECT_TRUE (zoomport().isPanMode());
     space (false);
     EXPECT_FALSE (zoomport().isPanMode());
 
     // The band of a press outside the content: the space bar pans only later presses.
     anchor = onScreen ({ 5000.0f, 5000.0f });
-    send ({ 20.0f, 100.0f }, left);
-    send ({ 40.0f, 130.0f }, left);
+    mouse.send ({ 20.0f, 100.0f }, left);
+    mouse.send ({ 40.0f, 130.0f }, left);
     space (true);
-    send ({ 90.0f, 200.0f }, left);
+    mouse.send ({ 90.0f, 200.0f }, left);
     EXPECT_TRUE (zoomport().getRubberBand().isVisible());
-    send ({ 90.0f, 200.0f }, {});
+    mouse.send ({ 90.0f, 200.0f }, {});
     space (false);
 
     EXPECT_EQ (onScreen ({ 5000.0f, 5000.0f }), anchor);
