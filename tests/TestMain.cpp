@@ -28,6 +28,27 @@ namespace
         ::setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
         return home;
     }
+
+    // Gives every test the home a fresh test process has. Tests run several
+    // to a process (a filter, a repeat) would otherwise find what the one
+    // before wrote there: its document as the last used one, its preferences,
+    // input presets and pictures.
+    class FreshHomeForEachTest : public ::testing::EmptyTestEventListener
+    {
+    public:
+        explicit FreshHomeForEachTest (const juce::File& h) : home (h) {}
+
+        void OnTestStart (const ::testing::TestInfo&) override
+        {
+            for (const auto& file : home.findChildFiles (juce::File::findFilesAndDirectories, false))
+                file.deleteRecursively();
+
+            home.getChildFile ("Documents").createDirectory();
+        }
+
+    private:
+        juce::File home;
+    };
 }
 
 int main (int argc, char** argv)
@@ -39,6 +60,7 @@ int main (int argc, char** argv)
         return RUN_ALL_TESTS();
 
     auto home = makePrivateHome();
+    ::testing::UnitTest::GetInstance()->listeners().Append (new FreshHomeForEachTest (home));
 
     // Tests never reach a real update service: those that need one start
     // their own on this machine.
