@@ -16,8 +16,7 @@ namespace
             row.setBounds (0, 0, 200, 30);
             row.onItemSelected = [this] (int index) { picks.push_back (index); };
             row.setItems ("Input", { "A", "-", "", "B" });
-            window.toFront (true);
-            pump();
+            window.activate();
         }
 
         // The menu's own window, opened by the box.
@@ -32,18 +31,19 @@ namespace
             return nullptr;
         }
 
-        // Opens the list and picks with the keyboard, as a user would.
+        // Opens the list and picks with the keyboard, as a user would, and
+        // waits for the pick to be reported.
         void pickWithKeys (std::initializer_list<juce::KeyPress> keys)
         {
             row.getComboBox().showPopup();
             ASSERT_TRUE (pumpUntil ([this] { return findMenuWindow() != nullptr; }));
             auto* menu = findMenuWindow();
+            const auto picksBefore = picks.size();
 
             for (const auto& key : keys)
                 menu->keyPressed (key);
 
-            pumpUntil ([this] { return findMenuWindow() == nullptr; });
-            pump (100);
+            ASSERT_TRUE (pumpUntil ([&] { return findMenuWindow() == nullptr && picks.size() > picksBefore; }));
         }
 
         std::vector<juce::String> entries()
@@ -91,12 +91,12 @@ TEST_F (LabeledComboBoxTest, SettersSelectByIndexWithoutReporting)
     for (const auto& c : cases)
     {
         row.setSelectedIndex (c.index);
-        pump();
+        handleMessagesPostedSoFar();
         EXPECT_EQ (row.getText(), juce::String (c.shown)) << c.index;
     }
 
     row.setItems ("Input", { "C", "D" });
-    pump();
+    handleMessagesPostedSoFar();
     EXPECT_EQ (row.getText(), "");
     EXPECT_TRUE (picks.empty());
 }

@@ -52,7 +52,7 @@ namespace
         void leaveField()
         {
             other.editor->grabKeyboardFocus();
-            pump();
+            handleMessagesPostedSoFar();
         }
 
         Window window;

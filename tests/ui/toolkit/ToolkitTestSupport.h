@@ -3,8 +3,14 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/ui/toolkit/X11ErrorTolerance.h"
 
+#include <gtest/gtest.h>
+#include <juce_events/native/juce_EventLoopInternal_linux.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstddef>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 // Helpers for driving toolkit components for real under Xvfb.
@@ -18,6 +24,61 @@ namespace ToolkitTest
     // Runs the message loop until the condition holds, or false when the
     // generous deadline is up.
     using MessageLoop::pumpUntil;
+
+    // Runs the message loop until everything posted before the call (clicks,
+    // async updates, modal results) was handled.
+    using MessageLoop::handleMessagesPostedSoFar;
+
+    // Handles the window system's events that wait in the X library's queue.
+    //
+    // The framework reads X events when the connection to the X server turns
+    // readable. A query it makes meanwhile (is the window focused, a sync)
+    // reads the events that came before the answer into the library's queue,
+    // and there they wait until something else arrives from the server, which
+    // on an otherwise idle test display may take any time.
+    inline void handleQueuedWindowSystemEvents()
+    {
+        const auto isXServerConnection = [] (int fd)
+        {
+            sockaddr_un address {};
+            auto length = (socklen_t) sizeof (address);
+
+            if (::getpeername (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0
+                || address.sun_family != AF_UNIX || length <= (socklen_t) offsetof (sockaddr_un, sun_path))
+                return false;
+
+            // An abstract address starts with a zero byte.
+            const std::string path (address.sun_path, (size_t) length - offsetof (sockaddr_un, sun_path));
+            return path.find ("/.X11-unix/") != std::string::npos;
+        };
+
+        for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            if (isXServerConnection (fd))
+                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    }
+
+    // Brings a window on the desktop to the front with the keyboard focus and
+    // waits until the framework handled the window system's confirmation of
+    // the focus; afterwards no component has the focus.
+    //
+    // Handling the confirmation gives the focus to the window's first
+    // focusable component, so one handled late would take the focus from
+    // whatever a test focused meanwhile. The server sends the confirmation
+    // before it answers the question whether the window has the focus, so
+    // once it says yes, the confirmation waits in the queue.
+    inline bool activate (juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+
+        if (peer == nullptr)
+            return false;
+
+        peer->toFront (true);
+        const auto focused = pumpUntil ([peer] { return peer->isFocused(); });
+        handleQueuedWindowSystemEvents();
+        juce::Component::unfocusAllComponents();
+        return focused;
+    }
 
     // Installs a look-and-feel as the application's default for one test.
     struct ScopedDefaultLookAndFeel
@@ -184,15 +245,11 @@ namespace ToolkitTest
             removeFromDesktop();
         }
 
-        // Brings the window to the front with the keyboard focus and waits for
-        // the window system to settle it; bringing it to the front focuses its
-        // first focusable component, so the focus is then cleared.
+        // Brings the window to the front with the keyboard focus, settled,
+        // with no component focused.
         void activate()
         {
-            toFront (true);
-            pumpUntil ([this] { return getPeer() != nullptr && getPeer()->isFocused(); });
-            pump (200);
-            juce::Component::unfocusAllComponents();
+            ASSERT_TRUE (ToolkitTest::activate (*this)) << "the window system never confirmed the window's focus";
         }
 
         void paint (juce::Graphics& g) override   { g.fillAll (juce::Colours::black); }
