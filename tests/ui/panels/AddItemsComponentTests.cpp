@@ -95,14 +95,16 @@ TEST_F (AddItemsTest, TheLooksListsNewRowFollowsTheSelectionAtOnce)
     controller->ItemStateController::setSelection (Ids { sliceA1 }, true, true);
     controller->addListener (&list);
 
-    auto* first = list.getAddItems();
+    // Watched through a safe pointer: the new row may take the old one's address.
+    juce::Component::SafePointer<AddItemsComponent> first (list.getAddItems());
     ASSERT_NE (first, nullptr);
     EXPECT_TRUE (first->getAddFocalButton().isVisible());
     const auto listeners = controller->getNumListeners();
 
     // Every rebuild replaces the row; the old one leaves the controller's list.
     controller->broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
-    EXPECT_NE (list.getAddItems(), first);
+    EXPECT_EQ (first, nullptr);
+    ASSERT_NE (list.getAddItems(), nullptr);
     EXPECT_TRUE (list.getAddItems()->getAddFocalButton().isVisible());
     EXPECT_EQ (controller->getNumListeners(), listeners);
     EXPECT_EQ (list.getAddItems()->controller, controller.get());

@@ -137,7 +137,7 @@ TEST_F (LookPanelTest, TheNameIsEditedWithASingleClick)
     ASSERT_NE (editor, nullptr);
     editor->setText ("Chorus", false);
     keyboard.pressReturn();
-    ToolkitTest::pump (50);
+    ToolkitTest::handleMessagesPostedSoFar();
 
     EXPECT_EQ (controller.getCurrentLook()->getName(), "Chorus");
     EXPECT_EQ (lastUndoStep(), "Changed Look Name");
@@ -207,7 +207,7 @@ TEST_F (LookPanelTest, CreateCanBeChosenAgainAfterACancelledOrFailedCreate)
         const auto asked = askedIn.size();
         inputBox().grabKeyboardFocus();
         keyboard.press (juce::KeyPress (juce::KeyPress::downKey));
-        return ToolkitTest::pumpUntil ([this, asked] { return askedIn.size() > asked; }, 2000);
+        return ToolkitTest::pumpUntil ([this, asked] { return askedIn.size() > asked; });
     };
 
     ASSERT_TRUE (chooseCreateWithTheKeyboard());

@@ -251,7 +251,7 @@ TEST_F (PositionPanelTest, ASingleClickRenamesTheFocal)
     ASSERT_NE (editor, nullptr);
     editor->setText ("Drum Riser", false);
     keyboard.pressReturn();
-    ToolkitTest::pump (50);
+    ToolkitTest::handleMessagesPostedSoFar();
 
     EXPECT_EQ (focal->getName(), "Drum Riser");
     EXPECT_EQ (lastUndoStep(), "Focal Name Changed");
@@ -261,7 +261,7 @@ TEST_F (PositionPanelTest, ASingleClickRenamesTheFocal)
     ASSERT_NE (panel().getNameLabel().getCurrentTextEditor(), nullptr);
     panel().getNameLabel().getCurrentTextEditor()->setText ("Catwalk", false);
     juce::Component::unfocusAllComponents();
-    ToolkitTest::pump (50);
+    ToolkitTest::handleMessagesPostedSoFar();
     EXPECT_EQ (focal->getName(), "Catwalk");
 }
 

@@ -19,7 +19,7 @@ namespace
             window.addAndMakeVisible (row);
             row.setBounds (0, 10, 240, 30);
             wire (row);
-            pump();
+            handleMessagesPostedSoFar();
         }
 
         void wire (SliceButtonComponent& r)
@@ -187,7 +187,7 @@ TEST_F (SliceButtonComponentTest, SettersReportNothing)
     row.setShown (true);
     row.setFolded (true);
     row.setSelected (true);
-    pump();
+    handleMessagesPostedSoFar();
 
     EXPECT_TRUE (row.isLocked() && row.isShown() && row.isFolded() && row.isSelected());
     EXPECT_TRUE (log.isEmpty());
@@ -197,7 +197,7 @@ TEST_F (SliceButtonComponentTest, SettersReportNothing)
     row.setShown (false);
     row.setFolded (false);
     row.setSelected (false);
-    pump();
+    handleMessagesPostedSoFar();
     EXPECT_FALSE (row.isLocked() || row.isShown() || row.isFolded() || row.isSelected());
     EXPECT_TRUE (log.isEmpty());
 }

@@ -19,7 +19,7 @@ TEST_F (DialogManagerTest, SameMessageIsIgnoredAndItsCallbackFreedUncalled)
     auto* dialog = manager().getCurrentDialog();
 
     manager().showMessage ("Another title", "Same text", { "OK", "Cancel" }, recordInto (second));
-    pump();
+    handleMessagesPostedSoFar();
 
     EXPECT_TRUE (second->deleted);
     EXPECT_TRUE (second->results.empty());
@@ -30,7 +30,7 @@ TEST_F (DialogManagerTest, SameMessageIsIgnoredAndItsCallbackFreedUncalled)
     // Compared exactly: another case is another message.
     auto third = makeRecord();
     manager().showMessage ("Title", "same text", { "OK" }, recordInto (third));
-    pump();
+    ASSERT_TRUE (waitUntilFinished (first));
     EXPECT_EQ (first->results, std::vector<int> { -1 });
     EXPECT_EQ (manager().getCurrentMessage(), "same text");
 }
@@ -50,10 +50,11 @@ TEST_F (DialogManagerTest, ReplacedDialogsGetMinusOneOnceAndTheLastStaysOpen)
         manager().showMessage ("Title", "Message " + juce::String (i), { "OK", "Cancel" }, recordInto (records[(size_t) i]));
 
         if (i % 2 == 1)
-            pump (20);
+            handleMessagesPostedSoFar();
     }
 
-    pump();
+    for (int i = 0; i < count - 1; ++i)
+        ASSERT_TRUE (waitUntilFinished (records[(size_t) i])) << "dialog " << i;
 
     for (int i = 0; i < count - 1; ++i)
         EXPECT_EQ (records[(size_t) i]->results, std::vector<int> { -1 }) << "dialog " << i;
@@ -76,11 +77,11 @@ TEST_F (DialogManagerTest, ClickedButtonGivesItsIndexAndTheCallbackMayShowTheSam
                            }));
 
     juce::Component::SafePointer<DialogComponent> first (manager().getCurrentDialog());
-    pump();
+    handleMessagesPostedSoFar();
 
     Mouse mouse;
     mouse.click (*first->getButton (2));
-    pump();
+    ASSERT_TRUE (waitUntilFinished (clicked));
 
     EXPECT_EQ (clicked->results, std::vector<int> { 2 });
     EXPECT_EQ (first.getComponent(), nullptr) << "the answered dialog is deleted";
@@ -96,11 +97,11 @@ TEST_F (DialogManagerTest, FirstButtonGivesZero)
 {
     auto result = makeRecord();
     manager().showMessage ("Quit", "Really quit?", { "Quit", "Stay" }, recordInto (result));
-    pump();
+    handleMessagesPostedSoFar();
 
     Mouse mouse;
     mouse.click (*manager().getCurrentDialog()->getButton (0));
-    pump();
+    ASSERT_TRUE (waitUntilFinished (result));
 
     EXPECT_EQ (result->results, std::vector<int> { 0 });
     EXPECT_EQ (manager().getCurrentDialog(), nullptr);
@@ -120,9 +121,8 @@ TEST_F (DialogManagerTest, CloseEndsWithMinusOneAndIsHarmlessWithoutADialog)
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows - 1);
     EXPECT_EQ (manager().getCurrentDialog(), nullptr);
 
-    pump();
+    ASSERT_TRUE (waitUntilFinished (result));
     EXPECT_EQ (result->results, std::vector<int> { -1 });
-    EXPECT_TRUE (result->deleted);
 }
 
 TEST_F (DialogManagerTest, LayoutAt800By450)
@@ -228,13 +228,12 @@ TEST_F (DialogManagerTest, AsyncRequestFromAThreadOpensOnceDelivered)
     ASSERT_TRUE (poster.waitForThreadToExit (5000));
     EXPECT_EQ (manager().getCurrentDialog(), nullptr);
 
-    pump();
-    ASSERT_NE (manager().getCurrentDialog(), nullptr);
+    ASSERT_TRUE (pumpUntil ([] { return manager().getCurrentDialog() != nullptr; }));
     EXPECT_EQ (manager().getCurrentDialog()->getTitleText(), "From a thread");
 
     DialogManager::closeAsync();
     DialogManager::showMessageAsync ("Next", "After the close", { "OK" });
-    pump();
+    ASSERT_TRUE (waitUntilFinished (result));
 
     EXPECT_EQ (result->results, std::vector<int> { -1 });
     ASSERT_NE (manager().getCurrentDialog(), nullptr);
@@ -308,7 +307,7 @@ TEST_F (DialogManagerTest, DeletingTheManagerClosesItsDialog)
     DialogManager::deleteInstance();
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows - 1);
 
-    pump();
+    ASSERT_TRUE (waitUntilFinished (result));
     EXPECT_EQ (result->results, std::vector<int> { -1 });
     EXPECT_EQ (manager().getCurrentDialog(), nullptr);
 }

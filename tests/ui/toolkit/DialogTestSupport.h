@@ -44,6 +44,13 @@ namespace ToolkitTest
         return new RecordingCallback (std::move (r), std::move (then));
     }
 
+    // Waits until the modal state ended for the callback: the framework calls
+    // it, or drops it uncalled, on a message of its own, then deletes it.
+    inline bool waitUntilFinished (const RecordPtr& r)
+    {
+        return pumpUntil ([r] { return r->deleted; });
+    }
+
     // Leaves no dialog open behind a test, whatever it did.
     struct DialogTest : ::testing::Test
     {
@@ -56,7 +63,7 @@ namespace ToolkitTest
         {
             DialogManager::getInstance()->close();
             ProgressDialogComponent::close();
-            pump (50);
+            handleMessagesPostedSoFar();
         }
 
         template <typename ComponentType>

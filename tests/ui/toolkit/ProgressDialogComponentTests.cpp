@@ -64,7 +64,7 @@ TEST_F (ProgressDialogTest, CancelGivesZeroAndClearsTheInstance)
     auto result = makeRecord();
     ProgressDialogComponent::show (recordInto (result));
     juce::Component::SafePointer<ProgressDialogComponent> dialog (ProgressDialogComponent::instance);
-    pump();
+    handleMessagesPostedSoFar();
 
     Mouse mouse;
     mouse.click (*dialog->getButton (0));
@@ -72,7 +72,7 @@ TEST_F (ProgressDialogTest, CancelGivesZeroAndClearsTheInstance)
     EXPECT_EQ (ProgressDialogComponent::instance, nullptr);
     EXPECT_EQ (dialog.getComponent(), nullptr);
 
-    pump();
+    ASSERT_TRUE (waitUntilFinished (result));
     EXPECT_EQ (result->results, std::vector<int> { 0 });
 }
 
@@ -86,7 +86,7 @@ TEST_F (ProgressDialogTest, CloseGivesOne)
     EXPECT_EQ (ProgressDialogComponent::instance, nullptr);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows - 1);
 
-    pump();
+    ASSERT_TRUE (waitUntilFinished (result));
     EXPECT_EQ (result->results, std::vector<int> { 1 });
     EXPECT_TRUE (result->deleted);
 }
@@ -102,7 +102,7 @@ TEST_F (ProgressDialogTest, ShowingTwiceKeepsOneDialogAndDropsTheSecondCallback)
     EXPECT_TRUE (second->deleted);
 
     ProgressDialogComponent::close();
-    pump();
+    ASSERT_TRUE (waitUntilFinished (first));
     EXPECT_EQ (first->results, std::vector<int> { 1 });
     EXPECT_TRUE (second->results.empty());
 }
@@ -119,7 +119,7 @@ TEST_F (ProgressDialogTest, UpdatesAreSkippedWhileAMessageDialogIsAbove)
     EXPECT_NEAR (dialog.getProgress(), 0.2, 1e-6);
 
     DialogManager::getInstance()->close();
-    pump();
+    handleMessagesPostedSoFar();
     EXPECT_EQ (dialog.getMessageText(), "Downloading") << "a skipped update is not replayed";
 
     ProgressDialogComponent::update ("Installing", 0.8f);
@@ -132,7 +132,7 @@ TEST_F (ProgressDialogTest, ClickingTheBarDoesNothing)
     ProgressDialogComponent::show();
     auto& dialog = *ProgressDialogComponent::instance;
     ProgressDialogComponent::update ("Downloading", 0.3f);
-    pump();
+    handleMessagesPostedSoFar();
 
     auto* bar = barOf (dialog);
     Mouse mouse;
@@ -140,7 +140,7 @@ TEST_F (ProgressDialogTest, ClickingTheBarDoesNothing)
     mouse.press (*bar, { 600.0f, 20.0f });
     mouse.dragTo (*bar, { 700.0f, 20.0f });
     mouse.release (*bar, { 700.0f, 20.0f });
-    pump();
+    handleMessagesPostedSoFar();
 
     EXPECT_NEAR (dialog.getProgress(), 0.3, 1e-6);
     EXPECT_EQ (ProgressDialogComponent::instance.getComponent(), &dialog);
