@@ -269,8 +269,11 @@ TEST (SvgButton, IconsComeFromTheBytesGivenEvenAtAReusedAddress)
 
 TEST (SvgButton, AnIconIsReadWhenFirstNeededAndOnceForAllItsButtons)
 {
-    // An icon no other test uses, so that no earlier button has read it.
-    const juce::String triangleSvg { R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><path d="M0 10L5 0L10 10z"/></svg>)" };
+    // An icon no other test uses, so that no earlier button has read it; its
+    // bytes differ on every run, as a repeated run in one process would
+    // otherwise find its own first run's icon.
+    const juce::String triangleSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" id=")" + juce::Uuid().toString()
+                                   + R"(" viewBox="0 0 10 10"><path d="M0 10L5 0L10 10z"/></svg>)";
     const auto readBefore = SvgButton::getNumberOfIconsRead();
 
     auto first = makeButton (triangleSvg);
