@@ -26,6 +26,16 @@ void BackgroundGuideController::removeGuide()
 
 void BackgroundGuideController::setGuideOpacity (float opacity)
 {
+    applyOpacity (opacity, opacityCallback);
+}
+
+void BackgroundGuideController::dragGuideOpacity (float opacity)
+{
+    applyOpacity (opacity, opacityDraggedCallback);
+}
+
+void BackgroundGuideController::applyOpacity (float opacity, const std::function<void()>& callback)
+{
     // The guide panel offers its slider only while a guide exists; a stray
     // call without one must not report a change that did not happen.
     if (guide == nullptr)
@@ -33,19 +43,8 @@ void BackgroundGuideController::setGuideOpacity (float opacity)
 
     guide->setOpacity (opacity);
 
-    if (opacityCallback)
-        opacityCallback();
-}
-
-void BackgroundGuideController::dragGuideOpacity (float opacity)
-{
-    if (guide == nullptr)
-        return;
-
-    guide->setOpacity (opacity);
-
-    if (opacityDraggedCallback)
-        opacityDraggedCallback();
+    if (callback)
+        callback();
 }
 
 void BackgroundGuideController::replaceGuide (std::unique_ptr<BackgroundSlice> newGuide)

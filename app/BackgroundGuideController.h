@@ -37,6 +37,8 @@ public:
     std::function<void()> opacityDraggedCallback;
 
 private:
+    void applyOpacity (float opacity, const std::function<void()>& callback);
+
     std::unique_ptr<BackgroundSlice> guide;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BackgroundGuideController)

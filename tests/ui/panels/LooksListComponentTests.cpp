@@ -158,15 +158,7 @@ namespace
             return *list.getFocalRows().getFirst();
         }
 
-        FocalSlice* focal (const juce::String& name) const
-        {
-            for (auto* look : controller->getLooks())
-                for (auto* f : look->getFocals())
-                    if (f->getName() == name)
-                        return f;
-
-            return nullptr;
-        }
+        FocalSlice* focal (const juce::String& name) const     { return focalNamed (*controller, name); }
 
         juce::int64 focalId (const juce::String& name) const
         {

@@ -784,15 +784,7 @@ namespace
         SliceButtonComponent& lookRow (const juce::String& name)     { return header (looksList().getLookRows(), name); }
         SliceButtonComponent& focalRow (const juce::String& name)    { return header (looksList().getFocalRows(), name); }
 
-        FocalSlice* focal (const juce::String& name) const
-        {
-            for (auto* look : controller->getLooks())
-                for (auto* f : look->getFocals())
-                    if (f->getName() == name)
-                        return f;
-
-            return nullptr;
-        }
+        FocalSlice* focal (const juce::String& name) const     { return focalNamed (*controller, name); }
 
         Look* look (const juce::String& name) const
         {

@@ -61,6 +61,17 @@ namespace PanelTest
         return focal;
     }
 
+    // The first focal of that name in any Look, or nullptr.
+    inline FocalSlice* focalNamed (const KorvController& controller, const juce::String& name)
+    {
+        for (auto* look : controller.getLooks())
+            for (auto* focal : look->getFocals())
+                if (focal->getName() == name)
+                    return focal;
+
+        return nullptr;
+    }
+
     inline bool holdsFocal (KorvController& controller, const FocalSlice* focal)
     {
         for (auto* look : controller.getLooks())
