@@ -6,6 +6,7 @@
 #include "ui/stage/StageLookup.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -155,11 +156,41 @@ void FocalStageItem::focalPropertiesChanged (FocalSlice* focal)
         return;
 
     flip = focal->flip;
-    removeUncoveredButtons (*focal);
+
+    if (partsWaitWhileHidden && ! isVisible())
+    {
+        if (! std::exchange (partsWaiting, true) && onPartsWaiting != nullptr)
+            onPartsWaiting();
+
+        return;
+    }
+
+    showCoveredParts (*focal);
+}
+
+void FocalStageItem::visibilityChanged()
+{
+    if (isVisible())
+        catchUpOnParts();
+}
+
+void FocalStageItem::catchUpOnParts()
+{
+    if (! std::exchange (partsWaiting, false) || controller == nullptr)
+        return;
+
+    if (auto* focal = StageLookup::findFocal (*controller, itemIdFromText (getComponentID())))
+        showCoveredParts (*focal);
+}
+
+void FocalStageItem::showCoveredParts (const FocalSlice& focal)
+{
+    partsWaiting = false;
+    removeUncoveredButtons (focal);
 
     auto toItem = stageToItem (outline, getTransform(), getRotation(), controller->getStageWidth(), controller->getStageHeight());
 
-    for (auto id : focal->coveredIds)
+    for (auto id : focal.coveredIds)
     {
         auto* slice = StageLookup::findSlice (*controller, id);
 
@@ -170,12 +201,12 @@ void FocalStageItem::focalPropertiesChanged (FocalSlice* focal)
         auto* button = findCoveredButton (id);
 
         if (button == nullptr)
-            button = addCoveredButton (*focal, *slice);
+            button = addCoveredButton (focal, *slice);
 
-        button->setPath (coveredParts != nullptr ? coveredParts->partOf (focal->getUid(), id, part, outline)
+        button->setPath (coveredParts != nullptr ? coveredParts->partOf (focal.getUid(), id, part, outline)
                                                  : intersectPaths (part, outline));
         button->repaint();
-        button->setToggleState (! focal->excludedIds.contains (id), juce::dontSendNotification);
+        button->setToggleState (! focal.excludedIds.contains (id), juce::dontSendNotification);
     }
 
     sortCoveredButtons();

@@ -40,6 +40,25 @@ public:
     */
     void setCoveredParts (CoveredPartCache* cache) noexcept     { coveredParts = cache; }
 
+    /** With this on, a hidden item leaves its covered parts as they are when
+        its focal changes, and works them out when it is shown again or when
+        asked to catch up: a stage of many Looks shows the focals of only a
+        few at a time, and thousands of hidden parts would otherwise be made
+        with every rebuild. Off by default: the parts always follow the focal.
+    */
+    void setPartsWaitWhileHidden (bool shouldWait) noexcept     { partsWaitWhileHidden = shouldWait; }
+
+    /** True while the covered parts wait for the item to be shown. */
+    bool arePartsWaiting() const noexcept                       { return partsWaiting; }
+
+    /** Works out the covered parts now if they are waiting. */
+    void catchUpOnParts();
+
+    /** Called when the covered parts begin to wait. */
+    std::function<void()> onPartsWaiting;
+
+    void visibilityChanged() override;
+
     int getFlip() const noexcept                                { return flip; }
     const juce::OwnedArray<CoveredButton>& getCoveredButtons() const noexcept   { return coveredButtons; }
     CoveredButton* findCoveredButton (juce::int64 sliceId) const;
@@ -66,6 +85,7 @@ public:
 
 private:
     bool isMine (const FocalSlice& focal) const;
+    void showCoveredParts (const FocalSlice& focal);
     void removeUncoveredButtons (const FocalSlice& focal);
     CoveredButton* addCoveredButton (const FocalSlice& focal, const ArenaSlice& slice);
     void handleCoveredClick (CoveredButton& button, juce::int64 focalId, juce::int64 sliceId);
@@ -74,6 +94,7 @@ private:
     juce::OwnedArray<CoveredButton> coveredButtons;
     CoveredPartCache* coveredParts = nullptr;
     int flip = 0;
+    bool partsWaitWhileHidden = false, partsWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocalStageItem)
 };

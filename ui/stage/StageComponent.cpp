@@ -91,6 +91,52 @@ private:
 };
 
 //==============================================================================
+// The focal items of folded Looks are made without their covered parts (on a
+// stage of many Looks, making them all was most of a rebuild). Once the stage
+// has been painted, this works them out in short turns of the message thread,
+// so that a Look shown later finds them made; one shown before that makes its
+// own at once.
+class StageComponent::HiddenPartsCatchUp : private juce::Timer
+{
+public:
+    explicit HiddenPartsCatchUp (StageComponent& c) : canvas (c) {}
+
+    void partsWaiting() noexcept    { pending = true; }
+
+    void stagePainted()
+    {
+        if (pending && ! isTimerRunning())
+            startTimer (turnInterval);
+    }
+
+private:
+    static constexpr int turnInterval = 5;
+    static constexpr double turnLengthMs = 3.0;
+
+    void timerCallback() override
+    {
+        auto turnStart = juce::Time::getMillisecondCounterHiRes();
+
+        for (auto* item : canvas.focalItems)
+        {
+            if (! item->arePartsWaiting())
+                continue;
+
+            if (juce::Time::getMillisecondCounterHiRes() - turnStart >= turnLengthMs)
+                return;
+
+            item->catchUpOnParts();
+        }
+
+        pending = false;
+        stopTimer();
+    }
+
+    StageComponent& canvas;
+    bool pending = false;
+};
+
+//==============================================================================
 StageComponent::StageComponent()
 {
     transformerManager = std::make_unique<TransformerManager>();
@@ -112,6 +158,7 @@ StageComponent::StageComponent()
     addChildComponent (flipPlayer);
 
     pressEndWatcher = std::make_unique<PressEndWatcher> (*this);
+    hiddenPartsCatchUp = std::make_unique<HiddenPartsCatchUp> (*this);
     widget.getMoveDragger().listeners.add (pressEndWatcher.get());
     widget.getRotateDragger().listeners.add (pressEndWatcher.get());
 
@@ -282,6 +329,10 @@ void StageComponent::prefillCoveredParts()
 
     for (auto* look : controller->getLooks())
     {
+        // A folded Look's items are hidden: their parts wait until shown.
+        if (controller->isFolded (look->getUid()))
+            continue;
+
         for (auto* focal : look->getFocals())
         {
             if (focal->coveredIds.isEmpty() || hasItem.count (focal->getUid()) > 0)
@@ -349,6 +400,8 @@ FocalStageItem* StageComponent::createFocalItem (FocalSlice& focal)
     auto* item = new FocalStageItem();
     ownedItems.add (item);
     item->setCoveredParts (&coveredParts);
+    item->setPartsWaitWhileHidden (true);
+    item->onPartsWaiting = [this] { hiddenPartsCatchUp->partsWaiting(); };
     focal.setStageItem (item);
 
     item->setName (focal.getName());
@@ -965,6 +1018,7 @@ void StageComponent::sortItems()
 
 void StageComponent::paint (juce::Graphics& g)
 {
+    hiddenPartsCatchUp->stagePainted();
     g.fillAll (Palette::background);
 
     // The frame as four strips: the renderer fills each one straight into the

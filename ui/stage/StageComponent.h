@@ -84,6 +84,7 @@ public:
 
 private:
     class PressEndWatcher;
+    class HiddenPartsCatchUp;
 
     juce::Point<float> getSliceOffset() const;
     void sortItems();
@@ -146,6 +147,9 @@ private:
     // The last step of the running gesture was a move.
     bool gestureIsMoving = false;
     std::unique_ptr<PressEndWatcher> pressEndWatcher;
+    // Works out the covered parts of hidden focal items, a few at a time,
+    // once the stage has been painted.
+    std::unique_ptr<HiddenPartsCatchUp> hiddenPartsCatchUp;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageComponent)
 };

@@ -2,9 +2,12 @@
 
 #include "app/ItemId.h"
 #include "tests/support/ControllerTestSupport.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/ui/stage/StageTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -151,6 +154,45 @@ protected:
     FocalSlice* focalWithId (juce::int64 id) const
     {
         return controller.getCurrentLook()->findFocal (id);
+    }
+
+    FocalStageItem& focalItem (const FocalSlice& focal)
+    {
+        return dynamic_cast<FocalStageItem&> (item (focal.getUid()));
+    }
+
+    // Compares the covered parts of a focal's item on the canvas with those
+    // an item of the same focal works out alone, part by part; returns how
+    // many parts it compared.
+    int expectPartsAsMadeAlone (FocalSlice& focal)
+    {
+        auto& made = focalItem (focal);
+        FocalStageItem alone;
+        alone.setComponentID (itemIdToText (focal.getUid()));
+        alone.setOutline (focal.getShape(), focal.getTransform());
+        controller.addListener (&alone);
+        alone.focalPropertiesChanged (&focal);
+        controller.removeListener (&alone);
+
+        EXPECT_EQ (made.getCoveredButtons().size(), alone.getCoveredButtons().size()) << "focal " << focal.getUid();
+        int parts = 0;
+
+        for (auto* expected : alone.getCoveredButtons())
+        {
+            auto* button = made.findCoveredButton (itemIdFromText (expected->getComponentID()));
+
+            if (button == nullptr)
+            {
+                ADD_FAILURE() << "no part of slice " << expected->getComponentID().toStdString();
+                continue;
+            }
+
+            EXPECT_EQ (button->getBounds(), expected->getBounds());
+            EXPECT_TRUE (button->getPath() == expected->getPath()) << "slice " << expected->getComponentID().toStdString();
+            ++parts;
+        }
+
+        return parts;
     }
 
     KorvController controller { KorvController::StartupJobs::skip };
@@ -736,26 +778,7 @@ TEST_F (StageCanvasTest, ARebuildWorksOutTheCoveredPartsAtOnceAsEachItemWouldAlo
     for (auto* focal : controller.getCurrentLook()->getFocals())
     {
         ASSERT_FALSE (focal->coveredIds.isEmpty());
-        auto& made = dynamic_cast<FocalStageItem&> (item (focal->getUid()));
-
-        // The same focal's item, working out each part alone.
-        FocalStageItem alone;
-        alone.setComponentID (itemIdToText (focal->getUid()));
-        alone.setOutline (focal->getShape(), focal->getTransform());
-        controller.addListener (&alone);
-        alone.focalPropertiesChanged (focal);
-        controller.removeListener (&alone);
-
-        ASSERT_EQ (made.getCoveredButtons().size(), alone.getCoveredButtons().size());
-
-        for (auto* expected : alone.getCoveredButtons())
-        {
-            auto* button = made.findCoveredButton (itemIdFromText (expected->getComponentID()));
-            ASSERT_NE (button, nullptr);
-            EXPECT_EQ (button->getBounds(), expected->getBounds());
-            EXPECT_TRUE (button->getPath() == expected->getPath()) << "slice " << expected->getComponentID().toStdString();
-            ++parts;
-        }
+        parts += expectPartsAsMadeAlone (*focal);
     }
 
     EXPECT_GE (parts, 5);
@@ -792,6 +815,62 @@ TEST_F (StageCanvasTest, APressHeldStillIsAClickAsAQuickOneIs)
     EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 1);
     EXPECT_TRUE (canvas().getGhostItems().isEmpty());
     EXPECT_FALSE (manager().widget.isDraggingNow());
+}
+
+TEST_F (StageCanvasTest, HiddenFocalsGetTheirCoveredPartsWhenShownOrOnceTheStageHasBeenPainted)
+{
+    addFocal (stageToCanvas ({ 480, 270 }), 700.0f)->cover = 1;
+    StageTest::addFocal (controller, { 46000.0f, 45600.0f, 500.0f, 300.0f }, 0.3f)->cover = 1;
+    controller.updateFocalCoverage();
+    open();
+
+    const auto lookId = controller.getCurrentLook()->getUid();
+    const auto& focals = controller.getCurrentLook()->getFocals();
+
+    // A folded Look's items are made hidden, and without their parts yet.
+    auto rebuildFolded = [&]
+    {
+        controller.ItemStateController::setFolded (lookId, true);
+        rebuild();
+
+        for (auto* focal : focals)
+        {
+            EXPECT_FALSE (focalItem (*focal).isVisible());
+            EXPECT_TRUE (focalItem (*focal).getCoveredButtons().isEmpty());
+        }
+    };
+
+    auto expectAllPartsMade = [&]
+    {
+        int parts = 0;
+
+        for (auto* focal : focals)
+        {
+            EXPECT_FALSE (focalItem (*focal).arePartsWaiting());
+            parts += expectPartsAsMadeAlone (*focal);
+        }
+
+        EXPECT_GE (parts, 3);
+    };
+
+    // Shown before anything caught up: each item makes its parts at once.
+    rebuildFolded();
+    controller.ItemStateController::setFolded (lookId, false);
+    controller.notifySelectionChanged();
+    expectAllPartsMade();
+
+    // Left hidden: they are made once the stage has been painted.
+    rebuildFolded();
+    canvas().repaint();
+    EXPECT_TRUE (MessageLoop::pumpUntil ([&]
+    {
+        return std::none_of (focals.begin(), focals.end(), [&] (auto* f) { return focalItem (*f).arePartsWaiting(); });
+    }));
+
+    for (auto* focal : focals)
+        EXPECT_FALSE (focalItem (*focal).isVisible());
+
+    expectAllPartsMade();
 }
 
 //==============================================================================
