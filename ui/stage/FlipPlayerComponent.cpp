@@ -2,12 +2,19 @@
 
 #include "BinaryData.h"
 
+#include <system_error>
+
 FlipPlayerComponent::FlipPlayerComponent()
 {
     setInterceptsMouseClicks (false, false);
 }
 
-FlipPlayerComponent::~FlipPlayerComponent() = default;
+FlipPlayerComponent::~FlipPlayerComponent()
+{
+    // A sheet still being decoded is waited for: its thread calls the source.
+    if (decoding.valid())
+        decoding.wait();
+}
 
 juce::Rectangle<int> FlipPlayerComponent::readPngSize (const void* data, size_t size)
 {
@@ -43,6 +50,10 @@ void FlipPlayerComponent::loadSpriteSheet()
 
 void FlipPlayerComponent::setSpriteSheet (juce::Rectangle<int> sheetSize, SheetSource newSource, int newColumns, int newRows)
 {
+    if (decoding.valid())
+        decoding.wait();
+
+    decoding = {};
     source = std::move (newSource);
     sheet = {};
     columns = juce::jmax (1, newColumns);
@@ -51,16 +62,60 @@ void FlipPlayerComponent::setSpriteSheet (juce::Rectangle<int> sheetSize, SheetS
     frame = { 0, 0, sheetSize.getWidth() / columns, sheetSize.getHeight() / rows };
     setSize (frame.getWidth(), frame.getHeight());
 
-    if (isPlaying() && source != nullptr)
-        sheet = source();
+    if (isPlaying())
+        decodeSheet();
 }
 
 void FlipPlayerComponent::start()
 {
-    if (! sheet.isValid() && source != nullptr)
-        sheet = source();
-
     startTimer (frameInterval);
+    decodeSheet();
+}
+
+void FlipPlayerComponent::decodeSheet()
+{
+    // A decode still under way (started before a stop) is waited for.
+    if (sheet.isValid() || decoding.valid() || source == nullptr)
+        return;
+
+    auto decode = ++decodesStarted;
+    juce::Component::SafePointer<FlipPlayerComponent> player (this);
+
+    try
+    {
+        decoding = std::async (std::launch::async, [sheetSource = source, player, decode]
+        {
+            auto pixels = sheetSource();
+            juce::MessageManager::callAsync ([player, decode]
+            {
+                if (player != nullptr)
+                    player->sheetDecoded (decode);
+            });
+            return pixels;
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: decoded here, as it had to be before threads.
+        sheet = source();
+        repaint();
+    }
+}
+
+void FlipPlayerComponent::sheetDecoded (int decode)
+{
+    // A decode the sheet was replaced during has been dropped already.
+    if (decode != decodesStarted || ! decoding.valid())
+        return;
+
+    auto pixels = decoding.get();
+
+    // Stopped meanwhile: the pixels are let go at once.
+    if (isPlaying())
+    {
+        sheet = pixels;
+        repaint();
+    }
 }
 
 void FlipPlayerComponent::stop()

@@ -3,15 +3,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <future>
 
 /**
     A flip-book player: shows the frames of a sprite sheet one after the
     other, row by row, a frame every 33 ms, and loops.
 
     The program's sheet decodes to about 93 MB, so the player holds the
-    decoded pixels only while it plays: start() decodes them, stop() lets
-    them go. Its size, the size of one frame, is known without decoding.
-    It keeps its place in the loop while stopped.
+    decoded pixels only while it plays: start() has them decoded, stop() lets
+    them go. Decoding takes a good part of a second, so it runs on a thread
+    of its own; the player shows nothing until the pixels are there, and
+    steps through the frames meanwhile. Its size, the size of one frame, is
+    known without decoding. It keeps its place in the loop while stopped.
 */
 class FlipPlayerComponent : public juce::Component,
                             private juce::Timer
@@ -19,7 +22,7 @@ class FlipPlayerComponent : public juce::Component,
 public:
     static constexpr int frameInterval = 33;
 
-    // Makes the sheet's pixels when playing starts.
+    // Makes the sheet's pixels when playing starts, on a thread of its own.
     using SheetSource = std::function<juce::Image()>;
 
     FlipPlayerComponent();
@@ -30,6 +33,7 @@ public:
 
     /** A sheet of sheetSize pixels holding columns x rows frames; each frame
         is the integer share of the size. The component takes a frame's size.
+        A sheet still being decoded is waited for and dropped.
     */
     void setSpriteSheet (juce::Rectangle<int> sheetSize, SheetSource source, int columns, int rows);
 
@@ -37,6 +41,7 @@ public:
     void stop();
     bool isPlaying() const                  { return isTimerRunning(); }
     bool isSheetLoaded() const              { return sheet.isValid(); }
+    bool isDecoding() const                 { return decoding.valid(); }
 
     /** Steps to the next frame, as every timer tick does. */
     void showNextFrame();
@@ -55,9 +60,13 @@ public:
 
 private:
     void timerCallback() override;
+    void decodeSheet();
+    void sheetDecoded (int decode);
 
     SheetSource source;
     juce::Image sheet;
+    std::future<juce::Image> decoding;
+    int decodesStarted = 0;
     juce::Rectangle<int> frame;
     int column = 0, row = 0;
     int columns = 10, rows = 10;

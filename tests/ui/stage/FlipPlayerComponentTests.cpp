@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace
 {
     // A frame's own colour, so a rendered frame shows which one was drawn.
@@ -54,8 +56,17 @@ protected:
             player.showNextFrame();
     }
 
+    bool waitForSheet()
+    {
+        return MessageLoop::pumpUntil ([this] { return player.isSheetLoaded(); });
+    }
+
+    int frameShown() const     { return player.getColumn() + 10 * player.getRow(); }
+
+    // Counted on the decoding thread; declared before the player, which waits
+    // for that thread when it goes.
+    std::atomic<int> decodes { 0 };
     FlipPlayerComponent player;
-    int decodes = 0;
 };
 
 TEST_F (FlipPlayerTest, PlaysRowByRowAndLoops)
@@ -83,11 +94,13 @@ TEST_F (FlipPlayerTest, DrawsTheCurrentFrameStretchedOverItself)
     useSheet (100, 100);
     player.setSize (40, 40);
     player.start();
+    ASSERT_TRUE (waitForSheet());
 
-    EXPECT_EQ (renderedColour (player), frameColour (0, 0));
+    // The timer steps the frames while the test waits.
+    EXPECT_EQ (renderedColour (player), frameColour (player.getColumn(), player.getRow()));
 
     advance (23);
-    EXPECT_EQ (renderedColour (player), frameColour (3, 2));
+    EXPECT_EQ (renderedColour (player), frameColour (player.getColumn(), player.getRow()));
 
     // Without a sheet nothing is drawn.
     player.stop();
@@ -111,22 +124,64 @@ TEST_F (FlipPlayerTest, HoldsTheDecodedSheetOnlyWhilePlayingAndKeepsItsPlace)
 
     player.start();
     EXPECT_TRUE (player.isPlaying());
-    EXPECT_TRUE (player.isSheetLoaded());
+    ASSERT_TRUE (waitForSheet());
 
     // The timer steps the frames.
-    const auto frameShown = [this] { return player.getColumn() + 10 * player.getRow(); };
     ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return frameShown() > 0; }));
     const auto framesShown = frameShown();
 
     player.stop();
     EXPECT_FALSE (player.isPlaying());
     EXPECT_FALSE (player.isSheetLoaded());
-    EXPECT_EQ (player.getColumn() + 10 * player.getRow(), framesShown);
+    EXPECT_EQ (frameShown(), framesShown);
 
     player.start();
+    EXPECT_EQ (frameShown(), framesShown);
+    ASSERT_TRUE (waitForSheet());
     EXPECT_EQ (decodes, 2);
-    EXPECT_EQ (player.getColumn() + 10 * player.getRow(), framesShown);
     player.stop();
+}
+
+TEST_F (FlipPlayerTest, DecodesOnAThreadOfItsOwnAndShowsTheSheetWhenItIsThere)
+{
+    // The decoding waits until the test lets it finish.
+    juce::WaitableEvent mayFinish;
+    std::atomic<bool> decodedOnMessageThread { true };
+
+    player.setSpriteSheet ({ 100, 100 }, [&]
+    {
+        decodedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        mayFinish.wait (10000);
+        ++decodes;
+        return makeSheet (100, 100);
+    }, 10, 10);
+    player.setSize (40, 40);
+
+    // Playing starts at once: the frames step, nothing is drawn yet.
+    player.start();
+    EXPECT_TRUE (player.isDecoding());
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return frameShown() > 0; }));
+    EXPECT_FALSE (player.isSheetLoaded());
+    EXPECT_EQ (renderedColour (player).getAlpha(), 0);
+
+    mayFinish.signal();
+    ASSERT_TRUE (waitForSheet());
+    EXPECT_FALSE (decodedOnMessageThread);
+    EXPECT_EQ (renderedColour (player), frameColour (player.getColumn(), player.getRow()));
+
+    // Stopped before its sheet is there: the decoding under way is let go
+    // when it ends, and a start meanwhile waits for it instead of another.
+    player.stop();
+    mayFinish.reset();
+    player.start();
+    player.stop();
+    player.start();
+    EXPECT_TRUE (player.isDecoding());
+    player.stop();
+    mayFinish.signal();
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return ! player.isDecoding(); }));
+    EXPECT_FALSE (player.isSheetLoaded());
+    EXPECT_EQ (decodes, 2);
 }
 
 TEST_F (FlipPlayerTest, TheProgramsSheetHasTenByTenFramesOnATransparentGround)

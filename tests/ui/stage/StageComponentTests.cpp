@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -1053,7 +1054,7 @@ TEST_F (StageCanvasTest, TheEmptyStageShowsTheAnimationUntilItemsAppear)
     auto& player = canvas().getFlipPlayer();
 
     // The program's frame size, with a small sheet to save decoding the real one.
-    int decodes = 0;
+    std::atomic<int> decodes { 0 };
     player.setSpriteSheet ({ 4900, 4760 }, [&decodes]
     {
         ++decodes;
@@ -1065,7 +1066,7 @@ TEST_F (StageCanvasTest, TheEmptyStageShowsTheAnimationUntilItemsAppear)
     EXPECT_EQ (player.getBounds(), juce::Rectangle<int> (46095, 46102, 490, 476));
     EXPECT_TRUE (player.isVisible());
     EXPECT_TRUE (player.isPlaying());
-    EXPECT_TRUE (player.isSheetLoaded());
+    EXPECT_TRUE (MessageLoop::pumpUntil ([&player] { return player.isSheetLoaded(); }));
 
     // Items alone change nothing until the next zoom to fit asks for the bounds.
     addFocal ({ 46340.0f, 46340.0f }, 400.0f);
