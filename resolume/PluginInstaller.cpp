@@ -41,14 +41,15 @@ namespace
         return fileNames;
     }
 
-    // Exact (case-sensitive) names of the files directly inside the folder.
+    // The names, without their extensions, of the files (not folders)
+    // directly inside the folder.
     juce::StringArray fileNamesIn (const juce::File& folder)
     {
         juce::StringArray names;
 
         if (folder.isDirectory() && ! folder.isSymbolicLink())
             for (auto& f : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
-                names.add (f.getFileName());
+                names.add (f.getFileNameWithoutExtension());
 
         return names;
     }
@@ -203,21 +204,20 @@ bool PluginInstaller::installPluginsIfMissing (const juce::StringArray& pluginNa
         return false;
     }
 
-    // Only the exact file name counts: a note or a leftover with the plug-in's
-    // name but another extension is not an installed plug-in.
+    // A file with the plug-in's name counts whatever its extension, so a user
+    // can keep a plug-in out with a file of that name; the letter case counts.
     auto present = fileNamesIn (getEffectsFolder());
     present.addArray (fileNamesIn (getPluginFolder()));
 
-    const auto fileNames = withExtension (pluginNames);
     bool allPresent = true;
 
-    for (auto& fileName : fileNames)
-        allPresent = allPresent && present.contains (fileName);
+    for (auto& name : pluginNames)
+        allPresent = allPresent && present.contains (name);
 
     if (allPresent)
         return true;
 
-    return unzipPlugins (getEffectsFolder(), false, fileNames);
+    return unzipPlugins (getEffectsFolder(), false, withExtension (pluginNames));
 }
 
 bool PluginInstaller::removeOldPlugins (const juce::File& effectsFolder, const juce::StringArray& fileNames)

@@ -41,8 +41,10 @@ public:
     // files were gone.
     bool updatePlugins (const juce::StringArray& pluginNames);
 
-    // True when every plug-in ("<name>.dll") is in the effects folder or the
-    // plug-in folder afterwards; unpacks without overwriting when one is missing.
+    // True when every plug-in is in the effects folder or the plug-in folder
+    // afterwards. A file named as the plug-in counts whatever its extension
+    // ("FFGLKorvantis.dll", but also "FFGLKorvantis.txt"); unpacks the
+    // "<name>.dll" files without overwriting when one is missing.
     bool installPluginsIfMissing (const juce::StringArray& pluginNames);
 
     // Moves the old files to the recycle bin and deletes the plug-in folder,

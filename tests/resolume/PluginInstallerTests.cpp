@@ -239,17 +239,62 @@ TEST_F (PluginInstallerTest, InstalledPluginsInEitherFolderAreLeftAlone)
     EXPECT_TRUE (ui.shown.empty());
 }
 
-TEST_F (PluginInstallerTest, OnlyTheExactDllNameCountsAsInstalled)
+// A file named as the plug-in counts whatever its extension (a user can keep
+// a plug-in out that way); the letter case counts, and a folder never does.
+// When one is missing, both are unpacked, leaving a file of the same name in
+// the plug-in folder as it is.
+TEST_F (PluginInstallerTest, AFileWithThePluginsNameAndAnyExtensionCountsAsInstalled)
 {
-    write (effects.getChildFile ("FFGLKorvantis.txt"), "notes");
-    write (effects.getChildFile ("ffglkorvantis.dll"), "other case");
-    write (plugins.getChildFile (testCardDll), "installed earlier");
+    struct Case
+    {
+        const char* name;
+        juce::StringArray filesInEffects, filesInPlugins, foldersInEffects;
+        bool unpacks;
+    };
 
-    EXPECT_TRUE (installer.installPluginsIfMissing (PluginInstaller::getPluginNames()));
+    const Case cases[] = {
+        { "text files",             { "FFGLKorvantis.txt", "FFGLKorvantisTestCard.txt" }, {}, {},     false },
+        { "no extension and a dll", { "FFGLKorvantis" }, { testCardDll }, {},                        false },
+        { "two extensions",         { "FFGLKorvantis.tar.gz", "FFGLKorvantisTestCard.x" }, {}, {},    true },
+        { "other letter case",      { "ffglkorvantis.dll" }, { testCardDll }, {},                     true },
+        { "longer name",            { "FFGLKorvantisX.txt", "FFGLKorvantisTestCard.dll" }, {}, {},    true },
+        { "a folder",               { testCardDll }, {}, { "FFGLKorvantis.dll", "FFGLKorvantis" },    true },
+    };
 
-    EXPECT_EQ (plugins.getChildFile (mainDll).loadFileAsString(), standIn (mainDll));
-    EXPECT_EQ (plugins.getChildFile (testCardDll).loadFileAsString(), "installed earlier");
-    EXPECT_EQ (effects.getChildFile ("FFGLKorvantis.txt").loadFileAsString(), "notes");
+    for (auto& c : cases)
+    {
+        arena.deleteRecursively();
+        ASSERT_TRUE (effects.createDirectory());
+
+        for (auto& name : c.filesInEffects)   write (effects.getChildFile (name), "mine");
+        for (auto& name : c.filesInPlugins)   write (plugins.getChildFile (name), "mine");
+        for (auto& name : c.foldersInEffects) ASSERT_TRUE (effects.getChildFile (name).createDirectory());
+
+        EXPECT_TRUE (installer.installPluginsIfMissing (PluginInstaller::getPluginNames())) << c.name;
+
+        for (auto& dll : { mainDll, testCardDll })
+        {
+            const auto inPlugins = plugins.getChildFile (dll);
+
+            if (c.filesInPlugins.contains (dll))
+            {
+                EXPECT_EQ (inPlugins.loadFileAsString(), "mine") << c.name << " " << dll;
+            }
+            else if (c.unpacks)
+            {
+                EXPECT_EQ (inPlugins.loadFileAsString(), standIn (dll)) << c.name << " " << dll;
+            }
+            else
+            {
+                EXPECT_FALSE (inPlugins.exists()) << c.name << " " << dll;
+            }
+        }
+
+        for (auto& name : c.filesInEffects)
+            EXPECT_EQ (effects.getChildFile (name).loadFileAsString(), "mine") << c.name << " " << name;
+
+        EXPECT_TRUE (ui.shown.empty()) << c.name;
+    }
 }
 
 TEST_F (PluginInstallerTest, MissingPluginIsUnpackedWithoutOverwritingThePresentOne)
