@@ -1,4 +1,24 @@
 #include "update/CancellableRequest.h"
+#include "update/UpdateSettings.h"
+
+namespace
+{
+    bool isRedirect (int statusCode)
+    {
+        return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 || statusCode == 308;
+    }
+
+    // "scheme:" at the start, as RFC 3986 spells a scheme.
+    bool startsWithScheme (const juce::String& text)
+    {
+        const auto colon = text.indexOfChar (':');
+
+        if (colon < 1 || ! juce::CharacterFunctions::isLetter (text[0]))
+            return false;
+
+        return text.substring (0, colon).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+    }
+}
 
 CancellableRequest::~CancellableRequest()
 {
@@ -6,6 +26,41 @@ CancellableRequest::~CancellableRequest()
 }
 
 juce::WebInputStream* CancellableRequest::open (const juce::URL& url, const Options& options, int& statusCode)
+{
+    auto hopOptions = options;
+    auto address = juce::URL (url);
+
+    for (int redirects = 0;; ++redirects)
+    {
+        statusCode = -1;
+
+        if (! UpdateSettings::isAllowedUrl (address))
+        {
+            close();
+            return nullptr;
+        }
+
+        auto* opened = openOnce (address, hopOptions, statusCode);
+
+        if (opened == nullptr || ! isRedirect (statusCode))
+            return opened;
+
+        const auto location = opened->getResponseHeaders().getValue ("Location", {}).trim();
+        close();
+
+        if (redirects >= options.redirectsToFollow || location.isEmpty())
+            return nullptr;
+
+        // As browsers do: after 303, and after 301 or 302 to a POST, the next
+        // hop is a GET; 307 and 308 repeat the request as it was.
+        if (statusCode == 303 || statusCode == 301 || statusCode == 302)
+            hopOptions.post = false;
+
+        address = resolveLocation (address, location);
+    }
+}
+
+juce::WebInputStream* CancellableRequest::openOnce (const juce::URL& url, const Options& options, int& statusCode)
 {
     statusCode = -1;
     close();
@@ -15,10 +70,9 @@ juce::WebInputStream* CancellableRequest::open (const juce::URL& url, const Opti
     if (options.extraHeaders.isNotEmpty())
         newStream->withExtraHeaders (options.extraHeaders);
 
-    if (options.connectionTimeoutMs != 0)
-        newStream->withConnectionTimeout (options.connectionTimeoutMs);
-
-    newStream->withNumRedirectsToFollow (options.redirectsToFollow);
+    // Never 0: the network library would then wait on a silent server for ever.
+    newStream->withConnectionTimeout (juce::jmax (1000, options.timeoutMs));
+    newStream->withNumRedirectsToFollow (0);
 
     juce::WebInputStream* opened = nullptr;
     {
@@ -63,4 +117,28 @@ void CancellableRequest::rearm()
 {
     const juce::ScopedLock sl (lock);
     cancelled = false;
+}
+
+juce::URL CancellableRequest::resolveLocation (const juce::URL& base, const juce::String& location)
+{
+    if (startsWithScheme (location))
+        return juce::URL (location);
+
+    const auto baseText = base.toString (false);
+    const auto schemeEnd = baseText.indexOf ("://");
+
+    if (schemeEnd < 0)
+        return juce::URL (location);
+
+    if (location.startsWith ("//"))
+        return juce::URL (baseText.substring (0, schemeEnd + 1) + location);
+
+    const auto pathStart = baseText.indexOfChar (schemeEnd + 3, '/');
+    const auto origin = pathStart < 0 ? baseText : baseText.substring (0, pathStart);
+
+    if (location.startsWithChar ('/'))
+        return juce::URL (origin + location);
+
+    const auto folder = pathStart < 0 ? origin + "/" : baseText.substring (0, baseText.lastIndexOfChar ('/') + 1);
+    return juce::URL (folder + location);
 }

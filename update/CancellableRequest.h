@@ -2,9 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
-// Opens the web streams of one worker thread and lets its owner cancel the one
-// in progress from another thread, so stopping the worker never waits on a
-// server that keeps silent.
+// Opens the web streams of one worker thread of the updater and lets its
+// owner cancel the one in progress from another thread, so stopping the
+// worker never waits on a server that keeps silent.
+//
+// Every address, the first and each one a redirect names, must be one the
+// updater may fetch (UpdateSettings::isAllowedUrl): redirects are followed
+// here, one hop at a time, never by the network library, which would follow
+// them to any host and to plain http. Every request has a time-out for the
+// connection and for a transfer that stalls.
 class CancellableRequest
 {
 public:
@@ -12,7 +18,12 @@ public:
     {
         bool post = false;          // parameters sent as the body of a POST
         juce::String extraHeaders;
-        int connectionTimeoutMs = 0;
+
+        // Both the connection's time-out and how long a transfer may go on
+        // below 100 bytes a second (a server that accepted and fell silent);
+        // the network library counts it in whole seconds.
+        int timeoutMs = 10000;
+
         int redirectsToFollow = 5;
     };
 
@@ -20,9 +31,11 @@ public:
     ~CancellableRequest();
 
     // Worker thread: connects and returns the stream, which stays owned here
-    // until close() or the next open(). Null when it could not connect or the
-    // request was cancelled; statusCode then tells what the server answered
-    // (-1 or 0 when nothing).
+    // until close() or the next open(). Null when it could not connect, the
+    // address or a redirect's address is not allowed, there were more
+    // redirects than the options allow, or the request was cancelled;
+    // statusCode then tells what the server answered last (-1 or 0 when
+    // nothing).
     juce::WebInputStream* open (const juce::URL& url, const Options& options, int& statusCode);
 
     // Worker thread.
@@ -34,7 +47,14 @@ public:
     // Owner, while the worker does not run: allows opens again.
     void rearm();
 
+    // The address a redirect's Location names, seen from the address that
+    // answered with it: absolute, scheme-relative ("//host/..."),
+    // host-relative ("/path") or relative to the answering address's folder.
+    static juce::URL resolveLocation (const juce::URL& base, const juce::String& location);
+
 private:
+    juce::WebInputStream* openOnce (const juce::URL& url, const Options& options, int& statusCode);
+
     juce::CriticalSection lock;
     std::unique_ptr<juce::WebInputStream> stream;
     bool cancelled = false;

@@ -97,12 +97,9 @@ void DownloadAndInstallThread::run()
 
 juce::String DownloadAndInstallThread::download (juce::MemoryBlock& data)
 {
-    if (! UpdateSettings::isAllowedUrl (url))
-        return downloadFailedText;
-
     CancellableRequest::Options options;
     options.extraHeaders = "Accept: application/octet-stream";
-    options.connectionTimeoutMs = 5000;
+    options.timeoutMs = 5000;
     options.redirectsToFollow = 1;
 
     int statusCode = 0;

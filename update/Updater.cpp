@@ -97,7 +97,7 @@ void Updater::handleUpdateDialogChoice (int buttonIndex, const VersionChecker::V
     }));
 }
 
-void Updater::startInstall (const juce::URL& downloadUrl)
+void Updater::startInstall (juce::URL downloadUrl)
 {
     auto& job = downloadAndInstallThread;
 
@@ -113,7 +113,7 @@ void Updater::startInstall (const juce::URL& downloadUrl)
 
     job.onFinished = [this] (bool ok, juce::String errorText) { handleInstallFinished (ok, errorText); };
     job.onProgress = [this] (juce::String text, float fraction) { handleInstallProgress (text, fraction); };
-    job.url = downloadUrl;
+    job.url = std::move (downloadUrl);
     job.startJob();
 }
 

@@ -49,7 +49,7 @@ public:
 
 private:
     void startStatusMessageRequest (const VersionChecker::VersionCheckResult& result);
-    void startInstall (const juce::URL& downloadUrl);
+    void startInstall (juce::URL downloadUrl);
 
     const UpdateSettings settings;
     VersionChecker versionChecker;

@@ -1,5 +1,4 @@
 #include "update/VersionChecker.h"
-#include "update/UpdateSettings.h"
 #include "app/PreferencesHandler.h"
 
 #include <climits>
@@ -199,7 +198,7 @@ VersionChecker::~VersionChecker()
     stopThread (-1);
 }
 
-bool VersionChecker::startCheck (const juce::URL& overviewUrl)
+bool VersionChecker::startCheck (juce::URL overviewUrl)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -213,7 +212,7 @@ bool VersionChecker::startCheck (const juce::URL& overviewUrl)
         waitForThreadToExit (-1);
     }
 
-    url = overviewUrl;
+    url = std::move (overviewUrl);
     resultPosted = false;
     request.rearm();
     return startThread();
@@ -236,7 +235,7 @@ void VersionChecker::run()
 
 juce::String VersionChecker::fetchOverview()
 {
-    if (! UpdateSettings::isAllowedUrl (url) || threadShouldExit())
+    if (threadShouldExit())
         return {};
 
     int statusCode = 0;

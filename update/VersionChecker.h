@@ -32,7 +32,9 @@ public:
 
     // Message thread: starts one check of the overview at the URL. False when
     // a check is still under way; its result then goes to the current onResult.
-    bool startCheck (const juce::URL& overviewUrl);
+    // The URL is taken by value and moved in: copy-assigning one copies its
+    // empty post data from a null pointer.
+    bool startCheck (juce::URL overviewUrl);
 
     void run() override;
 

@@ -1,5 +1,4 @@
 #include "update/WebRequest.h"
-#include "update/UpdateSettings.h"
 
 const char* const WebRequest::notConnectedText = "Could not connect to url";
 
@@ -14,7 +13,7 @@ WebRequest::~WebRequest()
     stopThread (-1);
 }
 
-bool WebRequest::startRequest (const juce::URL& requestUrl)
+bool WebRequest::startRequest (juce::URL requestUrl)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -27,7 +26,7 @@ bool WebRequest::startRequest (const juce::URL& requestUrl)
         waitForThreadToExit (-1);
     }
 
-    url = requestUrl;
+    url = std::move (requestUrl);
     replyPosted = false;
     request.rearm();
     return startThread();
@@ -62,9 +61,6 @@ void WebRequest::run()
 
 bool WebRequest::fetchReply (juce::String& reply)
 {
-    if (! UpdateSettings::isAllowedUrl (url))
-        return false;
-
     CancellableRequest::Options options;
     options.post = true;
 

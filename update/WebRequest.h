@@ -23,8 +23,9 @@ public:
     std::function<void (bool, juce::String)> onResponse;
 
     // Message thread: starts one request to the URL. False when one is still
-    // under way; its reply then goes to the current onResponse.
-    bool startRequest (const juce::URL& requestUrl);
+    // under way; its reply then goes to the current onResponse. Taken by value
+    // and moved in, as VersionChecker::startCheck explains.
+    bool startRequest (juce::URL requestUrl);
 
     // Any thread.
     void cancel();

@@ -57,7 +57,7 @@ namespace
         {
             start (url);
             ASSERT_TRUE (job->waitForThreadToExit (20000));
-            pump (100);
+            ASSERT_TRUE (handleMessagesPostedSoFar());
         }
 
         void serveArchive (const juce::MemoryBlock& archive)
@@ -175,8 +175,50 @@ TEST_F (DownloadTest, OneRedirectIsFollowedAndASecondIsNot)
     EXPECT_EQ (server.countRequests ("GET", archivePath), 1);
 
     run (server.urlFor ("/twice"));
-    expectFailure (DownloadAndInstallThread::downloadFailedText);
+    expectFailure (Texts::downloadFailed);
     EXPECT_EQ (server.countRequests ("GET", archivePath), 1);
+}
+
+// The one redirect is followed only to an address the program may fetch,
+// however the server spells it; the network library is never left to decide.
+TEST_F (DownloadTest, ARedirectIsFollowedOnlyToAnAddressTheProgramMayFetch)
+{
+    serveArchive (signedArchive());
+    const auto port = juce::String (server.getPort());
+
+    const std::pair<juce::String, bool> locations[] = {
+        { "korvantis-1.6.0.zip",                                          true },    // beside the redirect
+        { "//127.0.0.1:" + port + archivePath,                            true },
+        { server.urlFor (archivePath),                                    true },
+        { "http://localhost:" + port + archivePath,                       false },   // another host
+        { "http://127.0.0.1:" + port + "@localhost:" + port + archivePath, false },
+        { "ftp://127.0.0.1:" + port + archivePath,                        false },
+        { "file://" + downloads().getFullPathName() + "/setup.zip",       false },
+        { "",                                                             false },
+    };
+
+    for (auto& [location, followed] : locations)
+    {
+        // What an earlier started installer left.
+        downloads().deleteRecursively();
+        server.serve ("/files/moved", LocalHttpServer::Reply::redirect (location));
+        const auto before = server.countRequests ("GET", archivePath);
+
+        run (server.urlFor ("/files/moved"));
+
+        if (followed)
+        {
+            ASSERT_EQ (finished.size(), 1u) << location;
+            EXPECT_TRUE (finished[0].first) << location;
+            EXPECT_EQ (server.countRequests ("GET", archivePath), before + 1) << location;
+        }
+        else
+        {
+            expectFailure (Texts::downloadFailed, location);
+            EXPECT_EQ (server.countRequests ("GET", archivePath), before) << location;
+            EXPECT_TRUE (downloadsContent().isEmpty()) << location;
+        }
+    }
 }
 
 TEST_F (DownloadTest, TransfersThatFailOrBreakOffReportTheDownloadFailure)
@@ -207,7 +249,7 @@ TEST_F (DownloadTest, TransfersThatFailOrBreakOffReportTheDownloadFailure)
     for (auto& url : urls)
     {
         run (url);
-        expectFailure (DownloadAndInstallThread::downloadFailedText, url);
+        expectFailure (Texts::downloadFailed, url);
         EXPECT_TRUE (downloadsContent().isEmpty()) << url;
     }
 
@@ -216,7 +258,7 @@ TEST_F (DownloadTest, TransfersThatFailOrBreakOffReportTheDownloadFailure)
     // Without a test service in place, plain http is refused even here.
     ASSERT_TRUE (UpdateSettings::useLocalServiceForTesting ({}));
     run (server.urlFor (archivePath));
-    expectFailure (DownloadAndInstallThread::downloadFailedText);
+    expectFailure (Texts::downloadFailed);
     EXPECT_EQ (server.countRequests ("GET", archivePath), 0);
 }
 
@@ -246,15 +288,15 @@ TEST_F (DownloadTest, ArchivesThatCannotBeUnpackedSafelyLeaveNothingBehind)
     };
 
     const Case cases[] = {
-        { "not an archive",   bytesOf ("This is no archive at all"),                           DownloadAndInstallThread::notAnArchiveText },
-        { "no entries",       makeZip ({}),                                                    DownloadAndInstallThread::notAnArchiveText },
+        { "not an archive",   bytesOf ("This is no archive at all"),                           Texts::notAValidFile },
+        { "no entries",       makeZip ({}),                                                    Texts::notAValidFile },
         { "climbs out",       makeZip ({ { "../evil", installer } }),                          "Entry ../evil is outside the target directory" },
         { "climbs out later", makeZip ({ { "setup", installer }, { "a/../../evil", bytesOf ("x") } }),
                                                                                                "Entry a/../../evil is outside the target directory" },
         { "absolute",         makeZip ({ { "setup", installer }, { outside.getFullPathName(), bytesOf ("x") } }),
                                                                                                "Entry " + outside.getFullPathName() + " is outside the target directory" },
         { "symbolic link",    linkArchive.getMemoryBlock(),                                    "Entry setup is a symbolic link" },
-        { "folder first",     makeZip ({ { "tools/", {} }, { "tools/setup", installer } }),    DownloadAndInstallThread::notStartedText },
+        { "folder first",     makeZip ({ { "tools/", {} }, { "tools/setup", installer } }),    Texts::notRestarted },
     };
 
     for (auto& c : cases)
@@ -298,7 +340,7 @@ TEST_F (DownloadTest, InstallersThePublisherDidNotSignAreNeverStarted)
         serveArchive (makeZip ({ { "setup", installer } }));
         run (server.urlFor (archivePath));
 
-        expectFailure (DownloadAndInstallThread::notStartedText, name);
+        expectFailure (Texts::notRestarted, name);
         EXPECT_EQ (progress.back().text, "Restarting") << name;
         EXPECT_TRUE (downloadsContent().isEmpty()) << name;
     }
@@ -313,9 +355,50 @@ TEST_F (DownloadTest, AnInstallerThatDoesNotStartIsReportedAndTheProgramStays)
 
     ASSERT_EQ (finished.size(), 1u);
     EXPECT_FALSE (finished[0].first);
-    EXPECT_EQ (finished[0].second, DownloadAndInstallThread::notStartedText);
+    EXPECT_EQ (finished[0].second, Texts::notRestarted);
     EXPECT_EQ (launcher.getLaunched().size(), 1u);
     EXPECT_EQ (quitRequests(), 0);
+}
+
+// The user's " Cancel" can arrive while the installer is being verified,
+// after the download and the unpacking: a verified installer is then still
+// not started, nothing is reported and nothing stays behind.
+TEST_F (DownloadTest, ACancelWhileTheInstallerIsVerifiedStartsNothing)
+{
+    struct CancellingVerifier final : platform::InstallerVerifier
+    {
+        explicit CancellingVerifier (const platform::InstallerVerifier& realVerifier) : real (realVerifier) {}
+
+        bool verify (const juce::File& installer, const juce::String& signer) const override
+        {
+            const auto verified = real.verify (installer, signer);
+            ++calls;
+
+            if (job != nullptr)
+                job->cancel();
+
+            return verified;
+        }
+
+        const platform::InstallerVerifier& real;
+        DownloadAndInstallThread* job = nullptr;
+        mutable std::atomic<int> calls { 0 };
+    };
+
+    CancellingVerifier cancelling { verifier };
+    auto env = environment();
+    env.verifier = &cancelling;
+    makeJob (env);
+    cancelling.job = job.get();
+
+    serveArchive (signedArchive());
+    run (server.urlFor (archivePath));
+
+    EXPECT_EQ (cancelling.calls.load(), 1);
+    EXPECT_TRUE (finished.empty());
+    EXPECT_TRUE (launcher.getLaunched().empty());
+    EXPECT_EQ (quitRequests(), 0);
+    EXPECT_TRUE (downloadsContent().isEmpty());
 }
 
 TEST_F (DownloadTest, ANameFullOfShellCharactersIsStartedAsItIs)
@@ -359,7 +442,7 @@ TEST_F (DownloadTest, SizeLimitsStopOversizedDownloadsAndArchives)
         server.serve (archivePath, reply);
 
         run (server.urlFor (archivePath));
-        expectFailure (DownloadAndInstallThread::downloadFailedText, announced ? "announced" : "unannounced");
+        expectFailure (Texts::downloadFailed, announced ? "announced" : "unannounced");
     }
 
     // A small archive that would unpack to far more than it is.
@@ -389,7 +472,7 @@ TEST_F (DownloadTest, ACancelledDownloadEndsQuietlyAndTouchesNothing)
     job->cancel();
     ASSERT_TRUE (job->waitForThreadToExit (5000));
     EXPECT_LT (juce::Time::getMillisecondCounter() - cancelled, 3000u);
-    pump (200);
+    ASSERT_TRUE (handleMessagesPostedSoFar());
 
     EXPECT_TRUE (finished.empty());
     for (auto& p : progress)
@@ -410,6 +493,6 @@ TEST_F (DownloadTest, AServerThatGoesSilentFailsTheDownloadInBoundedTime)
     const auto started = juce::Time::getMillisecondCounter();
     run (server.urlFor (archivePath));
 
-    expectFailure (DownloadAndInstallThread::downloadFailedText);
+    expectFailure (Texts::downloadFailed);
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 12000u);
 }

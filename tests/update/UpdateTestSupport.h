@@ -11,7 +11,21 @@
 namespace UpdateTest
 {
     using ToolkitTest::pump;
-    using ToolkitTest::pumpUntil;
+    using MessageLoop::pumpUntil;
+    using MessageLoop::handleMessagesPostedSoFar;
+
+    // What the user reads, spelled out here rather than taken from the code,
+    // so a wrong text fails.
+    namespace Texts
+    {
+        const juce::String couldNotGetInfo ("I couldn't get the latest update info...");
+        const juce::String noLatestRelease ("There doesn't seem to be any latest version available. Like, at all...");
+        const juce::String upToDate ("You're running the latest version... ");
+        const juce::String downloadFailed ("The download failed. Are you still connected to the Internet?");
+        const juce::String notAValidFile ("The downloaded file was not a valid Korvantis file.");
+        const juce::String notRestarted ("Couldn't restart the application");
+        const juce::String cancelled ("You cancelled the update...");
+    }
 
     const juce::String publisher ("Velmor");
     const juce::String overviewPath ("/updates/1/overview.xml");
@@ -56,6 +70,92 @@ namespace UpdateTest
     inline juce::MemoryBlock bytesOf (const juce::String& text)
     {
         return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
+    struct RawZipEntry
+    {
+        std::string name;           // the bytes stored, whatever they are
+        juce::MemoryBlock content;
+    };
+
+    // An archive written byte by byte: stored entries whose names are the
+    // bytes given, with no flag that says they are UTF-8.
+    inline juce::MemoryBlock makeRawZip (const std::vector<RawZipEntry>& entries)
+    {
+        auto crc32 = [] (const juce::MemoryBlock& data)
+        {
+            juce::uint32 crc = 0xffffffffu;
+
+            for (size_t i = 0; i < data.getSize(); ++i)
+            {
+                crc ^= (juce::uint8) data[i];
+
+                for (int bit = 0; bit < 8; ++bit)
+                    crc = (crc & 1) != 0 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+            }
+
+            return crc ^ 0xffffffffu;
+        };
+
+        juce::MemoryOutputStream out, directory;
+
+        for (auto& entry : entries)
+        {
+            const auto offset = (int) out.getPosition();
+            const auto crc = (int) crc32 (entry.content);
+            const auto size = (int) entry.content.getSize();
+            const auto nameLength = (short) entry.name.size();
+
+            out.writeInt (0x04034b50);
+            for (short value : { 10, 0, 0, 0, 0x21 })     // version, flags, stored, time, date
+                out.writeShort (value);
+            for (int value : { crc, size, size })
+                out.writeInt (value);
+            out.writeShort (nameLength);
+            out.writeShort (0);
+            out.write (entry.name.data(), entry.name.size());
+            out << entry.content;
+
+            directory.writeInt (0x02014b50);
+            for (short value : { 20, 10, 0, 0, 0, 0x21 })  // made by, version, flags, stored, time, date
+                directory.writeShort (value);
+            for (int value : { crc, size, size })
+                directory.writeInt (value);
+            for (short value : { nameLength, (short) 0, (short) 0, (short) 0, (short) 0 })
+                directory.writeShort (value);
+            directory.writeInt (0);                        // external attributes: a plain file
+            directory.writeInt (offset);
+            directory.write (entry.name.data(), entry.name.size());
+        }
+
+        const auto directoryOffset = (int) out.getPosition();
+        out << directory.getMemoryBlock();
+        out.writeInt (0x06054b50);
+        for (short value : { (short) 0, (short) 0, (short) entries.size(), (short) entries.size() })
+            out.writeShort (value);
+        out.writeInt ((int) directory.getDataSize());
+        out.writeInt (directoryOffset);
+        out.writeShort (0);
+        return out.getMemoryBlock();
+    }
+
+    inline bool isIdle (Updater& updater)
+    {
+        return ! updater.getVersionChecker().isThreadRunning()
+            && ! updater.getWebRequest().isThreadRunning()
+            && ! updater.getDownloadAndInstallThread().isThreadRunning();
+    }
+
+    // Lets the Updater's threads end and everything they posted be handled,
+    // and what that handling posted or started in turn (a check's result
+    // starts the status message request, whose reply posts the dialog).
+    inline bool settle (Updater& updater)
+    {
+        for (int round = 0; round < 4; ++round)
+            if (! pumpUntil ([&updater] { return isIdle (updater); }) || ! handleMessagesPostedSoFar())
+                return false;
+
+        return true;
     }
 
     // Records what it was asked to start (and the bytes it found there) instead of starting it.
@@ -104,6 +204,11 @@ namespace UpdateTest
         {
             DialogTest::SetUp();
             ASSERT_TRUE (UpdateSettings::useLocalServiceForTesting (server.getBaseUrl()));
+
+            // What an earlier test in this process left: started installers,
+            // a skipped version.
+            downloads().deleteRecursively();
+            PreferencesHandler().setSkippedVersion ({});
         }
 
         void TearDown() override

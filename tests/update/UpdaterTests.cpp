@@ -23,22 +23,6 @@ namespace
             server.serve (statusMessagePath, LocalHttpServer::Reply::text (reply, status));
         }
 
-        // Lets the Updater's threads end and everything they posted arrive
-        // (the status message is posted twice: reply, then dialog).
-        static void settle (Updater& updater)
-        {
-            for (int round = 0; round < 3; ++round)
-            {
-                pumpUntil ([&updater]
-                {
-                    return ! updater.getVersionChecker().isThreadRunning()
-                        && ! updater.getWebRequest().isThreadRunning()
-                        && ! updater.getDownloadAndInstallThread().isThreadRunning();
-                }, 20000);
-                pump (60);
-            }
-        }
-
         static DialogComponent* dialog()
         {
             return DialogManager::getInstance()->getCurrentDialog();
@@ -56,7 +40,7 @@ namespace
 
         static void click (juce::Component& dialogWindow, juce::Button& button)
         {
-            pump (30);
+            handleMessagesPostedSoFar();
             ToolkitTest::Mouse mouse;
             mouse.click (button);
             juce::ignoreUnused (dialogWindow);
@@ -87,8 +71,7 @@ TEST_F (UpdaterTest, WhatEachCheckShowsAndAsksFor)
         int posts;
     };
 
-    const juce::String couldNotCheck (VersionChecker::overviewFailedText);
-    const juce::String upToDate = juce::String (VersionChecker::upToDateText) + "Keep going!";
+    const auto upToDate = Texts::upToDate + "Keep going!";
 
     const Case cases[] = {
         { true,  "1.6.0", "",      "Update available!",    question160,       { "OK", "Cancel", "Skip" }, 0 },
@@ -100,7 +83,7 @@ TEST_F (UpdaterTest, WhatEachCheckShowsAndAsksFor)
         { true,  "1.5.3", "",      "",                     "",                {},                         0 },
         { false, "1.5.3", "",      "All good!",            upToDate,          { "OK" },                   1 },
         { true,  "",      "",      "",                     "",                {},                         0 },
-        { false, "",      "",      "Something went wrong", couldNotCheck,     { "OK" },                   0 },
+        { false, "",      "",      "Something went wrong", Texts::couldNotGetInfo,     { "OK" },                   0 },
     };
 
     serveStatusMessage ("\"Keep going!\"\r\n");
@@ -121,7 +104,7 @@ TEST_F (UpdaterTest, WhatEachCheckShowsAndAsksFor)
         const auto getsBefore = server.countRequests ("GET", overviewPath);
         auto updater = makeUpdater();
         updater->checkForUpdates (c.silent);
-        settle (*updater);
+        ASSERT_TRUE (settle (*updater));
 
         EXPECT_EQ (server.countRequests ("GET", overviewPath) - getsBefore, 1) << context;
         EXPECT_EQ (server.countRequests ("POST", statusMessagePath) - postsBefore, c.posts) << context;
@@ -164,7 +147,7 @@ TEST_F (UpdaterTest, SkipStoresTheVersionAndKeepsTheOtherPreferences)
     {
         const auto before = preferencesText();
         updater->checkForUpdates (false);
-        settle (*updater);
+        ASSERT_TRUE (settle (*updater));
         ASSERT_NE (dialog(), nullptr);
 
         if (declined == 1)
@@ -172,17 +155,17 @@ TEST_F (UpdaterTest, SkipStoresTheVersionAndKeepsTheOtherPreferences)
         else
             DialogManager::getInstance()->close();
 
-        pump (100);
+        ASSERT_TRUE (handleMessagesPostedSoFar());
         EXPECT_EQ (dialog(), nullptr);
         EXPECT_EQ (preferencesText(), before);
         EXPECT_EQ (ProgressDialogComponent::instance, nullptr);
     }
 
     updater->checkForUpdates (false);
-    settle (*updater);
+    ASSERT_TRUE (settle (*updater));
     ASSERT_NE (dialog(), nullptr);
     click (*dialog(), *dialog()->getButton (2));
-    pump (100);
+    ASSERT_TRUE (handleMessagesPostedSoFar());
 
     auto xml = preferencesXml();
     ASSERT_NE (xml, nullptr);
@@ -197,7 +180,7 @@ TEST_F (UpdaterTest, SkipStoresTheVersionAndKeepsTheOtherPreferences)
     // A later start-up check stays quiet about that version.
     auto atStartUp = makeUpdater();
     atStartUp->checkForUpdates (true);
-    settle (*atStartUp);
+    ASSERT_TRUE (settle (*atStartUp));
     EXPECT_EQ (dialog(), nullptr);
 }
 
@@ -211,7 +194,7 @@ TEST_F (UpdaterTest, ACheckUnderWayIsNotStartedAgainAndReportsAsTheLatestCallAsk
     auto updater = makeUpdater();
     updater->checkForUpdates (false);
     updater->checkForUpdates (false);
-    settle (*updater);
+    ASSERT_TRUE (settle (*updater));
 
     EXPECT_EQ (server.countRequests ("GET", overviewPath), 1);
     EXPECT_EQ (server.countRequests ("POST", statusMessagePath), 1);
@@ -223,7 +206,7 @@ TEST_F (UpdaterTest, ACheckUnderWayIsNotStartedAgainAndReportsAsTheLatestCallAsk
     // The user's check, then the start-up's silent one before the answer: silent wins.
     updater->checkForUpdates (false);
     updater->checkForUpdates (true);
-    settle (*updater);
+    ASSERT_TRUE (settle (*updater));
 
     EXPECT_EQ (server.countRequests ("GET", overviewPath), 2);
     EXPECT_EQ (server.countRequests ("POST", statusMessagePath), 1);
@@ -258,11 +241,11 @@ TEST_F (UpdaterTest, TheStatusMessageLosesItsQuotesAndLineBreakOrIsLeftOut)
 
         auto updater = makeUpdater();
         updater->checkForUpdates (false);
-        settle (*updater);
+        ASSERT_TRUE (settle (*updater));
 
         ASSERT_NE (dialog(), nullptr) << c.reply;
         EXPECT_EQ (dialog()->getTitleText(), "All good!") << c.reply;
-        EXPECT_EQ (dialog()->getMessageText(), VersionChecker::upToDateText + c.shown) << c.reply;
+        EXPECT_EQ (dialog()->getMessageText(), Texts::upToDate + c.shown) << c.reply;
         EXPECT_EQ (buttonsOf (*dialog()), juce::StringArray ("OK")) << c.reply;
     }
 
@@ -273,11 +256,89 @@ TEST_F (UpdaterTest, TheStatusMessageLosesItsQuotesAndLineBreakOrIsLeftOut)
     ASSERT_TRUE (UpdateSettings::useLocalServiceForTesting ("http://127.0.0.1:1/"));
     auto unreachable = makeUpdater();
     unreachable->handleVersionCheckResult (false, VersionChecker::readOverview (overviewXml ("1.5.3")));
-    settle (*unreachable);
+    ASSERT_TRUE (settle (*unreachable));
 
     ASSERT_NE (dialog(), nullptr);
     EXPECT_EQ (dialog()->getTitleText(), "All good!");
-    EXPECT_EQ (dialog()->getMessageText(), VersionChecker::upToDateText);
+    EXPECT_EQ (dialog()->getMessageText(), Texts::upToDate);
+}
+
+// The status message follows a redirect only to an address the program may
+// fetch (as a GET after 302, as the same POST after 307); one it may not
+// fetch, or a service that falls silent, leaves the message out.
+TEST_F (UpdaterTest, TheStatusMessageFollowsOnlyAllowedRedirectsAndGivesUpOnSilence)
+{
+    serveOverview ("1.5.3");
+    server.serve ("/message.txt", LocalHttpServer::Reply::text ("\"Moved on!\"\r\n"));
+    const auto port = juce::String (server.getPort());
+
+    auto silent = LocalHttpServer::Reply::text ("\"Too late\"\r\n");
+    silent.silenceMs = 120000;
+
+    struct Case
+    {
+        const char* name;
+        LocalHttpServer::Reply reply;
+        juce::String shown;
+        const char* methodThere;    // how /message.txt was asked; null: not at all
+    };
+
+    const Case cases[] = {
+        { "302",          LocalHttpServer::Reply::redirect ("/message.txt", 302),                                   "Moved on!", "GET" },
+        { "307",          LocalHttpServer::Reply::redirect ("/message.txt", 307),                                   "Moved on!", "POST" },
+        { "another host", LocalHttpServer::Reply::redirect ("http://localhost:" + port + "/message.txt"),           "",          nullptr },
+        { "ftp",          LocalHttpServer::Reply::redirect ("ftp://127.0.0.1:" + port + "/message.txt"),            "",          nullptr },
+        { "silent",       silent,                                                                                   "",          nullptr },
+    };
+
+    for (auto& c : cases)
+    {
+        DialogManager::getInstance()->close();
+        server.serve (statusMessagePath, c.reply);
+        const auto gets = server.countRequests ("GET", "/message.txt");
+        const auto posts = server.countRequests ("POST", "/message.txt");
+
+        auto updater = makeUpdater();
+        updater->checkForUpdates (false);
+        ASSERT_TRUE (settle (*updater)) << c.name;
+
+        ASSERT_NE (dialog(), nullptr) << c.name;
+        EXPECT_EQ (dialog()->getTitleText(), "All good!") << c.name;
+        EXPECT_EQ (dialog()->getMessageText(), Texts::upToDate + c.shown) << c.name;
+
+        const juce::String method (c.methodThere != nullptr ? c.methodThere : "");
+        EXPECT_EQ (server.countRequests ("GET", "/message.txt") - gets, method == "GET" ? 1 : 0) << c.name;
+        EXPECT_EQ (server.countRequests ("POST", "/message.txt") - posts, method == "POST" ? 1 : 0) << c.name;
+    }
+}
+
+// A service that accepts the check and then says nothing: the user's check
+// ends as a failed one does, within seconds; the silent one shows nothing.
+TEST_F (UpdaterTest, AStalledCheckEndsAsAFailedOne)
+{
+    auto stalled = LocalHttpServer::Reply::text (overviewXml ("1.6.0"));
+    stalled.silenceMs = 120000;
+    server.serve (overviewPath, stalled);
+
+    for (bool silent : { true, false })
+    {
+        const auto before = server.countRequests ("GET", overviewPath);
+        auto updater = makeUpdater();
+        updater->checkForUpdates (silent);
+        ASSERT_TRUE (pumpUntil ([&] { return server.countRequests ("GET", overviewPath) > before; })) << silent;
+        ASSERT_TRUE (settle (*updater)) << silent;
+
+        if (silent)
+        {
+            EXPECT_EQ (dialog(), nullptr);
+            continue;
+        }
+
+        ASSERT_NE (dialog(), nullptr);
+        EXPECT_EQ (dialog()->getTitleText(), "Something went wrong");
+        EXPECT_EQ (dialog()->getMessageText(), Texts::couldNotGetInfo);
+        EXPECT_EQ (buttonsOf (*dialog()), juce::StringArray ("OK"));
+    }
 }
 
 TEST_F (UpdaterTest, AcceptingInstallsTheUpdateAndQuits)
@@ -287,12 +348,12 @@ TEST_F (UpdaterTest, AcceptingInstallsTheUpdateAndQuits)
 
     auto updater = makeUpdater();
     updater->checkForUpdates (true);
-    settle (*updater);
+    ASSERT_TRUE (settle (*updater));
     ASSERT_NE (dialog(), nullptr);
     click (*dialog(), *dialog()->getButton (0));
 
     ASSERT_TRUE (pumpUntil ([this] { return quitRequests() == 1; }));
-    pump (100);
+    ASSERT_TRUE (handleMessagesPostedSoFar());
 
     EXPECT_EQ (launcher.getLaunched().size(), 1u);
     EXPECT_EQ (ProgressDialogComponent::instance, nullptr);
@@ -305,15 +366,15 @@ TEST_F (UpdaterTest, AFailedDownloadClosesTheProgressAndSaysWhy)
 
     auto updater = makeUpdater();
     updater->checkForUpdates (false);
-    settle (*updater);
+    ASSERT_TRUE (settle (*updater));
     ASSERT_NE (dialog(), nullptr);
     click (*dialog(), *dialog()->getButton (0));
-    settle (*updater);
+    ASSERT_TRUE (settle (*updater));
 
     EXPECT_EQ (ProgressDialogComponent::instance, nullptr);
     ASSERT_NE (dialog(), nullptr);
     EXPECT_EQ (dialog()->getTitleText(), "Something went wrong...");
-    EXPECT_EQ (dialog()->getMessageText(), DownloadAndInstallThread::downloadFailedText);
+    EXPECT_EQ (dialog()->getMessageText(), Texts::downloadFailed);
     EXPECT_TRUE (launcher.getLaunched().empty());
 }
 
@@ -328,20 +389,20 @@ TEST_F (UpdaterTest, CancellingTheDownloadSaysSoAndNothingElseFollows)
 
     auto updater = makeUpdater();
     updater->checkForUpdates (false);
-    settle (*updater);
+    ASSERT_TRUE (settle (*updater));
     ASSERT_NE (dialog(), nullptr);
     click (*dialog(), *dialog()->getButton (0));
 
     ASSERT_TRUE (pumpUntil ([] { return ProgressDialogComponent::instance != nullptr
                                          && ProgressDialogComponent::instance->getProgress() > 0.0; }));
     click (*ProgressDialogComponent::instance, *ProgressDialogComponent::instance->getButton (0));
-    settle (*updater);
-    pump (300);
+    ASSERT_TRUE (settle (*updater));
+    ASSERT_TRUE (handleMessagesPostedSoFar());
 
     EXPECT_EQ (ProgressDialogComponent::instance, nullptr);
     ASSERT_NE (dialog(), nullptr);
     EXPECT_EQ (dialog()->getTitleText(), "Something went wrong...");
-    EXPECT_EQ (dialog()->getMessageText(), Updater::cancelledText);
+    EXPECT_EQ (dialog()->getMessageText(), Texts::cancelled);
     EXPECT_TRUE (launcher.getLaunched().empty());
     EXPECT_EQ (quitRequests(), 0);
     EXPECT_TRUE (downloadsContent().isEmpty());
@@ -364,11 +425,11 @@ TEST_F (UpdaterTest, AcceptingAgainRightAfterACancelStartsAFreshDownload)
     ASSERT_TRUE (server.waitForRequests (1, 5000));
     ASSERT_NE (ProgressDialogComponent::instance, nullptr);
     click (*ProgressDialogComponent::instance, *ProgressDialogComponent::instance->getButton (0));
-    ASSERT_TRUE (pumpUntil ([] { return dialog() != nullptr && dialog()->getMessageText() == Updater::cancelledText; }));
+    ASSERT_TRUE (pumpUntil ([] { return dialog() != nullptr && dialog()->getMessageText() == Texts::cancelled; }));
 
     offer.downloadUrl = juce::URL (server.urlFor (archivePath));
     updater->handleUpdateDialogChoice (0, offer);
-    ASSERT_TRUE (pumpUntil ([this] { return quitRequests() == 1; }, 10000));
+    ASSERT_TRUE (pumpUntil ([this] { return quitRequests() == 1; }));
 
     const auto launched = launcher.getLaunched();
     ASSERT_EQ (launched.size(), 1u);
@@ -384,17 +445,17 @@ TEST_F (UpdaterTest, AGoneUpdaterNeverHearsFromItsWorkersOrDialogs)
     updater->checkForUpdates (false);
     ASSERT_TRUE (updater->getVersionChecker().waitForThreadToExit (10000));
     updater.reset();
-    pump (200);
+    ASSERT_TRUE (handleMessagesPostedSoFar());
     EXPECT_EQ (dialog(), nullptr);
 
     // Its offer is still open when it goes: accepting starts nothing.
     updater = makeUpdater();
     updater->checkForUpdates (false);
-    settle (*updater);
+    ASSERT_TRUE (settle (*updater));
     ASSERT_NE (dialog(), nullptr);
     updater.reset();
     click (*dialog(), *dialog()->getButton (0));
-    pump (200);
+    ASSERT_TRUE (handleMessagesPostedSoFar());
 
     EXPECT_EQ (ProgressDialogComponent::instance, nullptr);
     EXPECT_EQ (server.countRequests ("GET", archivePath), 0);
@@ -414,6 +475,6 @@ TEST_F (UpdaterTest, GoingAwayDoesNotWaitForASilentService)
     updater.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
 
-    pump (200);
+    ASSERT_TRUE (handleMessagesPostedSoFar());
     EXPECT_EQ (dialog(), nullptr);
 }

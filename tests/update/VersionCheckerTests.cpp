@@ -26,7 +26,7 @@ TEST (VersionCheckerVersions, ComparesMajorMinorAndPatchAgainstTheRunningVersion
 
 TEST (VersionCheckerOverview, ReadsTheFirstLatestReleaseOrSaysWhatIsMissing)
 {
-    const juce::String failed (VersionChecker::overviewFailedText), noLatest (VersionChecker::noLatestReleaseText);
+    const auto failed = Texts::couldNotGetInfo, noLatest = Texts::noLatestRelease;
 
     struct Case
     {
@@ -44,9 +44,9 @@ TEST (VersionCheckerOverview, ReadsTheFirstLatestReleaseOrSaysWhatIsMissing)
         { "no latest",      "<data><release version=\"2.0\"/></data>",       2, noLatest },
         { "latest in capitals", "<data><release version=\"2.0\" latest=\"TRUE\"/></data>", 2, noLatest },
         { "up to date",     "<data><release version=\"1.5.3\" latest=\"true\"/></data>",
-                            1, VersionChecker::upToDateText, "1.5.3" },
+                            1, Texts::upToDate, "1.5.3" },
         { "latest first",   "<data><release latest=\"true\" version=\"2.0.0\"/></data>",
-                            1, VersionChecker::upToDateText, "true" },
+                            1, Texts::upToDate, "true" },
         { "two latest",     "<data><a version=\"1.7.0\" latest=\"true\"><body>First</body></a>"
                             "<b version=\"1.8.0\" latest=\"true\"><body>Second</body></b></data>",
                             0, "", "1.7.0", "First" },
@@ -85,7 +85,7 @@ TEST (VersionCheckerOverview, HostileRepliesAreRefusedWithoutHarm)
     {
         const auto result = VersionChecker::readOverview (text);
         EXPECT_EQ (result.status, VersionChecker::failed);
-        EXPECT_EQ (result.message, VersionChecker::overviewFailedText);
+        EXPECT_EQ (result.message, Texts::couldNotGetInfo);
     }
 
     // Ordinary markup around it is still read: comments, CDATA, a declaration.
@@ -108,7 +108,7 @@ namespace
             VersionChecker checker;
             checker.onResult = [this] (VersionChecker::VersionCheckResult r) { results.push_back (r); };
             EXPECT_TRUE (checker.startCheck (url));
-            EXPECT_TRUE (pumpUntil ([this] { return ! results.empty(); }, 20000));
+            EXPECT_TRUE (pumpUntil ([this] { return ! results.empty(); }));
             return results.empty() ? VersionChecker::VersionCheckResult() : results.front();
         }
     };
@@ -146,6 +146,78 @@ TEST_F (VersionCheckerServiceTest, FetchesTheOverviewAndFailsWhenItCannot)
     {
         result = check (juce::URL (url));
         EXPECT_EQ (result.status, VersionChecker::failed) << url;
-        EXPECT_EQ (result.message, VersionChecker::overviewFailedText) << url;
+        EXPECT_EQ (result.message, Texts::couldNotGetInfo) << url;
+    }
+}
+
+// Up to five redirects are followed, each only to an address the program may
+// fetch; the network library is never left to follow one on its own.
+TEST_F (VersionCheckerServiceTest, RedirectsAreFollowedOnlyToAddressesTheProgramMayFetch)
+{
+    server.serve (overviewPath, LocalHttpServer::Reply::text (overviewXml ("1.6.0")));
+    const auto port = juce::String (server.getPort());
+
+    // /hop1 -> /hop2 -> ... -> /hop6 -> the overview.
+    for (int hop = 1; hop <= 6; ++hop)
+        server.serve ("/hop" + juce::String (hop), LocalHttpServer::Reply::redirect (hop < 6 ? "/hop" + juce::String (hop + 1)
+                                                                                               : overviewPath));
+
+    const std::pair<juce::String, bool> starts[] = {
+        { "/hop2",  true },     // five redirects
+        { "/hop1",  false },    // six
+    };
+
+    for (auto& [start, followed] : starts)
+    {
+        const auto before = server.countRequests ("GET", overviewPath);
+        const auto result = check (juce::URL (server.urlFor (start)));
+        EXPECT_EQ (result.status, followed ? VersionChecker::newer : VersionChecker::failed) << start;
+        EXPECT_EQ (server.countRequests ("GET", overviewPath), before + (followed ? 1 : 0)) << start;
+    }
+
+    for (auto& location : { "http://localhost:" + port + overviewPath,
+                            "http://127.0.0.1:" + port + "@localhost:" + port + overviewPath,
+                            "ftp://127.0.0.1:" + port + overviewPath })
+    {
+        server.serve ("/moved", LocalHttpServer::Reply::redirect (location));
+        const auto before = server.countRequests ("GET", overviewPath);
+
+        const auto result = check (juce::URL (server.urlFor ("/moved")));
+        EXPECT_EQ (result.status, VersionChecker::failed) << location;
+        EXPECT_EQ (result.message, Texts::couldNotGetInfo) << location;
+        EXPECT_EQ (server.countRequests ("GET", overviewPath), before) << location;
+    }
+}
+
+// A service that accepts the request and then says nothing, before its
+// headers or in the middle of its reply, ends the check as a failed one
+// within seconds.
+TEST_F (VersionCheckerServiceTest, AServiceThatFallsSilentEndsTheCheckAsAFailedOne)
+{
+    auto beforeHeaders = LocalHttpServer::Reply::text (overviewXml ("1.6.0"));
+    beforeHeaders.silenceMs = 120000;
+
+    auto midReply = LocalHttpServer::Reply::text (overviewXml ("1.6.0"));
+    midReply.chunkBytes = 40;
+    midReply.chunkDelayMs = 120000;
+
+    server.serve ("/silent.xml", beforeHeaders);
+    server.serve ("/stalled.xml", midReply);
+
+    // Both at once: each waits out its own time-out.
+    std::vector<VersionChecker::VersionCheckResult> silent, stalled;
+    VersionChecker silentChecker, stalledChecker;
+    silentChecker.onResult = [&silent] (VersionChecker::VersionCheckResult r) { silent.push_back (r); };
+    stalledChecker.onResult = [&stalled] (VersionChecker::VersionCheckResult r) { stalled.push_back (r); };
+
+    ASSERT_TRUE (silentChecker.startCheck (juce::URL (server.urlFor ("/silent.xml"))));
+    ASSERT_TRUE (stalledChecker.startCheck (juce::URL (server.urlFor ("/stalled.xml"))));
+    ASSERT_TRUE (pumpUntil ([&] { return ! silent.empty() && ! stalled.empty(); }));
+
+    for (auto* results : { &silent, &stalled })
+    {
+        ASSERT_EQ (results->size(), 1u);
+        EXPECT_EQ (results->front().status, VersionChecker::failed);
+        EXPECT_EQ (results->front().message, Texts::couldNotGetInfo);
     }
 }
