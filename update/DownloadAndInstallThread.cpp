@@ -1,6 +1,6 @@
 #include "update/DownloadAndInstallThread.h"
 #include "update/UpdateSettings.h"
-#include "platform/PrivateFolder.h"
+#include "update/ArchiveUnpacker.h"
 
 const char* const DownloadAndInstallThread::downloadFailedText = "The download failed. Are you still connected to the Internet?";
 const char* const DownloadAndInstallThread::notAnArchiveText = "The downloaded file was not a valid Korvantis file.";
@@ -9,11 +9,6 @@ const char* const DownloadAndInstallThread::notStartedText = "Couldn't restart t
 namespace
 {
     constexpr int chunkSize = 8192;
-
-    juce::String entryPathOf (const juce::ZipFile::ZipEntry& entry)
-    {
-        return entry.filename.replaceCharacter ('\\', '/');
-    }
 }
 
 DownloadAndInstallThread::Environment DownloadAndInstallThread::Environment::system()
@@ -170,107 +165,21 @@ juce::String DownloadAndInstallThread::unzip (const juce::MemoryBlock& data)
     if (zip.getNumEntries() == 0)
         return notAnArchiveText;
 
-    // A folder of our own: nothing the archive holds can replace a file the
-    // user already has, and nobody else can change what was unpacked.
-    const auto& downloads = environment.downloadFolder;
+    ArchiveUnpacker::Limits limits;
+    limits.maxUnpackedBytes = environment.maxUnpackedBytes;
 
-    if (! downloads.createDirectory().wasOk())
-        return "Failed to create target folder: " + downloads.getFullPathName();
+    ArchiveUnpacker unpacker (environment.downloadFolder, limits);
+    const auto outcome = unpacker.unpack (zip, [this] { return threadShouldExit(); });
+    unpackFolder = unpacker.getFolder();
 
-    unpackFolder = platform::createPrivateFolder (downloads, "Korvantis update ");
-
-    if (unpackFolder == juce::File())
-        return "Failed to create target folder: " + downloads.getFullPathName();
-
-    juce::int64 unpackedBytes = 0;
-
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    switch (outcome)
     {
-        if (threadShouldExit())
-            return {};
-
-        const auto entryError = unpackEntry (zip, i, unpackedBytes);
-
-        if (entryError.isNotEmpty())
-            return entryError;
+        case ArchiveUnpacker::Outcome::failed:    return unpacker.getError();
+        case ArchiveUnpacker::Outcome::stopped:   return {};
+        case ArchiveUnpacker::Outcome::unpacked:  break;
     }
 
-    if (threadShouldExit())
-        return {};
-
-    installerFile = unpackFolder.getChildFile (entryPathOf (*zip.getEntry (0)));
-    return {};
-}
-
-juce::String DownloadAndInstallThread::unpackEntry (juce::ZipFile& zip, int index, juce::int64& unpackedBytes)
-{
-    const auto& entry = *zip.getEntry (index);
-    const auto entryPath = entryPathOf (entry);
-
-    if (entryPath.isEmpty())
-        return {};
-
-    const auto target = unpackFolder.getChildFile (entryPath);
-
-    if (! target.isAChildOf (unpackFolder))
-        return "Entry " + entryPath + " is outside the target directory";
-
-    // Links could lead anywhere; an installer archive has no use for them.
-    if (entry.isSymbolicLink)
-        return "Entry " + entryPath + " is a symbolic link";
-
-    if (entryPath.endsWithChar ('/'))
-    {
-        if (! target.createDirectory().wasOk())
-            return "Failed to create target folder: " + target.getFullPathName();
-
-        return {};
-    }
-
-    // Each name once: a later entry never replaces an earlier one.
-    if (target.exists())
-        return "Failed to write to target file: " + target.getFullPathName();
-
-    if (! target.getParentDirectory().createDirectory().wasOk())
-        return "Failed to create target folder: " + target.getParentDirectory().getFullPathName();
-
-    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
-
-    if (in == nullptr)
-        return "Failed to open the zip file for reading";
-
-    juce::FileOutputStream out (target);
-
-    if (out.failedToOpen())
-        return "Failed to write to target file: " + target.getFullPathName();
-
-    juce::HeapBlock<char> buffer (65536);
-
-    for (;;)
-    {
-        if (threadShouldExit())
-            return {};
-
-        const auto n = in->read (buffer.get(), 65536);
-
-        if (n <= 0)
-            break;
-
-        // Caps what a small archive may expand to.
-        unpackedBytes += n;
-
-        if (unpackedBytes > environment.maxUnpackedBytes)
-            return "Entry " + entryPath + " is too large";
-
-        if (! out.write (buffer.get(), (size_t) n))
-            return "Failed to write to target file: " + target.getFullPathName();
-    }
-
-    out.flush();
-
-    if (out.getStatus().failed())
-        return "Failed to write to target file: " + target.getFullPathName();
-
+    installerFile = unpacker.getFirstEntryFile();
     return {};
 }
 

@@ -68,7 +68,6 @@ public:
 private:
     void postProgress (const juce::String& text, float fraction);
     void postFinished (bool ok, const juce::String& errorText);
-    juce::String unpackEntry (juce::ZipFile& zip, int index, juce::int64& unpackedBytes);
     void removeUnpackedFiles();
 
     Environment environment;

@@ -321,6 +321,58 @@ TEST_F (DownloadTest, ArchivesThatCannotBeUnpackedSafelyLeaveNothingBehind)
     linkFolder.deleteRecursively();
 }
 
+// A name that is not valid UTF-8 (here as the raw bytes of another code page,
+// with no flag that says what they are) cannot be written: the job fails
+// with a message that names it as far as it is text, and takes everything it
+// unpacked with it, the verified installer before it included.
+TEST_F (DownloadTest, AnEntryWhoseNameIsNotTextFailsTheJobAndLeavesNothingBehind)
+{
+    const auto installer = key.sign (installerScript, publisher);
+    const auto bad = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+
+    const std::pair<std::string, juce::String> names[] = {
+        { "a\xc8" "b/readme.txt",   "a" + bad + "b/readme.txt" },
+        { "docs/\xe9t\xe9.txt",    "docs/" + bad + "t" + bad + ".txt" },
+        { "\xc0\xae\xc0\xae/evil", bad + bad + bad + bad + "/evil" },     // ".." written long
+    };
+
+    for (auto& [name, shown] : names)
+    {
+        serveArchive (makeRawZip ({ { "setup", installer }, { "readme.txt", bytesOf ("Thanks") }, { name, bytesOf ("x") } }));
+        run (server.urlFor (archivePath));
+
+        ASSERT_EQ (finished.size(), 1u) << shown;
+        EXPECT_FALSE (finished[0].first) << shown;
+        EXPECT_TRUE (finished[0].second.startsWith ("Failed to write to target file: " + downloads().getFullPathName() + "/Korvantis update "))
+            << finished[0].second;
+        EXPECT_TRUE (finished[0].second.endsWith ("/" + shown)) << finished[0].second;
+        EXPECT_TRUE (launcher.getLaunched().empty()) << shown;
+        EXPECT_TRUE (downloadsContent().isEmpty()) << shown;
+    }
+}
+
+// Tens of thousands of entries are written, or refused, and then all taken
+// away again when the last one cannot be written.
+TEST_F (DownloadTest, AnArchiveOfTensOfThousandsOfEntriesEndsAndLeavesNothingBehind)
+{
+    std::vector<RawZipEntry> entries { { "setup", key.sign (installerScript, publisher) } };
+
+    for (int i = 0; i < 30000; ++i)
+        entries.push_back ({ "data/" + std::to_string (i / 1000) + "/" + std::to_string (i), {} });
+
+    entries.push_back ({ "a\xc8" "b/readme.txt", bytesOf ("x") });
+    serveArchive (makeRawZip (entries));
+
+    start (server.urlFor (archivePath));
+    ASSERT_TRUE (job->waitForThreadToExit (MessageLoop::generousDeadlineMs * 4));
+    ASSERT_TRUE (handleMessagesPostedSoFar());
+
+    ASSERT_EQ (finished.size(), 1u);
+    EXPECT_TRUE (finished[0].second.startsWith ("Failed to write to target file: ")) << finished[0].second;
+    EXPECT_TRUE (launcher.getLaunched().empty());
+    EXPECT_TRUE (downloadsContent().isEmpty());
+}
+
 TEST_F (DownloadTest, InstallersThePublisherDidNotSignAreNeverStarted)
 {
     InstallerSigningKey otherKey;
