@@ -180,6 +180,9 @@ public:
 
     OutputSetupWatcher& getSetupWatcher()  { return setupWatcher; }
 
+    // The Updater of the silent check that follows start-up.
+    Updater& getUpdater()                  { return updater; }
+
     // Checks and installs the effect plug-ins; runs on the start-up worker.
     bool checkPlugins (const std::function<bool()>& shouldStop);
 

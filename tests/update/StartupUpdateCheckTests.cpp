@@ -10,39 +10,59 @@ namespace
     DialogComponent* dialog()   { return DialogManager::getInstance()->getCurrentDialog(); }
 }
 
-// The controller checks once, silently, right after start-up: a newer release
-// is offered, and nothing else is asked of the service.
+// The controller checks once, silently, right after start-up: only a newer
+// release that was not skipped is offered; an up-to-date or failed check, or
+// a skipped release, shows nothing, and nothing else is asked of the service.
+// A check the user started would have shown something in every case.
 TEST_F (StartupUpdateCheckTest, TheControllerChecksSilentlyOnceAfterStartUp)
 {
-    server.serve (overviewPath, LocalHttpServer::Reply::text (overviewXml ("1.6.0", "Faster.", server.urlFor (archivePath))));
-
-    KorvController controller;
-
-    ASSERT_TRUE (pumpUntil ([] { return dialog() != nullptr && dialog()->getTitleText() == "Update available!"; }, 10000));
-    EXPECT_EQ (dialog()->getMessageText(), "Faster.\nWould you like to download and install version 1.6.0?");
-
-    pump (300);
-    EXPECT_EQ (server.countRequests ("GET", overviewPath), 1);
-    EXPECT_EQ ((int) server.getRequests().size(), 1);
-}
-
-TEST_F (StartupUpdateCheckTest, AnUpToDateOrFailedStartUpCheckShowsAndPostsNothing)
-{
-    for (auto reply : { LocalHttpServer::Reply::text (overviewXml ("1.5.3")),
-                        LocalHttpServer::Reply::text ("<html>Service down</html>", 500) })
+    struct Case
     {
-        server.serve (overviewPath, reply);
+        const char* name;
+        LocalHttpServer::Reply overview;
+        juce::String skipped;
+        juce::String offered;     // the update dialog's message; empty: nothing shown
+    };
+
+    const Case cases[] = {
+        { "newer",         LocalHttpServer::Reply::text (overviewXml ("1.6.0", "Faster.", server.urlFor (archivePath))), "",
+                           "Faster.\nWould you like to download and install version 1.6.0?" },
+        { "newer skipped", LocalHttpServer::Reply::text (overviewXml ("1.6.0", "Faster.", server.urlFor (archivePath))), "1.6.0", "" },
+        { "up to date",    LocalHttpServer::Reply::text (overviewXml ("1.5.3")),                 "", "" },
+        { "service down",  LocalHttpServer::Reply::text ("<html>Service down</html>", 500),     "", "" },
+    };
+
+    server.serve (statusMessagePath, LocalHttpServer::Reply::text ("\"Keep going!\"\r\n"));
+
+    for (auto& c : cases)
+    {
+        DialogManager::getInstance()->close();
+        PreferencesHandler().setSkippedVersion (c.skipped);
+        server.serve (overviewPath, c.overview);
         const auto before = server.getRequests().size();
 
         {
             KorvController controller;
-            ASSERT_TRUE (pumpUntil ([&] { return server.getRequests().size() > before; }, 10000));
-            pump (500);
+
+            // Asked, answered, and the answer handled before anything is judged.
+            ASSERT_TRUE (pumpUntil ([&] { return server.getRequests().size() > before; })) << c.name;
+            ASSERT_TRUE (settle (controller.getUpdater())) << c.name;
+
+            if (c.offered.isEmpty())
+            {
+                EXPECT_EQ (dialog(), nullptr) << c.name;
+            }
+            else
+            {
+                ASSERT_NE (dialog(), nullptr) << c.name;
+                EXPECT_EQ (dialog()->getTitleText(), "Update available!") << c.name;
+                EXPECT_EQ (dialog()->getMessageText(), c.offered) << c.name;
+            }
         }
 
-        pump (200);
-        EXPECT_EQ (dialog(), nullptr);
-        EXPECT_EQ (server.getRequests().size(), before + 1);
-        EXPECT_EQ (server.countRequests ("POST", statusMessagePath), 0);
+        const auto requests = server.getRequests();
+        ASSERT_EQ (requests.size(), before + 1) << c.name;
+        EXPECT_EQ (requests.back().method, "GET") << c.name;
+        EXPECT_EQ (requests.back().path, overviewPath) << c.name;
     }
 }

@@ -1,4 +1,5 @@
 #include "tests/ui/panels/PanelTestSupport.h"
+#include "tests/update/UpdateTestSupport.h"
 #include "ui/panels/SideBarComponent.h"
 
 using namespace PanelTest;
@@ -280,4 +281,92 @@ TEST_F (SideBarTest, RegistersItsPanelsOnceAndTheyLeaveWithIt)
     }
 
     EXPECT_EQ (controller.getNumListeners(), before + 1) << "the other side bar's panels left with it";
+}
+
+namespace
+{
+    // The side bar with its own, real Updater, whose service is a server on
+    // this machine.
+    class SideBarUpdateTest : public PanelTestBase
+    {
+    protected:
+        void SetUp() override
+        {
+            PanelTestBase::SetUp();
+            ASSERT_TRUE (UpdateSettings::useLocalServiceForTesting (server.getBaseUrl()));
+        }
+
+        void TearDown() override
+        {
+            sideBar.reset();
+            PanelTestBase::TearDown();
+            UpdateSettings::useLocalServiceForTesting ({});
+        }
+
+        // Made after the service was chosen: an Updater takes its address when made.
+        void makeSideBar()
+        {
+            sideBar = std::make_unique<SideBarComponent>();
+            window.addAndMakeVisible (*sideBar);
+            sideBar->setBounds (0, 50, 120, 650);
+            controller.addListener (sideBar.get());
+        }
+
+        static DialogComponent* dialog()    { return DialogManager::getInstance()->getCurrentDialog(); }
+
+        LocalHttpServer server;
+        KorvController controller { KorvController::StartupJobs::skip };
+        ToolkitTest::Window window { { 0, 0, 1000, 700 } };
+        std::unique_ptr<SideBarComponent> sideBar;
+        ToolkitTest::Mouse mouse;
+    };
+}
+
+// "Update" runs a real, not silent, check: the user is told the outcome
+// whatever it is, also when the program is up to date, the service is down
+// or out of reach, or it accepts the check and then says nothing.
+TEST_F (SideBarUpdateTest, UpdateTellsTheUserWhatTheCheckFound)
+{
+    using namespace UpdateTest;
+
+    auto stalled = LocalHttpServer::Reply::text (overviewXml ("1.6.0"));
+    stalled.silenceMs = 120000;
+
+    struct Case
+    {
+        const char* name;
+        LocalHttpServer::Reply overview;
+        juce::String service;       // empty: this test's server
+        juce::String title, message;
+    };
+
+    const Case cases[] = {
+        { "up to date",     LocalHttpServer::Reply::text (overviewXml ("1.5.3")),        {},
+                            "All good!",            Texts::upToDate + "Keep going!" },
+        { "newer",          LocalHttpServer::Reply::text (overviewXml ("1.6.0", "Faster.")), {},
+                            "Update available!",    "Faster.\nWould you like to download and install version 1.6.0?" },
+        { "service down",   LocalHttpServer::Reply::text ("Not here", 404),               {},
+                            "Something went wrong", Texts::couldNotGetInfo },
+        { "out of reach",   LocalHttpServer::Reply::text (overviewXml ("1.5.3")),        "http://127.0.0.1:1/",
+                            "Something went wrong", Texts::couldNotGetInfo },
+        { "silent service", stalled,                                                     {},
+                            "Something went wrong", Texts::couldNotGetInfo },
+    };
+
+    server.serve (statusMessagePath, LocalHttpServer::Reply::text ("\"Keep going!\"\r\n"));
+
+    for (auto& c : cases)
+    {
+        DialogManager::getInstance()->close();
+        server.serve (overviewPath, c.overview);
+        ASSERT_TRUE (UpdateSettings::useLocalServiceForTesting (c.service.isEmpty() ? server.getBaseUrl() : c.service));
+        makeSideBar();
+
+        mouse.click (*sideBar->getTab (SideBarComponent::updateTab));
+        EXPECT_FALSE (sideBar->getTab (SideBarComponent::updateTab)->getToggleState()) << c.name;
+
+        ASSERT_TRUE (ToolkitTest::pumpUntil ([] { return dialog() != nullptr; })) << c.name;
+        EXPECT_EQ (dialog()->getTitleText(), c.title) << c.name;
+        EXPECT_EQ (dialog()->getMessageText(), c.message) << c.name;
+    }
 }
