@@ -480,11 +480,13 @@ TEST (KorvantisApplication, PreviewOnlyShowsJustThePreviewAndQuitsWhenItIsClosed
         ASSERT_TRUE (waitUntil ([&] { windows = probe.findWindowsOf (app.getPid()); return ! windows.isEmpty(); }, startDeadlineMs))
             << app.getOutput();
 
-        // Square for a stage without slices.
+        // Square for a stage without slices. The window may show for a moment
+        // at 1 x 1 before it takes its size, which is square too.
         EXPECT_TRUE (waitUntil ([&]
         {
             windows = probe.findWindowsOf (app.getPid());
-            return windows.size() == 1 && windows[0].bounds.getWidth() == windows[0].bounds.getHeight();
+            return windows.size() == 1 && windows[0].bounds.getWidth() > 1
+                && windows[0].bounds.getWidth() == windows[0].bounds.getHeight();
         }, startDeadlineMs));
         auto preview = windows[0];
         EXPECT_EQ (preview.name, "Preview");
