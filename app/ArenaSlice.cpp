@@ -95,6 +95,18 @@ bool ArenaSlice::isStoredIn (const juce::ValueTree& tree) const
         && samePlacement (stored->transform, transform) && samePlacement (stored->arenaTransform, arenaTransform);
 }
 
+juce::ValueTree ArenaSlice::getStoredTree() const
+{
+    return stored != nullptr ? stored->tree : juce::ValueTree();
+}
+
+bool ArenaSlice::hasSameValuesAs (const ArenaSlice& other) const
+{
+    return KorvantisSlice::hasSameValuesAs (other) && flip == other.flip
+        && inputPath == other.inputPath && outputPath == other.outputPath
+        && samePlacement (arenaTransform, other.arenaTransform);
+}
+
 void ArenaSlice::rememberStoredIn (const juce::ValueTree& tree)
 {
     auto values = currentValues();

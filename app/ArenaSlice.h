@@ -35,6 +35,12 @@ public:
     // Notes that tree now holds this slice as it is.
     void rememberStoredIn (const juce::ValueTree& tree);
 
+    // The tree this slice was last written to or read from; invalid when none.
+    juce::ValueTree getStoredTree() const;
+
+    // Every value the same, exactly.
+    bool hasSameValuesAs (const ArenaSlice& other) const;
+
     int getFlip() const noexcept                        { return flip; }
     const juce::Path& getInputPath() const noexcept     { return inputPath; }
     const juce::Path& getOutputPath() const noexcept    { return outputPath; }

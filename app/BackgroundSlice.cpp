@@ -57,7 +57,7 @@ std::unique_ptr<BackgroundSlice> BackgroundSlice::fromImageFile (const juce::Fil
     return guide;
 }
 
-std::unique_ptr<BackgroundSlice> BackgroundSlice::fromValueTree (const juce::ValueTree& tree)
+std::unique_ptr<BackgroundSlice> BackgroundSlice::fromValueTree (const juce::ValueTree& tree, const BackgroundSlice* previous)
 {
     auto guide = std::make_unique<BackgroundSlice>();
     guide->uid = (juce::int64) tree.getProperty ("uid");
@@ -68,7 +68,9 @@ std::unique_ptr<BackgroundSlice> BackgroundSlice::fromValueTree (const juce::Val
     // The document may come from another machine: a path that is not a full
     // path of this system names no file here.
     guide->file = platform::fileFromStoredPath (tree.getProperty ("file").toString());
-    guide->image = loadPicture (guide->file);
+    auto samePicture = previous != nullptr && previous->image.isValid() && guide->file != juce::File()
+                    && previous->file == guide->file && guide->file.existsAsFile();
+    guide->image = samePicture ? previous->image : loadPicture (guide->file);
 
     if (guide->image.isNull())
         return {};

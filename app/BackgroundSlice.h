@@ -19,8 +19,11 @@ public:
     // file is not a readable picture.
     static std::unique_ptr<BackgroundSlice> fromImageFile (const juce::File& imageFile);
 
-    // Nothing when the tree's picture is gone or unreadable.
-    static std::unique_ptr<BackgroundSlice> fromValueTree (const juce::ValueTree& tree);
+    // Nothing when the tree's picture is gone or unreadable. A guide read
+    // again (an undo) takes the picture of the guide it replaces when both
+    // name the same file, rather than decoding the file once more.
+    static std::unique_ptr<BackgroundSlice> fromValueTree (const juce::ValueTree& tree,
+                                                           const BackgroundSlice* previous = nullptr);
 
     juce::Image getImage() const                        { return image; }
     juce::File getFile() const                          { return file; }

@@ -23,8 +23,6 @@ void DocumentChangeTracker::forgetEverything()
     known.clear();
 }
 
-// The grandchild of the document's root that holds tree (or is tree); an
-// invalid tree for the root, its children and trees outside the document.
 juce::ValueTree DocumentChangeTracker::partHolding (const juce::ValueTree& document, const juce::ValueTree& tree)
 {
     juce::ValueTree part, child, t = tree;

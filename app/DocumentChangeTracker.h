@@ -27,6 +27,10 @@ public:
     // of the parts changed since the previous snapshot (and of new parts).
     DocumentSnapshot takeSnapshot (const juce::ValueTree& document, const juce::Identifier& skippedType);
 
+    // The grandchild of the document's root that holds tree (or is tree); an
+    // invalid tree for the root, its children and trees outside the document.
+    static juce::ValueTree partHolding (const juce::ValueTree& document, const juce::ValueTree& tree);
+
 private:
     // A part whose text the writer has, or will have once the snapshots
     // taken so far are written.
@@ -37,7 +41,6 @@ private:
     };
 
     void forget (const juce::ValueTree& part);
-    static juce::ValueTree partHolding (const juce::ValueTree& document, const juce::ValueTree& tree);
 
     std::vector<KnownPart> known;
     int nextNumber = 1;

@@ -72,7 +72,8 @@ juce::UndoManager& FileLess::getUndoManager()
 FileLess::FileLess (const juce::String& minimumVersionToRead, std::optional<ReadDocument> alreadyRead)
     : minimumVersion (minimumVersionToRead),
       textWriter (std::make_shared<DocumentTextWriter>()),
-      textLost (std::make_shared<std::atomic<bool>> (false))
+      textLost (std::make_shared<std::atomic<bool>> (false)),
+      mappingOnDisk (std::make_shared<WrittenMapping>())
 {
     saver.onFinished = [this] (int changeNumber, bool written) { saveFinished (changeNumber, written); };
 
@@ -211,6 +212,22 @@ FileLess::MappingFileMaker FileLess::prepareMappingFile()
     };
 }
 
+// The mapping file's bytes as the last save wrote them. Only the save thread
+// uses it, one save after another.
+struct FileLess::WrittenMapping
+{
+    juce::File file;
+    juce::MemoryBlock bytes;
+
+    // Most edits (a selection, a fold, a name) leave the mapping data as it
+    // was: the plug-ins would read the very same bytes again, and the file,
+    // megabytes on a show's stage, is not written again for nothing.
+    bool isOnDisk (const juce::File& target, const juce::MemoryBlock& made) const
+    {
+        return file == target && bytes == made && target.getSize() == (juce::int64) made.getSize();
+    }
+};
+
 namespace
 {
     // One save, on the save thread, from what was taken on the message thread.
@@ -218,6 +235,7 @@ namespace
     {
         FileLess::MappingFileMaker mapping;
         juce::File mappingFile;
+        std::shared_ptr<FileLess::WrittenMapping> mappingOnDisk;
         DocumentSnapshot snapshot;
         std::shared_ptr<DocumentTextWriter> textWriter;
         std::shared_ptr<std::atomic<bool>> textLost;
@@ -234,8 +252,16 @@ namespace
             if (mapping)
             {
                 auto bytes = mapping();
-                mappingFile.getParentDirectory().createDirectory();
-                mappingWritten = replaceFileContentSafely (mappingFile, bytes);
+
+                if (! mappingOnDisk->isOnDisk (mappingFile, bytes))
+                {
+                    mappingFile.getParentDirectory().createDirectory();
+                    mappingWritten = replaceFileContentSafely (mappingFile, bytes);
+
+                    // Forgotten on a failure, so the next save writes it again.
+                    mappingOnDisk->file = mappingWritten ? mappingFile : juce::File();
+                    mappingOnDisk->bytes = mappingWritten ? std::move (bytes) : juce::MemoryBlock();
+                }
             }
 
             auto text = textWriter->write (snapshot);
@@ -262,6 +288,7 @@ void FileLess::startSave()
 {
     SaveJob job { prepareMappingFile(),
                   getDocumentsFolder().getChildFile ("preferences").getChildFile ("verts.dat"),
+                  mappingOnDisk,
                   changes.takeSnapshot (document, "data"),
                   textWriter, textLost, documentFile };
 
@@ -290,26 +317,59 @@ void FileLess::replaceDocument (const juce::ValueTree& newDocument)
     document = newDocument;
     document.addListener (this);
     changes.forgetEverything();
+    everythingChangedSinceRead = true;
+    partsChangedSinceRead.clear();
 }
 
 void FileLess::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
 {
     changes.treeChanged (document, tree);
+    noteChangedPart (DocumentChangeTracker::partHolding (document, tree));
 }
 
 void FileLess::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     changes.childAdded (document, parent, child);
+    noteChangedPart (DocumentChangeTracker::partHolding (document, child));
+
+    if (parent == document)
+        everythingChangedSinceRead = true;
 }
 
 void FileLess::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
     changes.childRemoved (document, parent, child);
+    noteChangedPart (DocumentChangeTracker::partHolding (document, parent));
+
+    // The part itself, when it is one: it may come back (undo).
+    if (parent.getParent() == document)
+        noteChangedPart (child);
+
+    if (parent == document)
+        everythingChangedSinceRead = true;
 }
 
 void FileLess::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
     changes.treeChanged (document, parent);
+    noteChangedPart (DocumentChangeTracker::partHolding (document, parent));
+}
+
+void FileLess::noteChangedPart (const juce::ValueTree& part)
+{
+    if (part.isValid() && ! everythingChangedSinceRead)
+        partsChangedSinceRead.addIfNotAlreadyThere (part);
+}
+
+bool FileLess::mayHaveChangedSinceRead (const juce::ValueTree& part) const
+{
+    return everythingChangedSinceRead || partsChangedSinceRead.contains (part);
+}
+
+void FileLess::noteModelRead()
+{
+    everythingChangedSinceRead = false;
+    partsChangedSinceRead.clearQuick();
 }
 
 juce::File FileLess::makeUntitledFile (const juce::File& folder)

@@ -86,6 +86,15 @@ public:
 
     static juce::UndoManager& getUndoManager();
 
+    struct WrittenMapping;
+
+    // Whether part, a grandchild of the document's root (one screen, one
+    // Look), may have changed since noteModelRead: a reload keeps what it
+    // made of a part that did not. Everything may have changed before the
+    // first noteModelRead and after the document was replaced.
+    bool mayHaveChangedSinceRead (const juce::ValueTree& part) const;
+    void noteModelRead();
+
     std::function<void (bool)> savedCallback;
     juce::ValueTree document;
     bool saved = true;
@@ -127,8 +136,12 @@ private:
     int changesMade = 0;
     bool reportingSaves = true;
     DocumentChangeTracker changes;
+    void noteChangedPart (const juce::ValueTree& part);
+    juce::Array<juce::ValueTree> partsChangedSinceRead;
+    bool everythingChangedSinceRead = true;
     std::shared_ptr<DocumentTextWriter> textWriter;
     std::shared_ptr<std::atomic<bool>> textLost;
+    std::shared_ptr<WrittenMapping> mappingOnDisk;
 
     // Last, so it goes first: it waits for every save before anything it uses goes.
     DocumentSaver saver;

@@ -153,6 +153,20 @@ std::unique_ptr<FocalSlice> FocalSlice::fromValueTree (const juce::ValueTree& tr
     return focal;
 }
 
+bool FocalSlice::hasSameValuesAs (const FocalSlice& other) const
+{
+    auto partnerId = [] (const FocalSlice& f) { return f.twinFocal != nullptr ? f.twinFocal->uid : (juce::int64) 0; };
+    auto sameInput = inputSlice == other.inputSlice
+                  || (inputSlice != nullptr && other.inputSlice != nullptr && inputSlice->hasSameValuesAs (*other.inputSlice));
+
+    return KorvantisSlice::hasSameValuesAs (other)
+        && distribution == other.distribution && flip == other.flip && mirror == other.mirror
+        && cover == other.cover && extend == other.extend && twin == other.twin
+        && twinOrientation == other.twinOrientation && twinId == other.twinId
+        && partnerId (*this) == partnerId (other)
+        && excludedIds == other.excludedIds && sameInput;
+}
+
 void FocalSlice::setInputSlice (const juce::ValueTree& sliceTree)
 {
     auto slice = ArenaSlice::fromValueTree (sliceTree);

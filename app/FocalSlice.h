@@ -56,6 +56,10 @@ public:
     TransformableComponent* getStageItem() const        { return stageItem.getComponent(); }
     void setStageItem (TransformableComponent* item)    { stageItem = item; }
 
+    // Every value a document holds of the focal the same, exactly, and the
+    // twin linked to a focal of the same id. The coverage is not compared.
+    bool hasSameValuesAs (const FocalSlice& other) const;
+
     // The name a copy of a focal with this name gets.
     static juce::String makeCopyName (const juce::String& originalName);
 

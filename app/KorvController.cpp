@@ -489,10 +489,18 @@ void KorvController::restoreScreensOfDocument()
     if (screensReadAheadTree.isValid() && screensReadAheadTree == tree)
         adoptScreens (std::move (screensReadAhead));
     else
-        restoreScreens (tree);
+        restoreScreens (tree, [this] (const juce::ValueTree& screenTree) { return mayHaveChangedSinceRead (screenTree); });
+
+    // The screens now hold what the document holds, as read from it.
+    noteModelRead();
 }
 
 void KorvController::loadFromDocument()
+{
+    reloadModel (false);
+}
+
+void KorvController::reloadModel (bool readSelection)
 {
     restoreSetupFile (document.getChildWithName (Ids::assFile));
 
@@ -514,7 +522,10 @@ void KorvController::loadFromDocument()
     restoreStates (document.getChildWithName (Ids::state));
     restoreLooks (document.getChildWithName (Ids::looks));
 
-    replaceGuide (BackgroundSlice::fromValueTree (document.getChildWithName (Ids::bgImage)));
+    replaceGuide (BackgroundSlice::fromValueTree (document.getChildWithName (Ids::bgImage), getGuide()));
+
+    if (readSelection)
+        restoreSelection();
 
     updateFocalCoverage();
     updatePreview();
@@ -649,10 +660,41 @@ bool KorvController::reloadAfter (bool changed)
     if (! changed)
         return false;
 
-    loadFromDocument();
-    broadcast ([] (Listener& l) { l.modelChanged(); });
+    // The reload tells every listener once. The selection comes back as the
+    // document held it at that step, so what the views show as selected is
+    // what the next edit acts on and the next commit writes.
+    reloadModel (true);
     markChanged();
     return true;
+}
+
+void KorvController::restoreSelection()
+{
+    juce::Array<juce::int64> stored;
+
+    for (auto item : document.getChildWithName (Ids::state).getChildWithName ("selected"))
+    {
+        auto id = (juce::int64) item.getProperty ("id");
+
+        // Written last id first.
+        if (isItemOnStage (id) && ! stored.contains (id))
+            stored.insert (0, id);
+    }
+
+    ItemStateController::setSelection (stored, true, true);
+}
+
+bool KorvController::isItemOnStage (juce::int64 id) const
+{
+    if (findSlice (id) != nullptr)
+        return true;
+
+    for (auto* look : looks)
+        if (look->findFocal (id) != nullptr)
+            return true;
+
+    auto* guide = getGuide();
+    return guide != nullptr && guide->getUid() == id;
 }
 
 bool KorvController::undo()
@@ -935,6 +977,7 @@ void KorvController::addFocal()
     {
         auto* focal = made.getUnchecked (i);
         auto& frame = frames.getReference (i);
+        auto excludedAny = false;
 
         for (auto id : focal->coveredIds)
         {
@@ -942,8 +985,14 @@ void KorvController::addFocal()
                 continue;
 
             focal->excludedIds.addIfNotAlreadyThere (id);
-            broadcast ([focal] (Listener& l) { l.focalPropertiesChanged (focal); });
+            excludedAny = true;
         }
+
+        // Told once its exclusions are all made: each listener reads them
+        // whole, and a focal covering dozens of slices was otherwise worked
+        // out again by every listener for each of them.
+        if (excludedAny)
+            broadcast ([focal] (Listener& l) { l.focalPropertiesChanged (focal); });
     }
 
     commit();

@@ -242,6 +242,9 @@ private:
     // file exists (then with an empty name).
     juce::ValueTree storeStageReference() const;
     bool reloadAfter (bool changed);
+    void reloadModel (bool readSelection);
+    void restoreSelection();
+    bool isItemOnStage (juce::int64 id) const;
     MappingFileMaker prepareMappingFile() override;
 
     // Set while an edit (new focal options, a new resolution) tells the

@@ -31,6 +31,11 @@ juce::ValueTree KorvantisSlice::toValueTree() const
     return tree;
 }
 
+bool KorvantisSlice::hasSameValuesAs (const KorvantisSlice& other) const
+{
+    return uid == other.uid && name == other.name && shape == other.shape && transform.isExactly (other.transform);
+}
+
 void KorvantisSlice::readShapeFrom (const juce::ValueTree& sliceTree)
 {
     auto shapeTree = sliceTree.getChildWithName (shapeId);

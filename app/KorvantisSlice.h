@@ -26,6 +26,9 @@ public:
     // rotation on the stage.
     void setShape (juce::Path newShape);
 
+    // The same name, id, outline and placement, exactly.
+    bool hasSameValuesAs (const KorvantisSlice& other) const;
+
 protected:
     // Reads "shape" (outline and placement) from a slice tree's child.
     void readShapeFrom (const juce::ValueTree& sliceTree);

@@ -110,6 +110,19 @@ juce::ValueTree Look::toValueTree() const
     return tree;
 }
 
+bool Look::hasSameValuesAs (const Look& other) const
+{
+    if (uid != other.uid || name != other.name || width != other.width || height != other.height
+         || scaler != other.scaler || roifile != other.roifile || focals.size() != other.focals.size())
+        return false;
+
+    for (int i = 0; i < focals.size(); ++i)
+        if (! focals.getUnchecked (i)->hasSameValuesAs (*other.focals.getUnchecked (i)))
+            return false;
+
+    return true;
+}
+
 std::unique_ptr<Look> Look::fromValueTree (const juce::ValueTree& tree)
 {
     auto look = std::make_unique<Look>();

@@ -54,6 +54,9 @@ public:
     // unusable resolution reads as 1920 x 1080.
     static std::unique_ptr<Look> fromValueTree (const juce::ValueTree& tree);
 
+    // Everything a document holds of the Look and its focals the same, exactly.
+    bool hasSameValuesAs (const Look& other) const;
+
 private:
     void linkTwins();
 

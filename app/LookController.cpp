@@ -291,24 +291,45 @@ void LookController::restoreLooks (const juce::ValueTree& tree)
     auto currentId = hadCurrent ? currentLook->getUid() : (juce::int64) 0;
 
     currentLook = nullptr;
-    looks.clear();
+
+    // A Look that reads back exactly as it is stays the same object, with its
+    // focals: an undo or a redo mostly leaves most Looks as they were, and
+    // whatever shows them (the stage's focal items and their covered parts,
+    // the Looks list's rows) can then stay as it is too.
+    juce::OwnedArray<Look> previous;
+    previous.swapWith (looks);
 
     for (auto child : tree)
     {
         if (! child.hasType ("Look"))
             continue;
 
-        auto* look = looks.add (Look::fromValueTree (child).release());
+        auto* look = looks.add (keepIfUnchanged (previous, Look::fromValueTree (child)));
 
         if (hadCurrent && currentLook == nullptr && look->getUid() == currentId)
             currentLook = look;
     }
+
+    previous.clear();
 
     if (looks.isEmpty())
         addLook();
 
     if (currentLook == nullptr)
         currentLook = looks.getFirst();
+}
+
+Look* LookController::keepIfUnchanged (juce::OwnedArray<Look>& previous, std::unique_ptr<Look> read)
+{
+    for (int i = 0; i < previous.size(); ++i)
+    {
+        auto* candidate = previous.getUnchecked (i);
+
+        if (candidate->getUid() == read->getUid() && candidate->hasSameValuesAs (*read))
+            return previous.removeAndReturn (i);
+    }
+
+    return read.release();
 }
 
 //==============================================================================

@@ -71,7 +71,8 @@ public:
     juce::ValueTree storeLooks() const;
 
     // Replaces every Look with those of the tree, keeping the current Look by
-    // id. An empty tree gets one new Look through addLook. No callback.
+    // id. An empty tree gets one new Look through addLook. No callback. A Look
+    // whose tree reads back exactly as the Look is stays the same object.
     void restoreLooks (const juce::ValueTree& tree);
 
     //==============================================================================
@@ -93,6 +94,7 @@ protected:
     Look* currentLook = nullptr;
 
 private:
+    static Look* keepIfUnchanged (juce::OwnedArray<Look>& previous, std::unique_ptr<Look> read);
     juce::String makeNewLookName() const;
     void foldItem (juce::int64 id, bool shouldBeFolded);
     bool isItemFolded (juce::int64 id) const;

@@ -9,6 +9,15 @@ namespace
 {
     constexpr float stageMargin = 80.0f;
 
+    // Names that each of thousands of slices is read by, made once instead
+    // of being looked up in the framework's pool for every use.
+    const juce::Identifier sliceType ("slice"), inputSliceType ("inputSlice"), nameId ("name"), uidId ("uid");
+
+    bool isSliceTree (const juce::ValueTree& tree)
+    {
+        return tree.hasType (sliceType) || tree.hasType (inputSliceType);
+    }
+
     bool isFinite (juce::Rectangle<float> r)
     {
         return std::isfinite (r.getX()) && std::isfinite (r.getY())
@@ -53,6 +62,48 @@ int StageController::getSliceCount() const
         count += screen->slices.size();
 
     return count;
+}
+
+ArenaSlice* StageController::findSlice (juce::int64 id, StageScreen** holder) const
+{
+    if (auto found = sliceIndex.find (id); found != sliceIndex.end())
+        if (auto* slice = sliceAt (id, found->second, holder))
+            return slice;
+
+    indexSlices();
+
+    if (auto found = sliceIndex.find (id); found != sliceIndex.end())
+        return sliceAt (id, found->second, holder);
+
+    return nullptr;
+}
+
+ArenaSlice* StageController::sliceAt (juce::int64 id, std::pair<int, int> place, StageScreen** holder) const
+{
+    auto* screen = screens[place.first];
+
+    if (screen == nullptr)
+        return nullptr;
+
+    auto* slice = screen->slices[place.second];
+
+    if (slice == nullptr || slice->getUid() != id)
+        return nullptr;
+
+    if (holder != nullptr)
+        *holder = screen;
+
+    return slice;
+}
+
+void StageController::indexSlices() const
+{
+    sliceIndex.clear();
+
+    // The first of two slices with one id wins, as a search in order would.
+    for (int i = 0; i < screens.size(); ++i)
+        for (int j = 0; j < screens[i]->slices.size(); ++j)
+            sliceIndex.emplace (screens[i]->slices[j]->getUid(), std::make_pair (i, j));
 }
 
 juce::Rectangle<float> StageController::getVisibleSlicesBounds() const
@@ -133,7 +184,7 @@ bool StageController::holdsTheSameSlices (const juce::ValueTree& tree) const
             return false;
 
         for (auto sliceTree : screenTree)
-            if (! sliceTree.hasType ("slice"))
+            if (! sliceTree.hasType (sliceType))
                 return false;
     }
 
@@ -161,11 +212,11 @@ void StageController::storeScreensInto (juce::ValueTree tree, juce::UndoManager*
         auto name = juce::var (screen->getName());
         auto uid = juce::var (screen->getId());
 
-        if (screenTree.getNumProperties() != 2 || screenTree["name"] != name || screenTree["uid"] != uid)
+        if (screenTree.getNumProperties() != 2 || screenTree[nameId] != name || screenTree[uidId] != uid)
         {
             screenTree.removeAllProperties (undoManager);
-            screenTree.setProperty ("name", name, undoManager);
-            screenTree.setProperty ("uid", uid, undoManager);
+            screenTree.setProperty (nameId, name, undoManager);
+            screenTree.setProperty (uidId, uid, undoManager);
         }
 
         for (int j = 0; j < screen->slices.size(); ++j)
@@ -187,25 +238,80 @@ void StageController::restoreScreens (const juce::ValueTree& tree)
     adoptScreens (readScreens (tree));
 }
 
+void StageController::restoreScreens (const juce::ValueTree& tree,
+                                      const std::function<bool (const juce::ValueTree&)>& mayHaveChanged)
+{
+    std::unordered_map<juce::int64, int> previousById;
+
+    for (int i = 0; i < screens.size(); ++i)
+        previousById.emplace (screens.getUnchecked (i)->getId(), i);
+
+    juce::OwnedArray<StageScreen> restored;
+
+    for (auto screenTree : tree)
+    {
+        StageScreen* kept = nullptr;
+
+        if (! mayHaveChanged (screenTree))
+        {
+            if (auto found = previousById.find ((juce::int64) screenTree.getProperty (uidId));
+                found != previousById.end() && screens[found->second] != nullptr
+                 && holdsSlicesOf (screenTree, *screens[found->second]))
+            {
+                kept = screens[found->second];
+                screens.set (found->second, nullptr, false);
+            }
+        }
+
+        restored.add (kept != nullptr ? kept : readScreen (screenTree).release());
+    }
+
+    adoptScreens (std::move (restored));
+}
+
+bool StageController::holdsSlicesOf (const juce::ValueTree& screenTree, const StageScreen& screen)
+{
+    if (screenTree.getProperty (nameId).toString() != screen.getName())
+        return false;
+
+    int j = 0;
+
+    for (auto sliceTree : screenTree)
+    {
+        if (! isSliceTree (sliceTree))
+            continue;
+
+        auto* slice = screen.slices[j++];
+
+        if (slice == nullptr || ! slice->isStoredIn (sliceTree))
+            return false;
+    }
+
+    return j == screen.slices.size();
+}
+
+std::unique_ptr<StageScreen> StageController::readScreen (const juce::ValueTree& screenTree)
+{
+    auto screen = StageScreen::fromValueTree (screenTree);
+
+    // Slices read from the tree are stored there already, as long as they
+    // keep the values read.
+    int j = 0;
+
+    for (auto sliceTree : screenTree)
+        if (isSliceTree (sliceTree))
+            if (auto* slice = screen->slices[j++])
+                slice->rememberStoredIn (sliceTree);
+
+    return screen;
+}
+
 juce::OwnedArray<StageScreen> StageController::readScreens (const juce::ValueTree& tree)
 {
     juce::OwnedArray<StageScreen> read;
 
     for (auto child : tree)
-        read.add (StageScreen::fromValueTree (child).release());
-
-    // Slices read from the tree are stored there already, as long as they
-    // keep the values read.
-    for (int i = 0; i < read.size(); ++i)
-    {
-        auto screenTree = tree.getChild (i);
-        int j = 0;
-
-        for (auto sliceTree : screenTree)
-            if (sliceTree.hasType ("slice") || sliceTree.hasType ("inputSlice"))
-                if (auto* slice = read[i]->slices[j++])
-                    slice->rememberStoredIn (sliceTree);
-    }
+        read.add (readScreen (child).release());
 
     return read;
 }

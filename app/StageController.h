@@ -4,6 +4,8 @@
 #include "ui/stage/TransformableComponent.h"
 
 #include <functional>
+#include <unordered_map>
+#include <utility>
 
 class ItemStateController;
 class TransformerManager;
@@ -49,6 +51,11 @@ public:
     juce::Array<StageScreen*> getScreens() const;
     int getSliceCount() const;
 
+    // The slice with this id on any screen, and its screen; null when there
+    // is none. Looked up in an index of the slices, which is made again
+    // whenever it no longer matches the screens.
+    ArenaSlice* findSlice (juce::int64 id, StageScreen** holder = nullptr) const;
+
     int getStageWidth() const noexcept                      { return stageWidth; }
     int getStageHeight() const noexcept                     { return stageHeight; }
     void setStageSize (int width, int height) noexcept      { stageWidth = width; stageHeight = height; }
@@ -85,6 +92,13 @@ public:
     // Both replace every screen, deleting the old screens and their slices.
     void restoreScreens (const juce::ValueTree& tree);
 
+    // Replaces the screens with those of the tree, as restoreScreens does,
+    // but keeps a screen (the same objects, with its slices) whose tree may
+    // not have changed since it was read (mayHaveChanged tells) and still
+    // holds each of its slices as the slice is: a reload after an undo reads
+    // again only the screens the undo changed.
+    void restoreScreens (const juce::ValueTree& tree, const std::function<bool (const juce::ValueTree&)>& mayHaveChanged);
+
     // The screens restoreScreens makes of the tree, each slice remembering
     // it is stored there. Only reads the tree, so it may run on any thread
     // while nothing changes the tree.
@@ -118,6 +132,15 @@ protected:
 
 private:
     bool holdsTheSameSlices (const juce::ValueTree& tree) const;
+    static std::unique_ptr<StageScreen> readScreen (const juce::ValueTree& screenTree);
+    static bool holdsSlicesOf (const juce::ValueTree& screenTree, const StageScreen& screen);
+    ArenaSlice* sliceAt (juce::int64 id, std::pair<int, int> place, StageScreen** holder) const;
+    void indexSlices() const;
+
+    // Where each slice's id was found: screen and slice index. Every hit is
+    // checked against the screens, so an index that went out of date can
+    // only miss, and a miss makes it again.
+    mutable std::unordered_map<juce::int64, std::pair<int, int>> sliceIndex;
 
     const ItemStateController* itemStates = nullptr;
 

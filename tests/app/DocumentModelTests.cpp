@@ -384,6 +384,69 @@ TEST_F (DocumentModelTest, CurrentLookIsKeptByIdAcrossUndo)
     EXPECT_EQ (controller->getCurrentLook()->getUid(), secondId);
 }
 
+// An undo keeps the model objects of what it did not change. What it keeps
+// must be exactly what reading the document gives: the document holds six
+// significant digits, an edit in the model holds more, so an edited object
+// kept as it was would map differently from the same document read afresh.
+TEST_F (DocumentModelTest, AfterAnUndoTheModelIsExactlyWhatTheDocumentReadsAs)
+{
+    auto readsAsTheDocument = [this]
+    {
+        auto screens = StageController::readScreens (controller->document.getChildWithName (Ids::arenaScreens));
+        auto modelScreens = controller->getScreens();
+
+        if (screens.size() != modelScreens.size())
+            return false;
+
+        for (int i = 0; i < screens.size(); ++i)
+        {
+            if (screens[i]->slices.size() != modelScreens[i]->slices.size())
+                return false;
+
+            for (int j = 0; j < screens[i]->slices.size(); ++j)
+                if (! screens[i]->slices[j]->hasSameValuesAs (*modelScreens[i]->slices[j]))
+                    return false;
+        }
+
+        auto looks = controller->document.getChildWithName (Ids::looks);
+
+        if (looks.getNumChildren() != controller->getNumLooks())
+            return false;
+
+        for (int i = 0; i < looks.getNumChildren(); ++i)
+            if (! Look::fromValueTree (looks.getChild (i))->hasSameValuesAs (*controller->getLook (i)))
+                return false;
+
+        return true;
+    };
+
+    auto* focal = controller->getCurrentLook()->addFocal (FocalSlice::fromLookSize (1920, 1080, { 45500.3f, 45900.7f, 400.1f, 225.3f }, 0.1f));
+    controller->commit();
+    auto firstSlice = controller->getScreens()[0]->slices[0];
+
+    // Moves by amounts the document cannot hold exactly, each its own step,
+    // then a step that touches neither.
+    auto placement = firstSlice->getTransform();
+    placement.transform = placement.transform.translated (0.123456f, 10.987654f);
+    firstSlice->setTransform (placement);
+    controller->stageItemsMoving();
+    controller->finishMoveStageItems();
+
+    auto focalPlacement = focal->getTransform();
+    focalPlacement.transform = focalPlacement.transform.translated (3.141593f, 2.718282f);
+    focal->setTransform (focalPlacement);
+    controller->stageItemsMoving();
+    controller->finishMoveStageItems();
+
+    controller->addLook();
+
+    for (auto step : { "undo", "undo", "redo", "undo", "undo" })
+    {
+        ASSERT_TRUE (juce::String (step) == "undo" ? controller->undo() : controller->redo()) << step;
+        EXPECT_TRUE (readsAsTheDocument()) << step;
+    }
+}
+
 TEST_F (DocumentModelTest, ItemNamesComeFromLooksSlicesAndTheGuideButNotScreens)
 {
     auto* screen = controller->getScreens()[0];
@@ -504,6 +567,60 @@ TEST_F (DocumentModelTest, CommitsWriteFreshMappingDataThatUndoRebuildsAndTheAut
     EXPECT_EQ (controller->document.getChildWithName ("data").getNumChildren(), 0);
     EXPECT_EQ (controller->document.getChildWithName ("data").getNumProperties(), 0);
     EXPECT_FALSE (controller->getDocumentFile().loadFileAsString().contains ("<data"));
+}
+
+// The plug-ins read the mapping file, megabytes on a show's stage: an edit
+// that leaves the mapping data as it was (a selection) writes the document
+// and leaves the mapping file alone; one that changes it writes it.
+TEST_F (DocumentModelTest, TheMappingFileIsWrittenOnlyWhenItsBytesChange)
+{
+    auto save = [this]
+    {
+        controller->timerCallback();
+        controller->waitForSaves();
+    };
+
+    auto mapping = getDocumentsFolder().getChildFile ("preferences/verts.dat");
+    const juce::Time longAgo (2001, 0, 1, 0, 0);
+
+    controller->commit();
+    save();
+    ASSERT_TRUE (mapping.existsAsFile());
+    ASSERT_TRUE (mapping.setLastModificationTime (longAgo));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (mapping.loadFileAsData (before));
+
+    auto sliceId = controller->getScreens()[0]->slices[0]->getUid();
+    ASSERT_TRUE (controller->setSelection ({ sliceId }, true, true));
+    controller->commit();
+    save();
+    EXPECT_EQ (mapping.getLastModificationTime(), longAgo);
+    auto written = juce::parseXML (controller->getDocumentFile());
+    ASSERT_NE (written, nullptr);
+    auto* selected = written->getChildByName ("state") != nullptr ? written->getChildByName ("state")->getChildByName ("selected") : nullptr;
+    ASSERT_NE (selected, nullptr);
+    ASSERT_NE (selected->getFirstChildElement(), nullptr);
+    EXPECT_EQ (selected->getFirstChildElement()->getStringAttribute ("id"), juce::String (sliceId));
+    EXPECT_TRUE (controller->saved);
+
+    // Gone from outside, it is written again though nothing changed.
+    ASSERT_TRUE (mapping.deleteFile());
+    ASSERT_TRUE (controller->setSelection ({}, false, true));
+    controller->commit();
+    save();
+    juce::MemoryBlock again;
+    ASSERT_TRUE (mapping.loadFileAsData (again));
+    EXPECT_TRUE (again == before);
+
+    // An edit of the mapping data writes it.
+    ASSERT_TRUE (mapping.setLastModificationTime (longAgo));
+    controller->getCurrentLook()->setScaler (controller->getScreens()[0]->getId());
+    controller->lookScalerChanged();
+    save();
+    EXPECT_NE (mapping.getLastModificationTime(), longAgo);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (mapping.loadFileAsData (after));
+    EXPECT_FALSE (after == before);
 }
 
 TEST_F (DocumentModelTest, QuittingRightAfterAnEditWritesFreshMappingData)

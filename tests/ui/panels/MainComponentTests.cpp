@@ -260,6 +260,88 @@ TEST_F (MainComponentTest, UndoAndRedoReloadTheModelAndReportTheChange)
     EXPECT_FALSE (main->keyPressed (key ('z', ctrl | alt)));
 }
 
+// After an undo or a redo the model holds the selection the document held at
+// that step, and every view shows it: the stage's frame, the lists' rows and
+// the inspector; Delete and F act on it.
+TEST_F (MainComponentTest, AfterUndoAndRedoTheViewsShowTheSelectionTheModelHolds)
+{
+    ToolkitTest::Window window ({ 0, 0, 1000, 700 });
+    window.addAndMakeVisible (*main);
+    auto& sideBar = main->getSideBar();
+    auto* stage = main->getStage();
+    auto& inspector = main->getInspector();
+    auto* look = controller->getCurrentLook();
+
+    auto stageShows = [stage] (juce::int64 id)
+    {
+        auto selected = stage->getTransformerManager().getSelectedItems();
+        return selected.size() == 1 && selected.getFirst()->getComponentID() == itemIdToText (id)
+            && selected.getFirst()->isSelected() && stage->getTransformerManager().widget.isVisible();
+    };
+
+    auto rowShows = [] (const juce::Array<SliceButtonComponent*>& rows, juce::int64 id)
+    {
+        for (auto* row : rows)
+            if (row->getComponentID() == itemIdToText (id))
+                return row->isSelected();
+
+        return false;
+    };
+
+    // The slice is selected as a click in the Stage list selects it, then F
+    // makes a focal around it, which becomes the selection.
+    auto slice = firstSliceId();
+    sideBar.getTab (SideBarComponent::stageTab)->setToggleState (true, juce::sendNotificationSync);
+    FileLess::getUndoManager().clearUndoHistory();
+    controller->setSelection ({ slice }, true, true);
+    controller->commit();
+    ASSERT_TRUE (main->keyPressed (key ('f')));
+    ASSERT_EQ (look->getFocals().size(), 1);
+    const auto focal = look->getFocals().getFirst()->getUid();
+
+    // Delete, then undo: the focal is back, and selected everywhere.
+    ASSERT_TRUE (main->keyPressed (key (juce::KeyPress::deleteKey)));
+    ASSERT_TRUE (look->getFocals().isEmpty());
+    ASSERT_TRUE (main->keyPressed (key ('z', ctrl)));
+
+    EXPECT_EQ (controller->getSelectedIds(), Ids ({ focal }));
+    EXPECT_TRUE (stageShows (focal));
+    EXPECT_TRUE (inspector.getPositionPanel().isVisible());
+    EXPECT_TRUE (inspector.getFocalPanel().isVisible());
+
+    sideBar.getTab (SideBarComponent::looksTab)->setToggleState (true, juce::sendNotificationSync);
+    auto focalRowShown = false;
+
+    for (auto* row : sideBar.getLooksList().getFocalRows())
+        if (row->getComponentID() == itemIdToText (focal))
+            focalRowShown = row->getHeader().isSelected();
+
+    EXPECT_TRUE (focalRowShown);
+
+    // Delete acts on it again; undo brings it back once more.
+    ASSERT_TRUE (main->keyPressed (key (juce::KeyPress::deleteKey)));
+    EXPECT_TRUE (controller->getCurrentLook()->getFocals().isEmpty());
+    ASSERT_TRUE (main->keyPressed (key ('z', ctrl)));
+
+    // Undoing "Add Focal" gives back the selection before it: the slice, in
+    // the Stage list, on the stage and in the inspector.
+    ASSERT_TRUE (main->keyPressed (key ('z', ctrl)));
+    EXPECT_TRUE (controller->getCurrentLook()->getFocals().isEmpty());
+    EXPECT_EQ (controller->getSelectedIds(), Ids ({ slice }));
+    EXPECT_TRUE (stageShows (slice));
+    EXPECT_TRUE (inspector.getPositionPanel().isVisible());
+    EXPECT_EQ (inspector.getPositionPanel().getKindLabel().getText(), "slice");
+    sideBar.getTab (SideBarComponent::stageTab)->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (rowShows (sideBar.getStageList().getSliceRows(), slice));
+
+    // Redo makes the focal again, selected; F then acts on that selection.
+    ASSERT_TRUE (main->keyPressed (key ('y', ctrl)));
+    ASSERT_EQ (controller->getCurrentLook()->getFocals().size(), 1);
+    EXPECT_EQ (controller->getSelectedIds(), Ids ({ focal }));
+    EXPECT_TRUE (stageShows (focal));
+    EXPECT_FALSE (rowShows (sideBar.getStageList().getSliceRows(), slice));
+}
+
 TEST_F (MainComponentTest, DeleteAndBackspaceRemoveTheSelectedFocalsOnlyWithoutModifiers)
 {
     auto* look = controller->getCurrentLook();
