@@ -66,15 +66,23 @@ int StageController::getSliceCount() const
 
 ArenaSlice* StageController::findSlice (juce::int64 id, StageScreen** holder) const
 {
+    if (! sliceIndexMade)
+        indexSlices();
+
     if (auto found = sliceIndex.find (id); found != sliceIndex.end())
+    {
         if (auto* slice = sliceAt (id, found->second, holder))
             return slice;
 
-    indexSlices();
+        // Out of date after all: made again once.
+        indexSlices();
 
-    if (auto found = sliceIndex.find (id); found != sliceIndex.end())
-        return sliceAt (id, found->second, holder);
+        if (auto again = sliceIndex.find (id); again != sliceIndex.end())
+            return sliceAt (id, again->second, holder);
+    }
 
+    // Most misses are ids of focals or the guide (a selection holds all
+    // kinds): the index is not made again for them.
     return nullptr;
 }
 
@@ -104,6 +112,8 @@ void StageController::indexSlices() const
     for (int i = 0; i < screens.size(); ++i)
         for (int j = 0; j < screens[i]->slices.size(); ++j)
             sliceIndex.emplace (screens[i]->slices[j]->getUid(), std::make_pair (i, j));
+
+    sliceIndexMade = true;
 }
 
 juce::Rectangle<float> StageController::getVisibleSlicesBounds() const
@@ -320,6 +330,7 @@ void StageController::adoptScreens (juce::OwnedArray<StageScreen>&& readFromTree
 {
     screens.clear();
     screens.swapWith (readFromTree);
+    sliceIndexMade = false;
 }
 
 void StageController::appendScreenTrees (juce::ValueTree tree, const juce::OwnedArray<StageScreen>& from, juce::UndoManager* undoManager)
@@ -342,6 +353,8 @@ void StageController::setScreens (juce::Array<ArenaScreen> records)
 
     for (auto& record : records)
         screens.add (StageScreen::fromArenaScreen (record).release());
+
+    sliceIndexMade = false;
 }
 
 StageController::ImportedScreens StageController::importScreens (const juce::Array<ArenaScreen>& records)

@@ -52,8 +52,8 @@ public:
     int getSliceCount() const;
 
     // The slice with this id on any screen, and its screen; null when there
-    // is none. Looked up in an index of the slices, which is made again
-    // whenever it no longer matches the screens.
+    // is none. Looked up in an index of the slices, made again whenever the
+    // screens are replaced.
     ArenaSlice* findSlice (juce::int64 id, StageScreen** holder = nullptr) const;
 
     int getStageWidth() const noexcept                      { return stageWidth; }
@@ -137,10 +137,11 @@ private:
     ArenaSlice* sliceAt (juce::int64 id, std::pair<int, int> place, StageScreen** holder) const;
     void indexSlices() const;
 
-    // Where each slice's id was found: screen and slice index. Every hit is
-    // checked against the screens, so an index that went out of date can
-    // only miss, and a miss makes it again.
+    // Where each slice's id was found: screen and slice index. Made again
+    // when the screens are replaced (a screen's slices are made with it);
+    // every hit is checked against the screens all the same.
     mutable std::unordered_map<juce::int64, std::pair<int, int>> sliceIndex;
+    mutable bool sliceIndexMade = false;
 
     const ItemStateController* itemStates = nullptr;
 

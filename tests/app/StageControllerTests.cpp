@@ -141,6 +141,58 @@ TEST (StageController, ScreensTreeRoundTrip)
     expectPathNear (back->getShape(), original->getShape());
 }
 
+// Slices are found by id through an index; whatever replaces the screens
+// (new records, a tree read again, a reload keeping some screens) is what is
+// found next, and an id of no slice finds nothing however often it is asked.
+TEST (StageController, FindSliceFindsTheSliceOfTheScreensAsTheyAreNow)
+{
+    Stage stage;
+    stage.setScreens ({ screenRecord (1, { sliceRecord (11, { 0, 0, 10, 10 }), sliceRecord (12, { 0, 0, 5, 5 }) }),
+                        screenRecord (2, { sliceRecord (21, { 0, 0, 10, 10 }) }) });
+
+    auto expectFound = [&stage] (juce::int64 id, ArenaSlice* slice, StageScreen* screen, const char* when)
+    {
+        StageScreen* holder = nullptr;
+        EXPECT_EQ (stage.findSlice (id, &holder), slice) << id << ", " << when;
+        EXPECT_EQ (holder, screen) << id << ", " << when;
+    };
+
+    auto first = stage.getScreens();
+    expectFound (12, first[0]->slices[1], first[0], "records");
+    expectFound (21, first[1]->slices[0], first[1], "records");
+
+    for (int i = 0; i < 2; ++i)
+        expectFound (99, nullptr, nullptr, "no such slice");
+
+    // New records: the old ids are gone, the new ones found.
+    stage.setScreens ({ screenRecord (3, { sliceRecord (31, { 0, 0, 10, 10 }) }),
+                        screenRecord (1, { sliceRecord (11, { 0, 0, 10, 10 }) }) });
+    auto second = stage.getScreens();
+    expectFound (31, second[0]->slices[0], second[0], "new records");
+    expectFound (11, second[1]->slices[0], second[1], "new records");
+    expectFound (12, nullptr, nullptr, "new records");
+
+    // Read from a tree with the screens in another order and one slice more,
+    // once all afresh and once keeping the screens that did not change.
+    auto tree = stage.storeScreens();
+    tree.getChild (1).appendChild (ArenaSlice (sliceRecord (13, { 0, 0, 5, 5 })).toValueTree(), nullptr);
+    tree.moveChild (1, 0, nullptr);
+
+    stage.restoreScreens (tree);
+    auto third = stage.getScreens();
+    ASSERT_EQ (third[0]->slices.size(), 2);
+    expectFound (13, third[0]->slices[1], third[0], "read from a tree");
+    expectFound (31, third[1]->slices[0], third[1], "read from a tree");
+
+    tree.getChild (0).removeChild (0, nullptr);
+    stage.restoreScreens (tree, [] (const juce::ValueTree& screen) { return screen.getProperty ("uid").toString() == "1"; });
+    auto fourth = stage.getScreens();
+    ASSERT_EQ (fourth[1], third[1]) << "kept";
+    expectFound (11, nullptr, nullptr, "removed");
+    expectFound (13, fourth[0]->slices[0], fourth[0], "kept screens");
+    expectFound (31, fourth[1]->slices[0], fourth[1], "kept screens");
+}
+
 TEST (StageController, SetupFileTree)
 {
     juce::TemporaryFile temporary;

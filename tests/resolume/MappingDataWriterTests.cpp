@@ -242,3 +242,77 @@ TEST_F (MappingDocumentTest, ABurstOfEditsRightBeforeQuittingLeavesTheLastEditIn
     auto readBack = slice (203)->getTransform().transform;
     EXPECT_NEAR (readBack.getTranslationX(), lastPlacement.getTranslationX(), 0.01f);
 }
+
+// An undo or a redo keeps the model objects of what it did not change. Both
+// files must be byte for byte what the same steps wrote when every undo read
+// the whole document afresh: undone, what the document was when opened;
+// redone, what the same document read afresh writes.
+TEST_F (MappingDocumentTest, UndoAndRedoWriteTheBytesOfTheDocumentReadAfresh)
+{
+    open ("focals");
+
+    struct Files
+    {
+        juce::String document;
+        juce::MemoryBlock mapping;
+        bool operator== (const Files& o) const  { return document == o.document && mapping == o.mapping; }
+    };
+
+    auto written = [this]
+    {
+        controller->markChanged();
+        controller->flushPendingSave (false);
+        Files files { controller->getDocumentFile().loadFileAsString(), {} };
+        getDocumentsFolder().getChildFile ("preferences/verts.dat").loadFileAsData (files.mapping);
+        return files;
+    };
+
+    auto move = [this] (KorvantisSlice& item, float dx, float dy)
+    {
+        auto placement = item.getTransform();
+        placement.transform = placement.transform.translated (dx, dy);
+        item.setTransform (placement);
+        controller->stageItemsMoving();
+        controller->finishMoveStageItems();
+    };
+
+    const auto opened = written();
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (mappingFixture ("focals.dat").loadFileAsData (stored));
+    ASSERT_TRUE (opened.mapping == stored);
+
+    // Edits the document holds less exactly than the model: a covered slice
+    // and a focal moved by fractions; a Look renamed, and one removed.
+    ASSERT_GE (controller->getNumLooks(), 3);
+    move (*slice (203), 0.123456f, 2.718282f);
+    move (*controller->getLook (0)->getFocals()[0], 3.141593f, -1.414214f);
+    controller->getLook (1)->setName ("Renamed");
+    controller->lookNameChanged();
+    controller->removeLook (controller->getLook (2));
+
+    const auto edited = written();
+    ASSERT_FALSE (edited.mapping == opened.mapping);
+
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (controller->undo()) << i;
+
+    EXPECT_FALSE (controller->undo()) << "nothing before the document was opened";
+
+    EXPECT_TRUE (written() == opened) << "every edit undone";
+
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE (controller->redo()) << i;
+
+    // Redone, the model is what the document reads as (the edits held more
+    // digits than the document does).
+    const auto redone = written();
+    EXPECT_EQ (redone.document, edited.document) << "every edit redone";
+
+    auto copy = getDocumentsFolder().getChildFile ("edited.korv");
+    ASSERT_TRUE (controller->getDocumentFile().copyFileTo (copy));
+    controller->openDocument (copy);
+    ASSERT_EQ (controller->getDocumentFile(), copy);
+    auto afresh = written();
+    EXPECT_TRUE (afresh.mapping == redone.mapping);
+    EXPECT_EQ (afresh.document, redone.document);
+}

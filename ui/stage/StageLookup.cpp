@@ -21,19 +21,5 @@ FocalSlice* StageLookup::findFocal (const LookController& looks, juce::int64 id,
 
 ArenaSlice* StageLookup::findSlice (const StageController& stage, juce::int64 id, StageScreen** holder)
 {
-    for (auto* screen : stage.getScreens())
-    {
-        for (auto* slice : screen->slices)
-        {
-            if (slice->getUid() == id)
-            {
-                if (holder != nullptr)
-                    *holder = screen;
-
-                return slice;
-            }
-        }
-    }
-
-    return nullptr;
+    return stage.findSlice (id, holder);
 }

@@ -22,4 +22,10 @@ struct Transform
     // Whether the matrix is finite and can be inverted, i.e. may be given to a
     // Component. A damaged document can hold one that cannot.
     bool isInvertible() const;
+
+    // The same matrix and rotation, bit for bit.
+    bool isExactly (const Transform& other) const noexcept
+    {
+        return transform == other.transform && juce::exactlyEqual (rotation, other.rotation);
+    }
 };

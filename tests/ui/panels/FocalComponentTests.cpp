@@ -102,8 +102,10 @@ TEST_F (FocalPanelTest, AChoiceAfterUndoWritesTheRebuiltFocals)
 {
     auto* focal = addPlacedFocal (centre, centre);
     auto id = focal->getUid();
-    controller.commit();
+
+    // Selected and committed, as a click on the stage or in a list commits.
     select ({ id });
+    controller.commit();
 
     choose (row (FocalComponent::flipRow), 2);
     ASSERT_EQ (focal->flip, 2);
