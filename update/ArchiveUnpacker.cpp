@@ -138,6 +138,14 @@ ArchiveUnpacker::PathCheck ArchiveUnpacker::resolveEntryPath (const juce::String
         if (name.isEmpty() || name == ".")
             continue;
 
+        // "...", "...." and the like: the framework's file paths give dots
+        // meaning of their own, so such a name may not stay where it looks.
+        if (name.length() > 2 && name.containsOnly ("."))
+        {
+            names.clear();
+            return PathCheck::outside;
+        }
+
         if (name == "..")
         {
             if (names.isEmpty())

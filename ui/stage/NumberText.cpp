@@ -94,13 +94,46 @@ namespace
     // White space as the framework sees it in ASCII text.
     bool isPathSpace (char c)   { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+    // The framework adds up an exponent's digits in an int, which overflows
+    // on a stored "1e2890000000". Past five digits every exponent reads as
+    // zero or infinity alike, so longer ones are cut to "99999" first.
+    std::string withBoundedExponents (const char* start, const char* end)
+    {
+        std::string text (start, end);
+
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            if (text[i] != 'e' && text[i] != 'E')
+                continue;
+
+            auto digits = i + 1;
+
+            if (digits < text.size() && (text[digits] == '+' || text[digits] == '-'))
+                ++digits;
+
+            while (digits < text.size() && text[digits] == '0')
+                ++digits;
+
+            auto last = digits;
+
+            while (last < text.size() && text[last] >= '0' && text[last] <= '9')
+                ++last;
+
+            if (last - digits > 5)
+                text.replace (digits, last - digits, "99999");
+        }
+
+        return text;
+    }
+
     // juce::String::getFloatValue of the token start..end.
     float readCoordinate (const char* start, const char* end)
     {
         if (auto plain = platform::readPlainDecimal (start, end))
             return (float) *plain;
 
-        return juce::String::fromUTF8 (start, (int) (end - start)).getFloatValue();
+        const auto text = withBoundedExponents (start, end);
+        return juce::String::fromUTF8 (text.data(), (int) text.size()).getFloatValue();
     }
 
     bool isAscii (const char* text)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <limits>
 
@@ -197,4 +199,17 @@ TEST (NumberText, PlacementsReadFromTextAsJuceStringsReadThem)
                               0.0f };
         expectAsJuce (Transform::toValueTree (placement)["t"].toString());
     }
+}
+
+TEST (NumberText, ExponentsOfAnyLengthReadAsZeroOrInfinity)
+{
+    // Ten exponent digits overflowed the framework's int and read as another number.
+    const auto path = pathFromText ("m 1e-2890000000 3 l 2e0000000000005 -1e00000000000000000000003");
+    juce::Path::Iterator i (path);
+    ASSERT_TRUE (i.next());
+    EXPECT_EQ (i.x1, 0.0f);
+    EXPECT_EQ (i.y1, 3.0f);
+    ASSERT_TRUE (i.next());
+    EXPECT_EQ (i.x1, 2e5f);
+    EXPECT_EQ (i.y1, -1e3f);
 }
