@@ -66,18 +66,61 @@ void StageListComponent::catchUp()
     // Cleared first: a rebuild may be asked for again from inside this one.
     const auto stale = std::exchange (staleness, Staleness::none);
 
-    if (stale == Staleness::rows)
+    if (stale == Staleness::rows && ! listsTheModel())
     {
         rebuild();
         return;
     }
 
-    if (stale == Staleness::states)
+    if (stale == Staleness::rows)
+        showScreenStates();
+
+    if (stale != Staleness::none)
         for (auto* row : sliceRows)
             showStates (*row);
 
     // What came into view while the list was away.
     buildRowsInView();
+}
+
+bool StageListComponent::listsTheModel() const
+{
+    if (controller == nullptr || getContent() == nullptr)
+        return false;
+
+    auto screens = controller->getScreens();
+
+    if ((size_t) screens.size() != listedScreens.size())
+        return false;
+
+    size_t listIndex = 0;
+
+    for (int i = 0; i < screens.size(); ++i)
+    {
+        auto* screen = screens.getUnchecked (i);
+        const auto& listed = listedScreens[(size_t) i];
+
+        if (listed.row == nullptr || listed.id != screen->getId() || listed.name != screen->getName()
+             || listed.numSlices != screen->slices.size())
+            return false;
+
+        for (auto* slice : screen->slices)
+        {
+            const auto& listedSlice = listedSlices[listIndex++];
+
+            if (listedSlice.id != slice->getUid() || listedSlice.name != slice->getName())
+                return false;
+        }
+    }
+
+    return true;
+}
+
+void StageListComponent::showScreenStates()
+{
+    for (auto& screen : listedScreens)
+        if (screen.row != nullptr && screen.row->isFolded() != controller->isFolded (screen.id))
+            screen.row->setFolded (controller->isFolded (screen.id));
 }
 
 void StageListComponent::showStates (SliceButtonComponent& row) const
@@ -97,6 +140,7 @@ void StageListComponent::rebuild()
     sliceRows.clear();
     blocks.clear();
     listedSlices.clear();
+    listedScreens.clear();
 
     // Built before it is shown: every row added to a list on screen would
     // lay out and repaint the lists above it again.
@@ -137,6 +181,7 @@ void StageListComponent::addScreenRow (juce::Component& content, const StageScre
     };
 
     const auto numSlices = screen.slices.size();
+    listedScreens.push_back ({ screenId, screen.getName(), numSlices, screenRow });
 
     for (int first = 0; first < numSlices; first += rowsPerBlock)
     {

@@ -53,6 +53,20 @@ private:
         juce::String name;
     };
 
+    struct ListedScreen
+    {
+        juce::int64 id;
+        juce::String name;
+        int numSlices;
+        juce::Component::SafePointer<SelectableFoldableComponent> row;
+    };
+
+    // Whether the rows stand for the model's screens and slices as they are
+    // (ids, names, order): a reload that changed none of them (most undos)
+    // keeps the rows and only shows their states again.
+    bool listsTheModel() const;
+    void showScreenStates();
+
     void catchUp();
     void rebuild();
     void addScreenRow (juce::Component& content, const StageScreen& screen);
@@ -78,6 +92,7 @@ private:
     juce::Array<juce::int64> idsActedOn (juce::int64 sliceId) const;
 
     std::vector<ListedSlice> listedSlices;
+    std::vector<ListedScreen> listedScreens;
     juce::Array<RowBlock*> blocks;
     juce::Array<SliceButtonComponent*> sliceRows;
     Staleness staleness = Staleness::rows;

@@ -9,8 +9,25 @@ CoveredButton::CoveredButton()
 
 CoveredButton::~CoveredButton() = default;
 
+void CoveredButton::setSliceId (juce::int64 id)
+{
+    sliceId = id;
+    setComponentID (juce::String (id));
+}
+
+void CoveredButton::showPath (const juce::Path& p)
+{
+    if (p == partShown)
+        return;
+
+    setPath (p);
+    repaint();
+}
+
 void CoveredButton::setPath (const juce::Path& p)
 {
+    partShown = p;
+
     auto area = p.getBounds();
     setBounds (juce::roundToInt (area.getX()), juce::roundToInt (area.getY()),
                juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()));

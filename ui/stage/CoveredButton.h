@@ -22,6 +22,13 @@ public:
     void setPath (const juce::Path& p);
     const juce::Path& getPath() const noexcept      { return path; }
 
+    /** setPath, and a repaint, only when the part differs from the last one. */
+    void showPath (const juce::Path& p);
+
+    /** The covered slice: its id is also the component id. */
+    void setSliceId (juce::int64 id);
+    juce::int64 getSliceId() const noexcept         { return sliceId; }
+
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
     void resized() override {}
@@ -30,7 +37,8 @@ public:
     static juce::Colour getExcludedColour();
 
 private:
-    juce::Path path;
+    juce::Path path, partShown;
+    juce::int64 sliceId = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CoveredButton)
 };

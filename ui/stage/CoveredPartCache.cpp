@@ -108,6 +108,12 @@ int CoveredPartCache::prefill (std::vector<Request> requests)
     return (int) missing.size();
 }
 
+void CoveredPartCache::forgetFocalsOtherThan (const std::set<juce::int64>& focalIds)
+{
+    for (auto it = entries.begin(); it != entries.end();)
+        it = focalIds.count (it->first.first) > 0 ? std::next (it) : entries.erase (it);
+}
+
 void CoveredPartCache::dropUnused()
 {
     for (auto it = entries.begin(); it != entries.end();)

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     int getPartsMadeOnDemand() const noexcept     { return madeOnDemand; }
 
     void dropUnused();
+
+    /** Forgets the parts of every focal but these (those still shown). */
+    void forgetFocalsOtherThan (const std::set<juce::int64>& focalIds);
 
     int size() const noexcept     { return (int) entries.size(); }
 

@@ -118,17 +118,51 @@ void FocalStageItem::setSelected (bool shouldBeSelected)
 
     StageItem::setSelected (shouldBeSelected);
 
+    // The item repaints itself, and its parts with it.
     for (auto* button : coveredButtons)
-    {
-        button->repaint();
         button->setVisible (shouldBeSelected || button->getToggleState());
-    }
 }
 
 //==============================================================================
+juce::int64 FocalStageItem::getFocalId() const
+{
+    const auto& idText = getComponentID();
+
+    if (idText != idTextRead)
+    {
+        idTextRead = idText;
+        focalId = itemIdFromText (idText);
+    }
+
+    return focalId;
+}
+
 bool FocalStageItem::isMine (const FocalSlice& focal) const
 {
-    return itemIdToText (focal.getUid()) == getComponentID();
+    return getComponentID().isNotEmpty() && focal.getUid() == getFocalId();
+}
+
+void FocalStageItem::setFlip (int newFlip)
+{
+    if (flip == newFlip)
+        return;
+
+    flip = newFlip;
+    repaint();
+}
+
+bool FocalStageItem::showFocal (const FocalSlice& focal)
+{
+    if (getName() != focal.getName())
+        setName (focal.getName());
+
+    setFlip (focal.flip);
+
+    if (isPlacedAs (focal.getShape(), focal.getTransform()))
+        return false;
+
+    setOutline (focal.getShape(), focal.getTransform());
+    return true;
 }
 
 void FocalStageItem::focalsChanged (Look* look, bool refreshOutlines)
@@ -141,9 +175,7 @@ void FocalStageItem::focalsChanged (Look* look, bool refreshOutlines)
         if (! isMine (*focal))
             continue;
 
-        setOutline (focal->getShape(), focal->getTransform());
-        flip = focal->flip;
-        repaint();
+        showFocal (*focal);
 
         if (refreshOutlines)
             focalPropertiesChanged (focal);
@@ -155,17 +187,21 @@ void FocalStageItem::focalPropertiesChanged (FocalSlice* focal)
     if (focal == nullptr || controller == nullptr || ! isMine (*focal))
         return;
 
-    flip = focal->flip;
+    setFlip (focal->flip);
 
-    if (partsWaitWhileHidden && ! isVisible())
-    {
-        if (! std::exchange (partsWaiting, true) && onPartsWaiting != nullptr)
-            onPartsWaiting();
+    if (! partsWaitUntilShown())
+        showCoveredParts (*focal, nullptr);
+}
 
-        return;
-    }
+bool FocalStageItem::partsWaitUntilShown()
+{
+    if (! partsWaitWhileHidden || isVisible())
+        return false;
 
-    showCoveredParts (*focal);
+    if (! std::exchange (partsWaiting, true) && onPartsWaiting != nullptr)
+        onPartsWaiting();
+
+    return true;
 }
 
 void FocalStageItem::visibilityChanged()
@@ -179,19 +215,31 @@ void FocalStageItem::catchUpOnParts()
     if (! std::exchange (partsWaiting, false) || controller == nullptr)
         return;
 
-    if (auto* focal = StageLookup::findFocal (*controller, itemIdFromText (getComponentID())))
-        showCoveredParts (*focal);
+    if (auto* focal = StageLookup::findFocal (*controller, getFocalId()))
+        showCoveredParts (*focal, nullptr);
 }
 
-void FocalStageItem::showCoveredParts (const FocalSlice& focal)
+void FocalStageItem::slicesMoved (const FocalSlice& focal, const std::set<juce::int64>& movedSlices)
 {
-    partsWaiting = false;
-    removeUncoveredButtons (focal);
+    if (controller != nullptr && isMine (focal) && ! partsWaitUntilShown())
+        showCoveredParts (focal, &movedSlices);
+}
+
+void FocalStageItem::showCoveredParts (const FocalSlice& focal, const std::set<juce::int64>* onlyThese)
+{
+    if (onlyThese == nullptr)
+    {
+        partsWaiting = false;
+        removeUncoveredButtons (focal);
+    }
 
     auto toItem = stageToItem (outline, getTransform(), getRotation(), controller->getStageWidth(), controller->getStageHeight());
 
     for (auto id : focal.coveredIds)
     {
+        if (onlyThese != nullptr && onlyThese->count (id) == 0)
+            continue;
+
         auto* slice = StageLookup::findSlice (*controller, id);
 
         if (slice == nullptr)
@@ -203,14 +251,13 @@ void FocalStageItem::showCoveredParts (const FocalSlice& focal)
         if (button == nullptr)
             button = addCoveredButton (focal, *slice);
 
-        button->setPath (coveredParts != nullptr ? coveredParts->partOf (focal.getUid(), id, part, outline)
-                                                 : intersectPaths (part, outline));
-        button->repaint();
+        // A part that stays as it was is not painted again.
+        button->showPath (coveredParts != nullptr ? coveredParts->partOf (focal.getUid(), id, part, outline)
+                                                  : intersectPaths (part, outline));
         button->setToggleState (! focal.excludedIds.contains (id), juce::dontSendNotification);
     }
 
     sortCoveredButtons();
-    repaint();
 }
 
 juce::AffineTransform FocalStageItem::stageToItem (const juce::Path& itemOutline, const juce::AffineTransform& placement,
@@ -246,10 +293,8 @@ juce::Path FocalStageItem::slicePartInItem (const ArenaSlice& slice, const juce:
 
 CoveredButton* FocalStageItem::findCoveredButton (juce::int64 sliceId) const
 {
-    auto idText = itemIdToText (sliceId);
-
     for (auto* button : coveredButtons)
-        if (button->getComponentID() == idText)
+        if (button->getSliceId() == sliceId)
             return button;
 
     return nullptr;
@@ -258,14 +303,14 @@ CoveredButton* FocalStageItem::findCoveredButton (juce::int64 sliceId) const
 void FocalStageItem::removeUncoveredButtons (const FocalSlice& focal)
 {
     for (int i = coveredButtons.size(); --i >= 0;)
-        if (! focal.coveredIds.contains (itemIdFromText (coveredButtons.getUnchecked (i)->getComponentID())))
+        if (! focal.coveredIds.contains (coveredButtons.getUnchecked (i)->getSliceId()))
             coveredButtons.remove (i);
 }
 
 CoveredButton* FocalStageItem::addCoveredButton (const FocalSlice& focal, const ArenaSlice& slice)
 {
     auto* button = coveredButtons.add (new CoveredButton());
-    button->setComponentID (itemIdToText (slice.getUid()));
+    button->setSliceId (slice.getUid());
     button->setName (slice.getName());
     addAndMakeVisible (button);
 
@@ -319,6 +364,13 @@ void FocalStageItem::sortCoveredButtons()
     SmallerPartFirst order;
     coveredButtons.sort (order, true);
 
-    for (auto* button : coveredButtons)
-        button->toBack();
+    // Moving a child repaints it: an order that is right already stays.
+    auto inOrder = true;
+
+    for (int i = 0; i < coveredButtons.size() && inOrder; ++i)
+        inOrder = getChildComponent (coveredButtons.size() - 1 - i) == coveredButtons.getUnchecked (i);
+
+    if (! inOrder)
+        for (auto* button : coveredButtons)
+            button->toBack();
 }

@@ -5,6 +5,8 @@
 #include "ui/stage/CoveredPartCache.h"
 #include "ui/stage/StageItem.h"
 
+#include <set>
+
 /**
     A focal of a Look on the stage: a faint checkerboard over its outline, the
     circle of its content, arrows that show its flip, and one CoveredButton
@@ -35,16 +37,28 @@ public:
     void focalsChanged (Look* look, bool refreshOutlines) override;
     void focalPropertiesChanged (FocalSlice* focal) override;
 
+    /** Takes the focal's name, outline, placement and flip, changing (and
+        repainting) only what differs. True when the outline or placement
+        changed, so that the covered parts must be worked out again.
+    */
+    bool showFocal (const FocalSlice& focal);
+
+    /** Works out again only the parts of these slices, which moved while the
+        focal stayed where it was.
+    */
+    void slicesMoved (const FocalSlice& focal, const std::set<juce::int64>& movedSlices);
+
     /** Where the covered parts are kept between items; without one, each is
         worked out whenever the focal changes. The cache must outlive the item.
     */
     void setCoveredParts (CoveredPartCache* cache) noexcept     { coveredParts = cache; }
 
     /** With this on, a hidden item leaves its covered parts as they are when
-        its focal changes, and works them out when it is shown again or when
-        asked to catch up: a stage of many Looks shows the focals of only a
-        few at a time, and thousands of hidden parts would otherwise be made
-        with every rebuild. Off by default: the parts always follow the focal.
+        its focal changes or slices under it move, and works them out when it
+        is shown again or when asked to catch up: a stage of many Looks shows
+        the focals of only a few at a time, and thousands of hidden parts
+        would otherwise be made with every rebuild. Off by default: the parts
+        always follow the focal.
     */
     void setPartsWaitWhileHidden (bool shouldWait) noexcept     { partsWaitWhileHidden = shouldWait; }
 
@@ -85,8 +99,11 @@ public:
 
 private:
     bool isMine (const FocalSlice& focal) const;
-    void showCoveredParts (const FocalSlice& focal);
+    juce::int64 getFocalId() const;
+    void setFlip (int newFlip);
+    bool partsWaitUntilShown();
     void removeUncoveredButtons (const FocalSlice& focal);
+    void showCoveredParts (const FocalSlice& focal, const std::set<juce::int64>* onlyThese);
     CoveredButton* addCoveredButton (const FocalSlice& focal, const ArenaSlice& slice);
     void handleCoveredClick (CoveredButton& button, juce::int64 focalId, juce::int64 sliceId);
     void sortCoveredButtons();
@@ -95,6 +112,11 @@ private:
     CoveredPartCache* coveredParts = nullptr;
     int flip = 0;
     bool partsWaitWhileHidden = false, partsWaiting = false;
+
+    // The focal's id, read from the component id when that last changed:
+    // every focal's broadcast asks every focal item whether it is its own.
+    mutable juce::String idTextRead;
+    mutable juce::int64 focalId = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FocalStageItem)
 };

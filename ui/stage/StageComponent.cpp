@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,8 +14,7 @@ namespace
 {
     float unrotatedArea (const TransformableComponent* item)
     {
-        auto bounds = item->getUnrotatedOutline().getBounds();
-        return bounds.getWidth() * bounds.getHeight();
+        return item->getUnrotatedArea();
     }
 
     // The items from the back to the front, larger behind smaller; of equal
@@ -205,34 +205,55 @@ TransformableComponent* StageComponent::findItem (juce::int64 id) const
 }
 
 //==============================================================================
+// A reload of the model (an undo, a redo, a changed setup) mostly leaves most
+// of the stage as it was: the items of slices, focals and the guide that are
+// still there are kept, and only what changed of them is changed, so only
+// that is painted again. Items find their model objects by id.
 void StageComponent::modelChanged()
 {
     if (controller == nullptr)
         return;
 
     controller->setTransformerManager (transformerManager.get());
-    clearItems();
 
-    originMarker = new StageItem();
-    ownedItems.add (originMarker);
-    originMarker->setRectangleOutline ({ (float) canvasCentre, (float) canvasCentre, 0.0f, 0.0f });
-    addAndMakeVisible (originMarker);
-    originMarker->setLocked (true);
-    items.add (originMarker);
-
-    addGuideItem();
-    addSliceItems();
+    if (originMarker == nullptr)
+    {
+        originMarker = new StageItem();
+        ownedItems.add (originMarker);
+        originMarker->setRectangleOutline ({ (float) canvasCentre, (float) canvasCentre, 0.0f, 0.0f });
+        addAndMakeVisible (originMarker);
+        originMarker->setLocked (true);
+    }
 
     {
         // Each of these steps sorts the items when it runs on its own; here
         // they are sorted once, when all are in place: a sort measures every
         // one of thousands of items.
         const juce::ScopedValueSetter<bool> oneSortAtTheEnd (sortingDeferred, true);
+        syncGuideItem();
+        auto movedSlices = syncSliceItems();
+
+        // Items made now show their focals already.
+        std::set<FocalStageItem*> kept (focalItems.begin(), focalItems.end());
         prefillCoveredParts();
         syncFocalItems();
-        coveredParts.dropUnused();
+        showKeptFocals (kept, movedSlices);
+        putItemsInModelOrder();
 
-        // The slices' items were placed as they were made.
+        // The parts of focals that are gone are forgotten, only when some
+        // went: walking thousands of parts at every reload costs a frame.
+        if (focalItems.size() != (int) kept.size() || ! std::all_of (focalItems.begin(), focalItems.end(),
+                                                                     [&kept] (FocalStageItem* i) { return kept.count (i) > 0; }))
+        {
+            std::set<juce::int64> shown;
+
+            for (auto* item : focalItems)
+                shown.insert (itemIdFromText (item->getComponentID()));
+
+            coveredParts.forgetFocalsOtherThan (shown);
+        }
+
+        // The slices' items were placed as they were synced.
         refreshItemStates (false);
         stageItemsChanged();
     }
@@ -242,70 +263,232 @@ void StageComponent::modelChanged()
     endPressIfItsComponentIsGone();
 }
 
-void StageComponent::addGuideItem()
+void StageComponent::putItemsInModelOrder()
+{
+    // The origin marker, the guide, the slices and the focals, each in the
+    // model's order; a locked guide stays out (see updateGuideState).
+    juce::Array<TransformableComponent*> ordered;
+    ordered.ensureStorageAllocated (items.size() + sliceItems.size() + focalItems.size() + 2);
+    ordered.add (originMarker);
+
+    if (guideItem != nullptr && (items.contains (guideItem) || ! controller->isLocked (guideItem->getComponentID())))
+        ordered.add (guideItem);
+
+    ordered.addArray (sliceItems);
+
+    std::map<juce::int64, FocalStageItem*> focalItemsById;
+
+    for (auto* item : focalItems)
+        focalItemsById.emplace (itemIdFromText (item->getComponentID()), item);
+
+    juce::Array<FocalStageItem*> orderedFocals;
+
+    for (auto* look : controller->getLooks())
+        for (auto* focal : look->getFocals())
+            if (auto found = focalItemsById.find (focal->getUid()); found != focalItemsById.end() && found->second != nullptr)
+            {
+                orderedFocals.add (found->second);
+                found->second = nullptr;
+            }
+
+    focalItems = orderedFocals;
+
+    for (auto* item : focalItems)
+        ordered.add (item);
+
+    items = ordered;
+}
+
+void StageComponent::syncGuideItem()
 {
     auto* guide = controller->getGuide();
+
+    if (guideItem != nullptr && (guide == nullptr || guideItem->getComponentID() != itemIdToText (guide->getUid())))
+    {
+        auto* gone = guideItem;
+        controller->removeListener (gone);
+        guideItem = nullptr;
+        deleteItems ({ gone });
+    }
 
     if (guide == nullptr)
         return;
 
-    guideItem = new ImageStageItem();
-    ownedItems.add (guideItem);
-    guideItem->setComponentID (itemIdToText (guide->getUid()));
-    controller->addListener (guideItem);
-    guideItem->setImage (guide->getImage());
-    guideItem->setOutline (guide->getShape(), guide->getTransform());
-
-    auto guideId = guide->getUid();
-    guideItem->onTransformChanged = [this, guideId] (Transform placement)
+    if (guideItem == nullptr)
     {
-        if (controller == nullptr)
-            return;
+        guideItem = new ImageStageItem();
+        ownedItems.add (guideItem);
+        guideItem->setComponentID (itemIdToText (guide->getUid()));
+        controller->addListener (guideItem);
 
-        if (auto* current = controller->getGuide(); current != nullptr && current->getUid() == guideId)
-            current->setTransform (placement);
-    };
+        auto guideId = guide->getUid();
+        guideItem->onTransformChanged = [this, guideId] (Transform placement)
+        {
+            if (controller == nullptr)
+                return;
 
-    addAndMakeVisible (guideItem);
-    items.add (guideItem);
+            if (auto* current = controller->getGuide(); current != nullptr && current->getUid() == guideId)
+                current->setTransform (placement);
+        };
+
+        addAndMakeVisible (guideItem);
+        items.add (guideItem);
+    }
+
+    // A guide read again takes the same picture (see BackgroundSlice).
+    if (guideItem->getImage() != guide->getImage())
+        guideItem->setImage (guide->getImage());
+
+    if (! guideItem->isPlacedAs (guide->getShape(), guide->getTransform()))
+        guideItem->setOutline (guide->getShape(), guide->getTransform());
 }
 
-void StageComponent::addSliceItems()
+bool StageComponent::placeSliceItem (TransformableComponent& item, const ArenaSlice& slice, juce::Point<float> offset)
 {
-    // The placements go back to stage pixels with the stage size of this
-    // rebuild; the next rebuild comes with every change of the stage size.
-    auto w = controller->getStageWidth() / 2, h = controller->getStageHeight() / 2;
+    auto placement = slice.getTransform();
+    placement.transform = placement.transform.translated (offset);
+
+    if (item.isPlacedAs (slice.getShape(), placement))
+        return false;
+
+    item.setOutline (slice.getShape(), slice.getTransform());
+    item.translateInParent (offset);
+    item.commitGesture();
+    return true;
+}
+
+juce::Array<juce::int64> StageComponent::syncSliceItems()
+{
+    // The placements go back to stage pixels with the offset they were
+    // placed with; every change of the stage size comes with a reload.
     auto offset = getSliceOffset();
+    sliceItemsOffset = offset;
+
+    std::unordered_map<juce::int64, SliceStageItem*> previous;
+
+    for (auto* item : sliceItems)
+        previous.emplace (itemIdFromText (item->getComponentID()), item);
+
+    juce::Array<SliceStageItem*> synced;
+    juce::Array<juce::int64> moved;
 
     for (auto* screen : controller->getScreens())
     {
         for (auto* slice : screen->slices)
         {
-            auto* item = new SliceStageItem();
-            ownedItems.add (item);
-            item->setName (slice->getName());
-            item->setComponentID (itemIdToText (slice->getUid()));
-            item->setOutline (slice->getShape(), slice->getTransform());
-            item->translateInParent (offset);
-            item->commitGesture();
-
             auto sliceId = slice->getUid();
-            item->onTransformChanged = [this, sliceId, w, h] (Transform placement)
+            SliceStageItem* item = nullptr;
+
+            if (auto found = previous.find (sliceId); found != previous.end() && found->second != nullptr)
             {
-                if (controller == nullptr)
-                    return;
+                item = found->second;
+                found->second = nullptr;
 
-                if (auto* target = StageLookup::findSlice (*controller, sliceId))
+                if (item->getName() != slice->getName())
                 {
-                    placement.transform = placement.transform.translated ((float) (w - canvasCentre),
-                                                                          (float) (h - canvasCentre));
-                    target->setTransform (placement);
+                    item->setName (slice->getName());
+                    item->repaint();
                 }
-            };
 
-            addAndMakeVisible (item);
-            items.add (item);
+                if (placeSliceItem (*item, *slice, offset))
+                    moved.add (sliceId);
+            }
+            else
+            {
+                item = new SliceStageItem();
+                ownedItems.add (item);
+                item->setName (slice->getName());
+                item->setComponentID (itemIdToText (sliceId));
+                placeSliceItem (*item, *slice, offset);
+
+                item->onTransformChanged = [this, sliceId] (Transform placement)
+                {
+                    if (controller == nullptr)
+                        return;
+
+                    if (auto* target = StageLookup::findSlice (*controller, sliceId))
+                    {
+                        placement.transform = placement.transform.translated (-sliceItemsOffset.x, -sliceItemsOffset.y);
+                        target->setTransform (placement);
+                    }
+                };
+
+                addAndMakeVisible (item);
+                moved.add (sliceId);
+            }
+
+            synced.add (item);
         }
+    }
+
+    juce::Array<TransformableComponent*> gone;
+
+    for (auto& entry : previous)
+        if (entry.second != nullptr)
+            gone.add (entry.second);
+
+    sliceItems = synced;
+    deleteItems (gone);
+    return moved;
+}
+
+void StageComponent::showKeptFocals (const std::set<FocalStageItem*>& kept, const juce::Array<juce::int64>& movedSlices)
+{
+    std::set<juce::int64> moved (movedSlices.begin(), movedSlices.end());
+    std::unordered_map<juce::int64, FocalStageItem*> itemsById;
+
+    for (auto* item : focalItems)
+        if (kept.count (item) > 0)
+            itemsById.emplace (itemIdFromText (item->getComponentID()), item);
+
+    for (auto* look : controller->getLooks())
+    {
+        for (auto* focal : look->getFocals())
+        {
+            auto found = itemsById.find (focal->getUid());
+
+            if (found == itemsById.end())
+                continue;
+
+            auto* item = found->second;
+
+            // A Look read again has new focal objects.
+            focal->setStageItem (item);
+
+            auto changed = item->showFocal (*focal);
+
+            // The covered parts follow the focal and the slices it covers.
+            auto coversMoved = std::any_of (focal->coveredIds.begin(), focal->coveredIds.end(),
+                                            [&] (juce::int64 id) { return moved.count (id) > 0; });
+
+            if (changed)
+                item->focalPropertiesChanged (focal);
+            else if (coversMoved)
+                item->slicesMoved (*focal, moved);
+        }
+    }
+}
+
+void StageComponent::deleteItems (const juce::Array<TransformableComponent*>& gone)
+{
+    if (gone.isEmpty())
+        return;
+
+    for (auto* item : gone)
+    {
+        item->onSelectionChanged = nullptr;
+        item->onTransformChanged = nullptr;
+        items.removeAllInstancesOf (item);
+    }
+
+    transformerManager->removeItems (gone);
+
+    // Removing a child that shows asks the window system whether the window
+    // is minimised: hidden first, they go without a round trip each.
+    for (auto* item : gone)
+    {
+        item->setVisible (false);
+        ownedItems.removeObject (item);
     }
 }
 
@@ -480,6 +663,7 @@ void StageComponent::clearItems()
     }
 
     focalItems.clear();
+    sliceItems.clear();
     twinLineFocals.clear();
     items.clear();
     originMarker = nullptr;
@@ -536,12 +720,7 @@ void StageComponent::refreshItemStates (bool placeSliceItems)
         if (auto found = slices.find (id); found != slices.end())
         {
             if (placeSliceItems)
-            {
-                auto* slice = found->second.first;
-                item->setOutline (slice->getShape(), slice->getTransform());
-                item->translateInParent (offset);
-                item->commitGesture();
-            }
+                placeSliceItem (*item, *found->second.first, offset);
 
             visible = visible && ! controller->isFolded (found->second.second->getId());
         }
@@ -1031,10 +1210,12 @@ void StageComponent::paint (juce::Graphics& g)
                         frame.removeFromLeft (1.0f), frame.removeFromRight (1.0f) })
         g.fillRect (strip);
 
+    // The cross through the centre as two strips, for the same reason: a
+    // line is stroked as a path over its whole length under the zoom.
     auto middleX = (float) (getWidth() / 2), middleY = (float) (getHeight() / 2);
     g.setColour (Palette::white);
-    g.drawLine (middleX, 0.0f, middleX, (float) getHeight(), 1.0f);
-    g.drawLine (0.0f, middleY, (float) getWidth(), middleY, 1.0f);
+    g.fillRect (juce::Rectangle<float> (middleX - 0.5f, 0.0f, 1.0f, (float) getHeight()));
+    g.fillRect (juce::Rectangle<float> (0.0f, middleY - 0.5f, (float) getWidth(), 1.0f));
 
     if (controller == nullptr || twinLineFocals.isEmpty())
         return;

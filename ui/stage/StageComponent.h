@@ -10,6 +10,7 @@
 #include "ui/stage/ZoomableComponent.h"
 
 #include <memory>
+#include <set>
 
 /**
     The stage canvas: 92680 x 92680 canvas units, the stage centre at
@@ -91,15 +92,23 @@ private:
     // What the model says of each item: visible, selected, locked; with
     // placeSliceItems, also where each slice's item lies.
     void refreshItemStates (bool placeSliceItems);
+    // Places the slice's item where the slice is; false when it was there.
+    bool placeSliceItem (TransformableComponent& item, const ArenaSlice& slice, juce::Point<float> offset);
     void pushSelection();
     // The arrow keys reach the selection through the transformer's widget.
     void giveSelectionTheKeys();
     void syncFocalItems();
     FocalStageItem* createFocalItem (FocalSlice& focal);
     void deleteFocalItem (FocalStageItem* item);
+    void deleteItems (const juce::Array<TransformableComponent*>& gone);
     void clearItems();
-    void addSliceItems();
-    void addGuideItem();
+    // Each keeps the items of model objects that are still there, changes
+    // only what changed of them, and makes or deletes the others; they return
+    // the ids of the slices whose items moved.
+    juce::Array<juce::int64> syncSliceItems();
+    void syncGuideItem();
+    void showKeptFocals (const std::set<FocalStageItem*>& kept, const juce::Array<juce::int64>& movedSlices);
+    void putItemsInModelOrder();
     void updateGuideState (juce::Array<TransformableComponent*>& newSelection);
     bool isItemVisible (juce::int64 id) const;
 
@@ -124,7 +133,11 @@ private:
     StageItem* originMarker = nullptr;
     ImageStageItem* guideItem = nullptr;
     juce::Array<TransformableComponent*> items;
+    juce::Array<SliceStageItem*> sliceItems;
     juce::Array<FocalStageItem*> focalItems;
+    // The offset from stage pixels to the canvas with which the slices'
+    // items were placed; their moves go back to the model with it.
+    juce::Point<float> sliceItemsOffset;
     std::unique_ptr<TransformerManager> transformerManager;
     MultiSelectionComponent rubberBand;
     FlipPlayerComponent flipPlayer;

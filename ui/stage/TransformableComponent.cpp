@@ -29,6 +29,7 @@ void TransformableComponent::setSelected (bool shouldBeSelected)
 void TransformableComponent::setOutline (const juce::Path& newOutline, const Transform& placement)
 {
     outline = newOutline;
+    measuredArea.valid = false;
 
     auto bounds = outline.getBounds();
     auto x = juce::roundToInt (bounds.getX());
@@ -49,8 +50,15 @@ void TransformableComponent::setOutline (const juce::Path& newOutline, const Tra
     commitGesture();
 }
 
+bool TransformableComponent::isPlacedAs (const juce::Path& shape, const Transform& placement) const
+{
+    return gestureRotation == 0.0f && juce::exactlyEqual (committedRotation, placement.rotation)
+        && getTransform() == placement.transform && outline == shape;
+}
+
 void TransformableComponent::setRectangleOutline (juce::Rectangle<float> rectangle)
 {
+    measuredArea.valid = false;
     outline.clear();
     outline.startNewSubPath (rectangle.getX(), rectangle.getY());
     outline.lineTo (rectangle.getRight(), rectangle.getY());
@@ -138,6 +146,11 @@ juce::Path TransformableComponent::getTransformedOutline() const
     return transformed;
 }
 
+juce::Rectangle<float> TransformableComponent::getPlacedBounds() const
+{
+    return outline.getBounds().transformedBy (getTransform());
+}
+
 juce::Path TransformableComponent::getUnrotatedOutline() const
 {
     auto unrotated = getTransformedOutline();
@@ -146,8 +159,27 @@ juce::Path TransformableComponent::getUnrotatedOutline() const
     return unrotated;
 }
 
+float TransformableComponent::getUnrotatedArea() const
+{
+    auto placement = getTransform();
+    auto rotation = getRotation();
+
+    if (! measuredArea.valid || measuredArea.placement != placement || ! juce::exactlyEqual (measuredArea.rotation, rotation))
+    {
+        auto bounds = getUnrotatedOutline().getBounds();
+        measuredArea = { placement, rotation, bounds.getWidth() * bounds.getHeight(), true };
+    }
+
+    return measuredArea.area;
+}
+
 bool TransformableComponent::intersectsRectangle (juce::Rectangle<int> band) const
 {
+    // An outline lies within the item's placed bounds: a band that does not
+    // meet them neither crosses nor encloses it.
+    if (! getPlacedBounds().expanded (1.0f).intersects (band.toFloat().expanded (1.0f)))
+        return false;
+
     auto transformed = getTransformedOutline();
     auto r = band.toFloat();
 

@@ -24,6 +24,10 @@ public:
     virtual void setSelected (bool shouldBeSelected);
 
     void setOutline (const juce::Path& newOutline, const Transform& placement);
+
+    // Whether setOutline with these would change nothing: the same outline,
+    // matrix and rotation, exactly, and no gesture under way.
+    bool isPlacedAs (const juce::Path& shape, const Transform& placement) const;
     void setRectangleOutline (juce::Rectangle<float> rectangle);
 
     // Each answers whether the new placement was applied: one that would carry
@@ -47,6 +51,14 @@ public:
     juce::Path getOutline() const                       { return outline; }
     juce::Path getTransformedOutline() const;
     juce::Path getUnrotatedOutline() const;
+
+    // What contains the transformed outline: the outline's bounds, placed.
+    // Found without placing a copy of the outline.
+    juce::Rectangle<float> getPlacedBounds() const;
+
+    // The area of the bounds of getUnrotatedOutline, which orders the items
+    // in depth; kept until the outline, the placement or the rotation change.
+    float getUnrotatedArea() const;
 
     // Rubber-band selection: the band crosses an edge of the outline, or
     // encloses its bounds. A band lying wholly inside the outline does not count.
@@ -75,6 +87,15 @@ protected:
     float gestureRotation = 0.0f;
 
 private:
+    struct MeasuredArea
+    {
+        juce::AffineTransform placement;
+        float rotation = 0.0f, area = 0.0f;
+        bool valid = false;
+    };
+
+    mutable MeasuredArea measuredArea;
+
     // Every placement goes through here: a matrix that cannot be inverted (a
     // damaged document, a scale by zero) would break the component's
     // coordinate conversions, and one that carries the outline beyond the

@@ -76,7 +76,10 @@ void TransformerManager::selectAt (const juce::Array<TransformableComponent*>& i
         auto* parent = item->getParentComponent();
         auto position = parent != nullptr ? e.getEventRelativeTo (parent).position : e.position;
 
-        if (! item->getTransformedOutline().contains (position, 1.0f))
+        // The outline lies within the item's placed bounds: most items are
+        // ruled out without placing a copy of their outline.
+        if (! item->getPlacedBounds().expanded (1.0f).contains (position)
+             || ! item->getTransformedOutline().contains (position, 1.0f))
             continue;
 
         // The hit in front wins, whatever the order of the list.
@@ -174,11 +177,13 @@ void TransformerManager::finishSelectionChange()
 void TransformerManager::addItem (TransformableComponent* item)
 {
     allItems.add (item);
+    snapTargetsStale = true;
 }
 
 void TransformerManager::removeItem (TransformableComponent* item)
 {
     allItems.removeAllInstancesOf (item);
+    snapTargetsStale = true;
 }
 
 void TransformerManager::removeItems (const juce::Array<TransformableComponent*>& items)
@@ -193,6 +198,7 @@ void TransformerManager::removeItems (const juce::Array<TransformableComponent*>
         allItems.removeAllInstancesOf (item);
     }
 
+    snapTargetsStale = true;
     finishSelectionChange();
 }
 
@@ -248,9 +254,20 @@ void TransformerManager::updateWidget()
     // an entry typed in the inspector keeps its field.
     widget.setVisible (! selectedItems.isEmpty());
 
-    snapTargets.setTargets (getUnselectedShowingItems());
+    if (! widget.isDraggingNow())
+        snapTargetsStale = true;
+
     widget.setGuides (snapping, yGuides, xGuides);
     widget.repaintDrawnArea();
+}
+
+void TransformerManager::refreshSnapTargets() const
+{
+    if (! snapTargetsStale)
+        return;
+
+    snapTargetsStale = false;
+    snapTargets.setTargets (getUnselectedShowingItems());
 }
 
 juce::Array<TransformableComponent*> TransformerManager::getUnselectedShowingItems() const
@@ -408,6 +425,7 @@ void TransformerManager::move (juce::Point<float> delta, bool parentSpace)
 
     if (snapping)
     {
+        refreshSnapTargets();
         auto o = snapTargets.snap (getActiveHandlePoint(), xGuides, yGuides);
 
         if (selectedItems.size() == 1 && o != juce::Point<float>())
@@ -500,6 +518,7 @@ void TransformerManager::scale (int handle, float angle, int distance)
 
     if (snapping)
     {
+        refreshSnapTargets();
         auto o = snapTargets.snap (getActiveHandlePoint(), xGuides, yGuides);
 
         if (currentModifiers().isShiftDown())
@@ -677,6 +696,8 @@ void TransformerManager::reevaluateSnapping()
 
 void TransformerManager::handleDragStarted()
 {
+    snapTargetsStale = true;
+
     if (onDragStarted != nullptr)
         onDragStarted();
 }

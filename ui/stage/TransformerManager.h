@@ -92,7 +92,7 @@ public:
 
     const juce::Array<float>& getXGuides() const noexcept   { return xGuides; }
     const juce::Array<float>& getYGuides() const noexcept   { return yGuides; }
-    const SnapTargets& getSnapTargets() const noexcept      { return snapTargets; }
+    const SnapTargets& getSnapTargets() const               { refreshSnapTargets(); return snapTargets; }
 
     /** The centre of the stage the items stand on, which snapping mirrors about. */
     void setStageCentre (juce::Point<int> centre) noexcept  { snapTargets.setStageCentre (centre); }
@@ -153,10 +153,16 @@ private:
     juce::Point<float> getFrameScale() const;
     void restoreFramePlacement (const juce::AffineTransform& placement);
     juce::Array<TransformableComponent*> getUnselectedShowingItems() const;
+    void refreshSnapTargets() const;
 
     juce::Array<TransformableComponent*> selectedItems;
     juce::Array<TransformableComponent*> allItems;
-    SnapTargets snapTargets;
+    // Collected when a snap first needs them after the items or the
+    // selection changed: measuring thousands of outlines at every step of a
+    // drag, while the items that are not dragged stay where they are, would
+    // cost far more than the step.
+    mutable SnapTargets snapTargets;
+    mutable bool snapTargetsStale = true;
     juce::Array<float> xGuides;
     juce::Array<float> yGuides;
     bool snapping = true;

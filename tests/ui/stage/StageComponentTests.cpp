@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 
 namespace
 {
@@ -1078,4 +1079,101 @@ TEST_F (StageCanvasTest, TheEmptyStageShowsTheAnimationUntilItemsAppear)
     EXPECT_FALSE (player.isPlaying());
     EXPECT_FALSE (player.isSheetLoaded());
     EXPECT_EQ (decodes, 1);
+}
+
+//==============================================================================
+// An undo or a redo reloads the whole model from the document. The stage keeps
+// the items of what did not change, so only what changed is made or painted
+// again: the same components stay, with what they show.
+class StageUndoTest : public StageCanvasTest
+{
+protected:
+    void SetUp() override
+    {
+        StageCanvasTest::SetUp();
+
+        // The stage as a document holds it, so a reload reads it back.
+        controller.setChild (juce::ValueTree ("assFile").setProperty ("name", juce::String(), nullptr)
+                                                        .setProperty ("x", 1920, nullptr)
+                                                        .setProperty ("y", 1080, nullptr));
+        focal = addFocal (stageToCanvas ({ 1200, 150 }), 400.0f);
+        controller.storeStage();
+        controller.loadFromDocument();
+        open();
+        focal = controller.getCurrentLook()->getFocals().getFirst();
+    }
+
+    std::map<juce::String, juce::Component*> itemsById() const
+    {
+        std::map<juce::String, juce::Component*> found;
+
+        for (auto* child : window.canvas->getChildren())
+            if (child->getComponentID().isNotEmpty())
+                found[child->getComponentID()] = child;
+
+        return found;
+    }
+
+    FocalSlice* focal = nullptr;
+};
+
+TEST_F (StageUndoTest, AnUndoKeepsTheItemsOfWhatItDidNotChange)
+{
+    const auto before = itemsById();
+    const juce::Component::SafePointer<juce::Component> focalItem (canvas().findItem (focal->getUid()));
+    ASSERT_EQ (before.size(), 5u) << "four slices and the focal";
+    ASSERT_NE (focalItem, nullptr);
+    auto coveredBefore = dynamic_cast<FocalStageItem&> (*focalItem).getCoveredButtons().size();
+
+    // A move of B, undone and redone: every item stays, B's goes back and forth.
+    auto startB = centreOf (sliceB);
+    drag (startB, startB + Point (40.0f, 0.0f));
+    ASSERT_EQ (countUndoSteps ("Move Stage Items"), 1);
+    auto movedB = centreOf (sliceB);
+
+    for (auto step : { 0, 1, 2 })
+    {
+        step == 1 ? controller.redo() : controller.undo();
+
+        EXPECT_EQ (itemsById(), before) << "step " << step;
+        EXPECT_EQ (centreOf (sliceB), step == 1 ? movedB : startB) << "step " << step;
+        EXPECT_EQ (focal->getStageItem(), focalItem.getComponent());
+        EXPECT_EQ (dynamic_cast<FocalStageItem&> (*focalItem).getCoveredButtons().size(), coveredBefore);
+    }
+
+    // A Look's rename undone: the focal's Look is read again, its item stays.
+    controller.getCurrentLook()->setName ("Chorus");
+    controller.lookNameChanged();
+    controller.undo();
+    EXPECT_EQ (itemsById(), before);
+    EXPECT_EQ (controller.getCurrentLook()->getFocals().getFirst()->getStageItem(), focalItem.getComponent());
+}
+
+TEST_F (StageUndoTest, AnUndoMakesAndDeletesOnlyTheItemsOfWhatItAddedOrRemoved)
+{
+    const auto before = itemsById();
+
+    controller.setSelection ({ sliceA }, true, true);
+    controller.addFocal();
+    auto* added = controller.getCurrentLook()->getFocals().getLast();
+    ASSERT_NE (added, focal);
+    auto addedId = itemIdToText (added->getUid());
+    auto withAdded = itemsById();
+    ASSERT_EQ (withAdded.size(), before.size() + 1);
+
+    controller.undo();
+    EXPECT_EQ (itemsById(), before);
+
+    controller.redo();
+    auto redone = itemsById();
+    ASSERT_EQ (redone.size(), withAdded.size());
+    ASSERT_TRUE (redone.count (addedId) > 0);
+
+    for (auto& [id, component] : before)
+        EXPECT_EQ (redone[id], component) << id;
+
+    // The focal made again covers A as before, and the frame shows the
+    // selection the document holds at that step: the new focal.
+    EXPECT_TRUE (controller.isSelected (itemIdFromText (addedId)));
+    EXPECT_EQ (manager().getSelectedItems(), juce::Array<TransformableComponent*> ({ canvas().findItem (itemIdFromText (addedId)) }));
 }
