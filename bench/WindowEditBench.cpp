@@ -10,7 +10,13 @@
 //   with the mouse, through the window: one step of the drag, and the
 //   release that ends it (the counter "movedX" shows the slice moved);
 // - "UndoRedo/<tab>": a rename and its undo, then the redo, by turns; both
-//   reload the model and every panel rebuilds from it;
+//   reload the model, which keeps what the undo did not change;
+// - "UndoMove/<tab>": a one-slice move undone and redone, by turns;
+// - "SelectOnStage/<tab>": a click on a slice on the stage, two slices by turns;
+// - "SelectInList/1": a click on a row of the Stage list, two rows by turns;
+// - "NextLook/<tab>": the next Look made current, as the Look panel's arrow does;
+// - "AddFocal/<tab>": a focal made around the selected slice (the key F), then
+//   removed again untimed;
 // each with no side bar panel open (0), the Stage list open (1) or the Looks
 // list open (2). The time is the message thread's, from the edit until the
 // window has painted it; the counter "paint_ms" is the painting alone. The
@@ -246,6 +252,93 @@ namespace
         state.counters["paint_ms"] = paintSeconds / (double) state.iterations() * 1000.0;
     }
 
+    // Clicks by turns on two slices on the stage, or on two rows of the
+    // Stage list: each a press and a release, timed until painted.
+    void select (benchmark::State& state, bool inList)
+    {
+        Show show;
+        show.window->openTab (inList ? (int) stageTab : (int) state.range (0));
+
+        juce::Array<juce::Point<float>> targets;
+
+        if (inList)
+        {
+            auto& rows = show.window->content.getSideBar().getStageList().getSliceRows();
+
+            for (int i = 0; i < 2 && i < rows.size(); ++i)
+                targets.add (show.window->getLocalPoint (rows[i], rows[i]->getLocalBounds().getCentre().toFloat()));
+        }
+        else
+        {
+            targets.add (show.firstSliceInReach().second);
+
+            for (auto* screen : show.controller->getScreens())
+                for (auto* slice : screen->slices)
+                    if (auto* item = show.window->content.getStage()->findItem (slice->getUid()); item != nullptr && targets.size() < 2)
+                    {
+                        auto centre = show.window->getLocalPoint (item, item->getLocalBounds().getCentre().toFloat());
+
+                        if (show.window->getComponentAt (centre.toInt()) == item && centre != targets.getFirst())
+                            targets.add (centre);
+                    }
+        }
+
+        if (targets.size() < 2)
+        {
+            state.SkipWithError ("no two places to click");
+            return;
+        }
+
+        double paintSeconds = 0;
+        int click = 0;
+
+        for (auto _ : state)
+        {
+            show.window->settle();
+            auto at = targets[click++ % 2];
+            show.eventTime += 1000;
+            auto begin = Clock::now();
+            show.mouse (at, true);
+            show.mouse (at, false);
+            paintSeconds += timed ([&] { show.window->paintNow(); });
+            state.SetIterationTime (secondsSince (begin));
+            show.controller->flushPendingSave (false);
+        }
+
+        state.counters["selected"] = (double) show.controller->getSelectedIds().size();
+        state.counters["paint_ms"] = paintSeconds / (double) state.iterations() * 1000.0;
+    }
+
+    void selectOnStage (benchmark::State& state)   { select (state, false); }
+    void selectInList (benchmark::State& state)    { select (state, true); }
+
+    // F on a selected slice; the focal is removed again before the next turn.
+    void addFocal (benchmark::State& state)
+    {
+        Show show;
+        show.window->openTab ((int) state.range (0));
+        auto sliceId = show.controller->getScreens()[0]->slices[0]->getUid();
+        double paintSeconds = 0;
+
+        for (auto _ : state)
+        {
+            show.controller->setSelection ({ sliceId }, true, true);
+            show.window->paintNow();
+            show.window->settle();
+
+            auto begin = Clock::now();
+            show.controller->addFocal();
+            paintSeconds += timed ([&] { show.window->paintNow(); });
+            state.SetIterationTime (secondsSince (begin));
+
+            show.controller->removeSelectedFocals();
+            show.window->paintNow();
+            show.controller->flushPendingSave (false);
+        }
+
+        state.counters["paint_ms"] = paintSeconds / (double) state.iterations() * 1000.0;
+    }
+
     void dragStep (benchmark::State& state)      { drag (state, false); }
     void dragRelease (benchmark::State& state)   { drag (state, true); }
 
@@ -263,6 +356,20 @@ namespace
         });
     }
 
+    // A one-slice move undone, then redone, by turns.
+    void undoMove (benchmark::State& state)
+    {
+        editBenchmark (state, [undone = false] (Show& s) mutable
+        {
+            if (! undone)
+                s.moveSlice();
+
+            undone ? s.controller->redo() : s.controller->undo();
+            undone = ! undone;
+        });
+    }
+
+    void nextLook (benchmark::State& state)   { editBenchmark (state, [] (Show& s) { s.controller->nextLook(); }); }
     void lookName (benchmark::State& state)   { editBenchmark (state, [] (Show& s) { s.renameLook(); }); }
     void move (benchmark::State& state)       { editBenchmark (state, [] (Show& s) { s.moveSlice(); }); }
 
@@ -275,6 +382,16 @@ namespace
     BENCHMARK (dragRelease)->Name ("DragRelease")->Arg (noTab)->Arg (stageTab)->Arg (looksTab)
         ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
     BENCHMARK (undoRedo)->Name ("UndoRedo")->Arg (noTab)->Arg (stageTab)->Arg (looksTab)
+        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+    BENCHMARK (undoMove)->Name ("UndoMove")->Arg (noTab)->Arg (stageTab)
+        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+    BENCHMARK (selectOnStage)->Name ("SelectOnStage")->Arg (noTab)->Arg (stageTab)
+        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+    BENCHMARK (selectInList)->Name ("SelectInList")->Arg (stageTab)
+        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+    BENCHMARK (nextLook)->Name ("NextLook")->Arg (noTab)->Arg (stageTab)
+        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+    BENCHMARK (addFocal)->Name ("AddFocal")->Arg (noTab)->Arg (stageTab)
         ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
 }
 
