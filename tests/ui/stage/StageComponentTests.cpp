@@ -1096,7 +1096,7 @@ protected:
         controller.setChild (juce::ValueTree ("assFile").setProperty ("name", juce::String(), nullptr)
                                                         .setProperty ("x", 1920, nullptr)
                                                         .setProperty ("y", 1080, nullptr));
-        focal = addFocal (stageToCanvas ({ 1200, 150 }), 400.0f);
+        focal = addFocal (stageToCanvas ({ 300, 200 }), 400.0f);
         controller.storeStage();
         controller.loadFromDocument();
         open();
@@ -1127,7 +1127,7 @@ TEST_F (StageUndoTest, AnUndoKeepsTheItemsOfWhatItDidNotChange)
 
     // A move of B, undone and redone: every item stays, B's goes back and forth.
     auto startB = centreOf (sliceB);
-    drag (startB, startB + Point (40.0f, 0.0f));
+    mouse.drag (startB, startB + Point (40.0f, 0.0f));
     ASSERT_EQ (countUndoSteps ("Move Stage Items"), 1);
     auto movedB = centreOf (sliceB);
 
