@@ -1103,9 +1103,13 @@ protected:
         focal = controller.getCurrentLook()->getFocals().getFirst();
     }
 
-    std::map<juce::String, juce::Component*> itemsById() const
+    // Safe pointers: an item deleted and made again at the same address
+    // must not pass for the same item.
+    using Items = std::map<juce::String, juce::Component::SafePointer<juce::Component>>;
+
+    Items itemsById() const
     {
-        std::map<juce::String, juce::Component*> found;
+        Items found;
 
         for (auto* child : window.canvas->getChildren())
             if (child->getComponentID().isNotEmpty())
@@ -1138,6 +1142,7 @@ TEST_F (StageUndoTest, AnUndoKeepsTheItemsOfWhatItDidNotChange)
         EXPECT_EQ (itemsById(), before) << "step " << step;
         EXPECT_EQ (centreOf (sliceB), step == 1 ? movedB : startB) << "step " << step;
         EXPECT_EQ (focal->getStageItem(), focalItem.getComponent());
+        ASSERT_NE (focalItem, nullptr) << "step " << step;
         EXPECT_EQ (dynamic_cast<FocalStageItem&> (*focalItem).getCoveredButtons().size(), coveredBefore);
     }
 
