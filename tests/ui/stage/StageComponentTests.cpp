@@ -821,18 +821,30 @@ TEST_F (StageCanvasTest, APressHeldStillIsAClickAsAQuickOneIs)
 
 TEST_F (StageCanvasTest, HiddenFocalsGetTheirCoveredPartsWhenShownOrOnceTheStageHasBeenPainted)
 {
-    addFocal (stageToCanvas ({ 480, 270 }), 700.0f)->cover = 1;
-    StageTest::addFocal (controller, { 46000.0f, 45600.0f, 500.0f, 300.0f }, 0.3f)->cover = 1;
-    controller.updateFocalCoverage();
+    auto addFocals = [&]
+    {
+        addFocal (stageToCanvas ({ 480, 270 }), 700.0f)->cover = 1;
+        StageTest::addFocal (controller, { 46000.0f, 45600.0f, 500.0f, 300.0f }, 0.3f)->cover = 1;
+        controller.updateFocalCoverage();
+    };
+
+    addFocals();
     open();
 
-    const auto lookId = controller.getCurrentLook()->getUid();
-    const auto& focals = controller.getCurrentLook()->getFocals();
+    auto* look = controller.getCurrentLook();
+    const auto lookId = look->getUid();
+    const auto& focals = look->getFocals();
 
-    // A folded Look's items are made hidden, and without their parts yet.
+    // Focals made while their Look is folded (as an undo can make them) get
+    // items made hidden, and without their parts yet.
     auto rebuildFolded = [&]
     {
         controller.ItemStateController::setFolded (lookId, true);
+
+        while (! focals.isEmpty())
+            look->removeFocal (focals.getLast());
+
+        addFocals();
         rebuild();
 
         for (auto* focal : focals)
@@ -1181,4 +1193,43 @@ TEST_F (StageUndoTest, AnUndoMakesAndDeletesOnlyTheItemsOfWhatItAddedOrRemoved)
     // selection the document holds at that step: the new focal.
     EXPECT_TRUE (controller.isSelected (itemIdFromText (addedId)));
     EXPECT_EQ (manager().getSelectedItems(), juce::Array<TransformableComponent*> ({ canvas().findItem (itemIdFromText (addedId)) }));
+}
+
+TEST_F (StageUndoTest, AKeptFocalOfAFoldedLookLeavesThePartsOfMovedSlicesWaitingUntilShown)
+{
+    // The focal covers A, and its Look is folded, in the document too.
+    focal->cover = 1;
+    controller.updateFocalCoverage();
+    ASSERT_TRUE (focal->coveredIds.contains (sliceA));
+    const juce::Component::SafePointer<FocalStageItem> kept (&focalItem (*focal));
+    const auto lookId = controller.getCurrentLook()->getUid();
+    controller.ItemStateController::setFolded (lookId, true);
+    controller.notifySelectionChanged();
+    controller.commit();
+    ASSERT_FALSE (kept->isVisible());
+
+    // A moved beside the folded focal, its parts caught up after the paint.
+    auto onA = stageToCanvas ({ 800, 450 });
+    mouse.drag (onA, onA + Point (40.0f, 0.0f));
+    ASSERT_EQ (countUndoSteps ("Move Stage Items"), 1);
+    canvas().repaint();
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return kept != nullptr && ! kept->arePartsWaiting(); }));
+
+    // Undone and redone: the item stays, and the parts of A wait until shown.
+    for (auto step : { 0, 1 })
+    {
+        step == 0 ? controller.undo() : controller.redo();
+        auto* reloaded = controller.getCurrentLook()->getFocals().getFirst();
+        ASSERT_NE (kept, nullptr) << "step " << step;
+        ASSERT_EQ (canvas().findItem (reloaded->getUid()), kept.getComponent()) << "step " << step;
+        EXPECT_FALSE (kept->isVisible()) << "step " << step;
+        EXPECT_TRUE (kept->arePartsWaiting()) << "step " << step;
+    }
+
+    // Shown: the parts are those of A where the redo put it.
+    controller.ItemStateController::setFolded (lookId, false);
+    controller.notifySelectionChanged();
+    ASSERT_TRUE (kept->isVisible());
+    EXPECT_FALSE (kept->arePartsWaiting());
+    EXPECT_GE (expectPartsAsMadeAlone (*controller.getCurrentLook()->getFocals().getFirst()), 1);
 }
