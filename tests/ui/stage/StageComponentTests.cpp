@@ -197,6 +197,22 @@ protected:
         return parts;
     }
 
+    // Opens the stage with a focal over B's left part, away from every other
+    // slice, so that it covers B alone; onFocalPartOfB lies on that part.
+    // Null when the focal does not cover B as it should.
+    FocalSlice* openWithFocalOverB()
+    {
+        auto* focal = addFocal (stageToCanvas ({ 1100, 150 }), 240.0f);
+        focal->cover = 1;
+        open();
+        controller.updateFocalCoverage();
+
+        EXPECT_EQ (focal->coveredIds, Ids ({ sliceB }));
+        return focal->coveredIds == Ids ({ sliceB }) ? focal : nullptr;
+    }
+
+    const Point onFocalPartOfB = stageToCanvas ({ 1150, 150 });
+
     KorvController controller { KorvController::StartupJobs::skip };
     StageTest::StageWindow window { { 0, 0, 1200, 800 } };
     StageTest::MainStandIn main { window.zoomport };
@@ -721,31 +737,25 @@ TEST_F (StageCanvasTest, AltCopiesOnlyOnAMove)
 
 TEST_F (StageCanvasTest, ClicksOnCoveredPartsToggleTheSlicesOfASelectedFocal)
 {
-    // A focal over B's left part, away from every other slice.
-    auto* focal = addFocal (stageToCanvas ({ 1100, 150 }), 240.0f);
-    focal->cover = 1;
+    auto* focal = openWithFocalOverB();
+    ASSERT_NE (focal, nullptr);
     auto focalId = focal->getUid();
-    open();
-    controller.updateFocalCoverage();
-    ASSERT_EQ (focal->coveredIds, Ids ({ sliceB }));
-
-    auto onPart = stageToCanvas ({ 1150, 150 });
     auto offPart = stageToCanvas ({ 1030, 150 });
 
     // On a focal that is not selected the part takes the click and only selects the focal.
-    mouse.click (onPart);
+    mouse.click (onFocalPartOfB);
     pump();
     EXPECT_EQ (selection(), Ids ({ focalId }));
     EXPECT_TRUE (focal->excludedIds.isEmpty());
 
     // On the selected focal the press lands on the frame and is handed to the part.
-    mouse.click (onPart);
+    mouse.click (onFocalPartOfB);
     pump();
     EXPECT_EQ (focal->excludedIds, Ids ({ sliceB }));
     EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 1);
     EXPECT_TRUE (canvas().getGhostItems().isEmpty());
 
-    mouse.click (onPart);
+    mouse.click (onFocalPartOfB);
     pump();
     EXPECT_TRUE (focal->excludedIds.isEmpty());
     EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 2);
@@ -790,19 +800,14 @@ TEST_F (StageCanvasTest, APressHeldStillIsAClickAsAQuickOneIs)
 {
     // The framework counts a press held longer than 300 ms as dragged; only
     // movement may make a drag here, on the canvas as on the frame.
-    auto* focal = addFocal (stageToCanvas ({ 1100, 150 }), 240.0f);
-    focal->cover = 1;
+    auto* focal = openWithFocalOverB();
+    ASSERT_NE (focal, nullptr);
     auto focalId = focal->getUid();
-    open();
-    controller.updateFocalCoverage();
-    ASSERT_EQ (focal->coveredIds, Ids ({ sliceB }));
-
-    auto onPart = stageToCanvas ({ 1150, 150 });
     auto heldClick = [&]
     {
-        mouse.press (onPart);
+        mouse.press (onFocalPartOfB);
         mouse.wait (800);
-        mouse.release (onPart);
+        mouse.release (onFocalPartOfB);
         pump();
     };
 
