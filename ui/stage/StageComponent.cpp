@@ -1075,8 +1075,42 @@ void StageComponent::onTransformEnded()
     if (controller != nullptr && controller->itemsMoved)
         controller->finishMoveStageItems();
 
+    // Only the lines to the twins go: the items repaint what they changed
+    // themselves, and a click that selects repaints no more than that.
+    clearTwinLines();
+}
+
+void StageComponent::clearTwinLines()
+{
+    if (twinLineFocals.isEmpty())
+        return;
+
+    juce::Rectangle<float> area;
+    auto allFound = controller != nullptr, first = true;
+
+    for (auto id : twinLineFocals)
+    {
+        auto* focal = controller != nullptr ? StageLookup::findFocal (*controller, id) : nullptr;
+        auto* twin = focal != nullptr ? focal->getTwinFocal() : nullptr;
+
+        if (twin == nullptr)
+        {
+            allFound = false;
+            break;
+        }
+
+        auto line = juce::Rectangle<float> (placedCentre (*focal), placedCentre (*twin));
+        area = first ? line : area.getUnion (line);
+        first = false;
+    }
+
     twinLineFocals.clear();
-    repaint();
+
+    // A line whose ends are gone is somewhere: everything is painted again.
+    if (allFound)
+        repaint (area.expanded (2.0f).getSmallestIntegerContainer());
+    else
+        repaint();
 }
 
 void StageComponent::onFocalTransformChanged (juce::int64 focalId, const Transform& placement)

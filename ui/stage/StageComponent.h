@@ -101,6 +101,8 @@ private:
     FocalStageItem* createFocalItem (FocalSlice& focal);
     void deleteFocalItem (FocalStageItem* item);
     void deleteItems (const juce::Array<TransformableComponent*>& gone);
+    // Ends the lines to the twins, repainting where they were.
+    void clearTwinLines();
     void clearItems();
     // Each keeps the items of model objects that are still there, changes
     // only what changed of them, and makes or deletes the others; they return

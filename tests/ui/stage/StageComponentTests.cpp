@@ -945,6 +945,57 @@ TEST_F (StageCanvasTest, TwinsMirrorAboutTheStageCentre)
     EXPECT_NEAR (placedCentre (*twin).y, 46000.0f, 0.5f);
 }
 
+// The release of a press repaints what it changed, never the whole stage:
+// the items repaint themselves, and so does the frame.
+TEST_F (StageCanvasTest, AReleaseRepaintsOnlyWhatItChanged)
+{
+    // Counts its paints: a paint of the canvas's area under it paints it too.
+    struct Probe : juce::Component
+    {
+        Probe() { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    };
+
+    open();
+
+    // Two spots far from B and from its frame: one to tell that a paint was
+    // made, the other to tell whether it took in more than it was asked to.
+    Probe marker, farAway;
+    canvas().addAndMakeVisible (marker);
+    canvas().addAndMakeVisible (farAway);
+    marker.setBounds (juce::Rectangle<int> (20, 20).withPosition (stageToCanvas ({ 600, 1050 }).toInt()));
+    farAway.setBounds (juce::Rectangle<int> (20, 20).withPosition (stageToCanvas ({ 1870, 1050 }).toInt()));
+
+    const struct { const char* name; Point moveBy; } cases[] { { "click", {} }, { "drag", { 40.0f, 0.0f } } };
+
+    for (auto& c : cases)
+    {
+        auto from = centreOf (sliceB), to = from + c.moveBy;
+        mouse.press (from);
+
+        if (c.moveBy != Point())
+            mouse.dragTo (to);
+
+        // What the press and the drag asked for is painted before the release.
+        canvas().repaint();
+        ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return marker.paints > 0 && farAway.paints > 0; })) << c.name;
+        marker.paints = farAway.paints = 0;
+
+        mouse.release (to);
+        EXPECT_EQ (selection(), Ids ({ sliceB })) << c.name;
+
+        // The marker is painted with whatever the release asked for, or after it.
+        canvas().repaint (marker.getBounds());
+        ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return marker.paints > 0; })) << c.name;
+        EXPECT_EQ (farAway.paints, 0) << c.name;
+    }
+
+    EXPECT_EQ (countUndoSteps ("Move Stage Items"), 1);
+    canvas().removeChildComponent (&marker);
+    canvas().removeChildComponent (&farAway);
+}
+
 TEST_F (StageCanvasTest, TwinsDraggedTogetherEachMoveByTheGesture)
 {
     auto* focal = addFocal ({ 47340.0f, 46000.0f }, 400.0f);
