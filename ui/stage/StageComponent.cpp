@@ -544,20 +544,19 @@ void StageComponent::syncFocalItems()
     if (controller == nullptr)
         return;
 
-    juce::StringArray existing;
+    // By id: a stage of many Looks has hundreds of focals on every reload.
+    std::unordered_set<juce::int64> existing, met;
 
     for (auto* item : focalItems)
-        existing.add (item->getComponentID());
-
-    juce::Array<juce::int64> met;
+        existing.insert (itemIdFromText (item->getComponentID()));
 
     for (auto* look : controller->getLooks())
     {
         for (auto* focal : look->getFocals())
         {
-            met.add (focal->getUid());
+            met.insert (focal->getUid());
 
-            if (existing.contains (itemIdToText (focal->getUid())))
+            if (existing.count (focal->getUid()) > 0)
                 continue;
 
             auto* item = createFocalItem (*focal);
@@ -569,7 +568,7 @@ void StageComponent::syncFocalItems()
     {
         auto* item = focalItems.getUnchecked (i);
 
-        if (! met.contains (itemIdFromText (item->getComponentID())))
+        if (met.count (itemIdFromText (item->getComponentID())) == 0)
             deleteFocalItem (item);
     }
 
