@@ -223,10 +223,18 @@ void TransformerManager::fitToSelection()
         setRectangleOutline (all);
     }
 
-    for (auto* item : selectedItems)
-        item->toFront (false);
-
+    // The widget stays in front and the selected items go just behind it: it
+    // covers the whole stage, and a component that changes its place is
+    // repainted whole. Neither moves when it is in its place already.
     widget.toFront (false);
+
+    for (auto* item : selectedItems)
+    {
+        if (item->getParentComponent() == widget.getParentComponent())
+            item->toBehind (&widget);
+        else
+            item->toFront (false);
+    }
 }
 
 void TransformerManager::updateWidget()

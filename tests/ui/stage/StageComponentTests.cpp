@@ -213,10 +213,50 @@ protected:
 
     const Point onFocalPartOfB = stageToCanvas ({ 1150, 150 });
 
+    //==============================================================================
+    // Counts its paints: a paint of the canvas's area under it paints it too.
+    struct PaintProbe : juce::Component
+    {
+        PaintProbe()                                { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override       { ++paints; }
+        int paints = 0;
+    };
+
+    // Two spots at the stage's bottom edge, far from B, its frame and the
+    // focals the tests place: the marker tells that a paint was made, the
+    // other whether it took in more than was asked for (the framework paints
+    // the bounds of all it was asked to repaint at once).
+    void placePaintProbes()
+    {
+        for (auto [probe, where] : { std::pair (&marker, Point (600, 1050)), std::pair (&farAway, Point (1870, 1050)) })
+        {
+            canvas().addAndMakeVisible (*probe);
+            probe->setBounds (juce::Rectangle<int> (20, 20).withPosition (stageToCanvas (where).toInt()));
+        }
+    }
+
+    // Paints whatever was asked for so far, then counts anew.
+    void paintAndForget()
+    {
+        canvas().repaint();
+        ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return marker.paints > 0 && farAway.paints > 0; }));
+        marker.paints = farAway.paints = 0;
+    }
+
+    // Whether what was asked for since paintAndForget took in the far spot:
+    // the marker, asked for now, is painted with it or after it.
+    bool repaintReachedFarAway()
+    {
+        canvas().repaint (marker.getBounds());
+        EXPECT_TRUE (MessageLoop::pumpUntil ([&] { return marker.paints > 0; }));
+        return farAway.paints > 0;
+    }
+
     KorvController controller { KorvController::StartupJobs::skip };
     StageTest::StageWindow window { { 0, 0, 1200, 800 } };
     StageTest::MainStandIn main { window.zoomport };
     StageTest::Mouse mouse { *window.canvas };
+    PaintProbe marker, farAway;
 };
 
 //==============================================================================
@@ -949,23 +989,8 @@ TEST_F (StageCanvasTest, TwinsMirrorAboutTheStageCentre)
 // the items repaint themselves, and so does the frame.
 TEST_F (StageCanvasTest, AReleaseRepaintsOnlyWhatItChanged)
 {
-    // Counts its paints: a paint of the canvas's area under it paints it too.
-    struct Probe : juce::Component
-    {
-        Probe() { setInterceptsMouseClicks (false, false); }
-        void paint (juce::Graphics&) override { ++paints; }
-        int paints = 0;
-    };
-
     open();
-
-    // Two spots far from B and from its frame: one to tell that a paint was
-    // made, the other to tell whether it took in more than it was asked to.
-    Probe marker, farAway;
-    canvas().addAndMakeVisible (marker);
-    canvas().addAndMakeVisible (farAway);
-    marker.setBounds (juce::Rectangle<int> (20, 20).withPosition (stageToCanvas ({ 600, 1050 }).toInt()));
-    farAway.setBounds (juce::Rectangle<int> (20, 20).withPosition (stageToCanvas ({ 1870, 1050 }).toInt()));
+    placePaintProbes();
 
     const struct { const char* name; Point moveBy; } cases[] { { "click", {} }, { "drag", { 40.0f, 0.0f } } };
 
@@ -978,22 +1003,13 @@ TEST_F (StageCanvasTest, AReleaseRepaintsOnlyWhatItChanged)
             mouse.dragTo (to);
 
         // What the press and the drag asked for is painted before the release.
-        canvas().repaint();
-        ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return marker.paints > 0 && farAway.paints > 0; })) << c.name;
-        marker.paints = farAway.paints = 0;
-
+        paintAndForget();
         mouse.release (to);
         EXPECT_EQ (selection(), Ids ({ sliceB })) << c.name;
-
-        // The marker is painted with whatever the release asked for, or after it.
-        canvas().repaint (marker.getBounds());
-        ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return marker.paints > 0; })) << c.name;
-        EXPECT_EQ (farAway.paints, 0) << c.name;
+        EXPECT_FALSE (repaintReachedFarAway()) << c.name;
     }
 
     EXPECT_EQ (countUndoSteps ("Move Stage Items"), 1);
-    canvas().removeChildComponent (&marker);
-    canvas().removeChildComponent (&farAway);
 }
 
 TEST_F (StageCanvasTest, TwinsDraggedTogetherEachMoveByTheGesture)
@@ -1288,4 +1304,25 @@ TEST_F (StageUndoTest, AKeptFocalOfAFoldedLookLeavesThePartsOfMovedSlicesWaiting
     ASSERT_TRUE (kept->isVisible());
     EXPECT_FALSE (kept->arePartsWaiting());
     EXPECT_GE (expectPartsAsMadeAlone (*controller.getCurrentLook()->getFocals().getFirst()), 1);
+}
+
+// An undo or a redo of a move repaints what moved and the frame, not the
+// whole stage: the selected item comes back behind the frame, which stays
+// in front.
+TEST_F (StageUndoTest, AnUndoOrARedoOfAMoveRepaintsOnlyWhatMoved)
+{
+    placePaintProbes();
+    mouse.click (centreOf (sliceB));
+    auto startB = centreOf (sliceB);
+    mouse.drag (startB, startB + Point (40.0f, 0.0f));
+    ASSERT_EQ (countUndoSteps ("Move Stage Items"), 1);
+
+    for (auto step : { 0, 1 })
+    {
+        paintAndForget();
+        step == 0 ? controller.undo() : controller.redo();
+        EXPECT_EQ (centreOf (sliceB), startB + Point (step == 0 ? 0.0f : 40.0f, 0.0f)) << "step " << step;
+        EXPECT_EQ (manager().getSelectedItems(), juce::Array<TransformableComponent*> ({ &item (sliceB) })) << "step " << step;
+        EXPECT_FALSE (repaintReachedFarAway()) << "step " << step;
+    }
 }
