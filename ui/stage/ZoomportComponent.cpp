@@ -145,10 +145,10 @@ void ZoomportComponent::setPanMode (bool shouldPan, juce::Component* cursorOwner
             content->setInterceptsMouseClicks (contentClicksSelf, contentClicksChildren);
     }
 
+    // Nothing drawn shows the mode, and this is called whenever a modifier
+    // key goes down or up: a repaint would paint the whole stage for it.
     if (onPanModeChanged != nullptr)
         onPanModeChanged (panMode);
-
-    repaint();
 }
 
 //==============================================================================

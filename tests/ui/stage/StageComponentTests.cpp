@@ -1308,7 +1308,7 @@ TEST_F (StageUndoTest, AKeptFocalOfAFoldedLookLeavesThePartsOfMovedSlicesWaiting
 
 // An undo or a redo of a move repaints what moved and the frame, not the
 // whole stage: the selected item comes back behind the frame, which stays
-// in front.
+// in front, and the keys held meanwhile change nothing that shows.
 TEST_F (StageUndoTest, AnUndoOrARedoOfAMoveRepaintsOnlyWhatMoved)
 {
     placePaintProbes();
@@ -1319,8 +1319,11 @@ TEST_F (StageUndoTest, AnUndoOrARedoOfAMoveRepaintsOnlyWhatMoved)
 
     for (auto step : { 0, 1 })
     {
+        // Ctrl goes down and up around it, as with the keys that undo and redo.
         paintAndForget();
+        setKeysHeld (juce::ModifierKeys::ctrlModifier);
         step == 0 ? controller.undo() : controller.redo();
+        setKeysHeld ({});
         EXPECT_EQ (centreOf (sliceB), startB + Point (step == 0 ? 0.0f : 40.0f, 0.0f)) << "step " << step;
         EXPECT_EQ (manager().getSelectedItems(), juce::Array<TransformableComponent*> ({ &item (sliceB) })) << "step " << step;
         EXPECT_FALSE (repaintReachedFarAway()) << "step " << step;
