@@ -134,9 +134,12 @@ namespace
     {
         juce::ZipFile::Builder builder;
 
+        // A zip entry's date starts at 1980, so the entries carry a fixed one after it.
+        const juce::Time entryTime (2026, 0, 1, 12, 0);
+
         for (auto& [name, content] : entries)
             builder.addEntry (new juce::MemoryInputStream (content.toRawUTF8(), content.getNumBytesAsUTF8(), true),
-                              compression, name, juce::Time());
+                              compression, name, entryTime);
 
         juce::MemoryOutputStream out;
         builder.writeToStream (out, nullptr);

@@ -59,8 +59,10 @@ namespace UpdateTest
         juce::ZipFile::Builder builder;
 
         // Stored, not compressed, so an archive is as large as its content.
+        // The entries outlive the builder, so their bytes are read in place
+        // (a copy of an empty block would copy from a null pointer).
         for (auto& entry : entries)
-            builder.addEntry (new juce::MemoryInputStream (entry.content, true), 0, entry.name, juce::Time::getCurrentTime());
+            builder.addEntry (new juce::MemoryInputStream (entry.content, false), 0, entry.name, juce::Time::getCurrentTime());
 
         juce::MemoryOutputStream out;
         builder.writeToStream (out, nullptr);
