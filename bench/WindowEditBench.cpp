@@ -23,6 +23,7 @@
 // message loop runs between edits (untimed), as it would between a user's
 // edits. The autosave that follows costs what `ShowStageEditBench` measures.
 //
+// Ten iterations each; KORV_BENCH_ITERATIONS=n takes n (many, to profile one).
 // A frame at 60 Hz is 16.7 ms. Needs an X display, e.g.
 //   tests/run-on-private-display build-rel/bench/WindowEditBench
 
@@ -369,30 +370,36 @@ namespace
         });
     }
 
+    // Ten of each, or KORV_BENCH_ITERATIONS (more, to profile one of them).
+    int iterations()
+    {
+        return juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_ITERATIONS", "10").getIntValue());
+    }
+
     void nextLook (benchmark::State& state)   { editBenchmark (state, [] (Show& s) { s.controller->nextLook(); }); }
     void lookName (benchmark::State& state)   { editBenchmark (state, [] (Show& s) { s.renameLook(); }); }
     void move (benchmark::State& state)       { editBenchmark (state, [] (Show& s) { s.moveSlice(); }); }
 
     BENCHMARK (lookName)->Name ("LookName")->Arg (noTab)->Arg (stageTab)->Arg (looksTab)
-        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+        ->Iterations (iterations())->UseManualTime()->Unit (benchmark::kMillisecond);
     BENCHMARK (move)->Name ("Move")->Arg (noTab)->Arg (stageTab)->Arg (looksTab)
-        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+        ->Iterations (iterations())->UseManualTime()->Unit (benchmark::kMillisecond);
     BENCHMARK (dragStep)->Name ("DragStep")->Arg (noTab)->Arg (stageTab)->Arg (looksTab)
-        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+        ->Iterations (iterations())->UseManualTime()->Unit (benchmark::kMillisecond);
     BENCHMARK (dragRelease)->Name ("DragRelease")->Arg (noTab)->Arg (stageTab)->Arg (looksTab)
-        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+        ->Iterations (iterations())->UseManualTime()->Unit (benchmark::kMillisecond);
     BENCHMARK (undoRedo)->Name ("UndoRedo")->Arg (noTab)->Arg (stageTab)->Arg (looksTab)
-        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+        ->Iterations (iterations())->UseManualTime()->Unit (benchmark::kMillisecond);
     BENCHMARK (undoMove)->Name ("UndoMove")->Arg (noTab)->Arg (stageTab)
-        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+        ->Iterations (iterations())->UseManualTime()->Unit (benchmark::kMillisecond);
     BENCHMARK (selectOnStage)->Name ("SelectOnStage")->Arg (noTab)->Arg (stageTab)
-        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+        ->Iterations (iterations())->UseManualTime()->Unit (benchmark::kMillisecond);
     BENCHMARK (selectInList)->Name ("SelectInList")->Arg (stageTab)
-        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+        ->Iterations (iterations())->UseManualTime()->Unit (benchmark::kMillisecond);
     BENCHMARK (nextLook)->Name ("NextLook")->Arg (noTab)->Arg (stageTab)
-        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+        ->Iterations (iterations())->UseManualTime()->Unit (benchmark::kMillisecond);
     BENCHMARK (addFocal)->Name ("AddFocal")->Arg (noTab)->Arg (stageTab)
-        ->Iterations (10)->UseManualTime()->Unit (benchmark::kMillisecond);
+        ->Iterations (iterations())->UseManualTime()->Unit (benchmark::kMillisecond);
 }
 
 int main (int argc, char** argv)
