@@ -40,16 +40,21 @@ namespace
         return order;
     }
 
-    bool childrenStartWith (const juce::Component& parent, const std::vector<juce::Component*>& order)
+    // Puts the children in this order at the back of the parent; the other
+    // children follow them as they were. A child that changes its place is
+    // repainted whole, with what lies under it, so only those out of place
+    // move: after a change of the selection, or an item made or deleted, a
+    // few of thousands. Each comparison is of one child with one entry, so an
+    // order that is right already costs no search.
+    void putAtTheBackInOrder (juce::Component& parent, const std::vector<juce::Component*>& order)
     {
-        if (parent.getNumChildComponents() < (int) order.size())
-            return false;
-
         for (size_t i = 0; i < order.size(); ++i)
-            if (parent.getChildComponent ((int) i) != order[i])
-                return false;
+        {
+            auto* atPlace = parent.getChildComponent ((int) i);
 
-        return true;
+            if (atPlace != order[i])
+                order[i]->toBehind (atPlace);
+        }
     }
 
     juce::Point<float> placedCentre (const KorvantisSlice& slice)
@@ -1186,8 +1191,9 @@ void StageComponent::sortItems()
     if (sortingDeferred)
         return;
 
-    // The guide and the selected items come to the front afterwards, so
-    // where the sort would put them does not matter.
+    // The guide and the selected items lie in front of the others, behind
+    // the widget. The widget covers the whole stage: it stays in front, and
+    // whatever was put over it goes behind it, each repainting only itself.
     juce::Array<juce::Component*> lifted;
 
     if (guideItem != nullptr)
@@ -1195,6 +1201,15 @@ void StageComponent::sortItems()
 
     for (auto* selected : transformerManager->getSelectedItems())
         lifted.add (selected);
+
+    auto& widget = transformerManager->widget;
+
+    for (auto above = getIndexOfChildComponent (&widget) + 1; above > 0 && above < getNumChildComponents(); ++above)
+        getChildComponent (above)->toBehind (&widget);
+
+    // Lifted first, so that the others keep their places around them.
+    for (auto* item : lifted)
+        item->toBehind (&widget);
 
     juce::Array<FocalStageItem*> focals;
     juce::Array<TransformableComponent*> others;
@@ -1212,20 +1227,7 @@ void StageComponent::sortItems()
     const auto focalOrder = backToFrontBySize (focals);
     order.insert (order.end(), focalOrder.begin(), focalOrder.end());
 
-    // Moving a child searches and shifts the whole list of thousands of
-    // items, so an order that is already right is left alone.
-    if (! childrenStartWith (*this, order))
-        for (auto it = order.rbegin(); it != order.rend(); ++it)
-            (*it)->toBack();
-
-    // The widget stays in front. It covers the whole stage and a component
-    // that changes its place is repainted whole, so the lifted items go
-    // behind it rather than it coming to the front again after them.
-    auto& widget = transformerManager->widget;
-    widget.toFront (false);
-
-    for (auto* item : lifted)
-        item->toBehind (&widget);
+    putAtTheBackInOrder (*this, order);
 }
 
 void StageComponent::paint (juce::Graphics& g)

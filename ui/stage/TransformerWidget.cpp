@@ -145,6 +145,15 @@ void TransformerWidget::update()
 {
     auto canPlaceFrame = isPlaceable (frame) && isFiniteTransform (frameTransform) && ! frameTransform.isSingularity();
 
+    // The dragger paints nothing, but moving a component repaints where it
+    // was and where it goes, and a new size and a new transform pass through
+    // a placement of the one with the other, which for a selection of another
+    // shape may cover the whole stage. Hidden meanwhile, it repaints only
+    // where it was; the frame repaints where it is drawn. A dragger that takes
+    // a drag under way stays, so as not to lose the mouse.
+    if (! isDragging)
+        moveDragger->setVisible (false);
+
     if (canPlaceFrame)
     {
         moveDragger->setBounds (juce::roundToInt (frame.getX()), juce::roundToInt (frame.getY()),

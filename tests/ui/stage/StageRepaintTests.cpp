@@ -1,0 +1,175 @@
+#include "ui/stage/StageComponent.h"
+
+#include "app/ItemId.h"
+#include "tests/support/ControllerTestSupport.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/ui/stage/ScreenWatch.h"
+#include "tests/ui/stage/StageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using Point = juce::Point<float>;
+    using Ids = juce::Array<juce::int64>;
+
+    constexpr juce::int64 wallScreen = 100;
+    constexpr int columns = 6, rows = 4;
+
+    // The slice in this column and row of the grid.
+    juce::int64 sliceAt (int column, int row)
+    {
+        return 1 + row * columns + column;
+    }
+
+    // Stage pixels of a 1920 x 1080 stage to canvas units.
+    Point stageToCanvas (Point p)
+    {
+        return p + Point (45380.0f, 45800.0f);
+    }
+}
+
+//==============================================================================
+// What the user sees of the stage as it changes: a window on the screen with
+// the canvas in its viewport, over a grid of 6 x 4 slices of a 1920 x 1080
+// stage (300 x 250 each, 320 x 270 apart). Each interaction must leave the
+// screen showing what the stage paints afresh, and repaint no more than the
+// items it changed: the framework paints into an image of the bounds of all
+// it was asked to repaint, so one far-off repaint makes the whole stage's.
+class StageRepaintTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::ModifierKeys::currentModifiers = {};
+
+        ControllerTest::startWithOneEmptyLook (controller);
+        controller.setStageSize (1920, 1080);
+
+        juce::Array<ArenaSliceRecord> slices;
+
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column)
+                slices.add (StageTest::sliceRecord (sliceAt (column, row), "S" + juce::String (sliceAt (column, row)),
+                                                    { 10.0f + 320.0f * (float) column, 10.0f + 270.0f * (float) row, 300.0f, 250.0f }));
+
+        controller.setScreens ({ StageTest::screenRecord (wallScreen, "Wall", slices) });
+    }
+
+    void TearDown() override
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        controller.removeListener (window.canvas);
+        controller.removeListener (&main);
+    }
+
+    // Shows the window as the main window wires it, waits until the screen
+    // shows it whole, and forgets those paints.
+    void open()
+    {
+        window.show();
+        controller.addListener (&main);
+        main.wire();
+        controller.addListener (window.canvas);
+        controller.snapping = false;
+        controller.fireToolsChanged();
+        window.zoomToFit();
+        ASSERT_TRUE (watch.waitUntilExposed());
+        settle();
+    }
+
+    void settle()
+    {
+        ASSERT_TRUE (watch.canSeeTheScreen());
+        ASSERT_TRUE (watch.waitUntilScreenIsFresh()) << watch.getLastStalePixels() << " stale pixels";
+        ASSERT_TRUE (watch.paintWhatWaits());
+        watch.forgetPaints();
+    }
+
+    // A focal of a 1920 x 1080 content over the area of the stage (in stage
+    // pixels), covering every slice it overlaps.
+    FocalSlice* addFocal (juce::Rectangle<float> stageArea)
+    {
+        auto* focal = StageTest::addFocal (controller, stageArea + stageToCanvas ({}));
+        focal->cover = 1;
+        return focal;
+    }
+
+    // Where an item shows in the window.
+    juce::Rectangle<int> windowAreaOf (juce::int64 id)
+    {
+        auto* item = window.canvas->findItem (id);
+        EXPECT_NE (item, nullptr) << "no item for " << id;
+        return item != nullptr ? window.getLocalArea (item, item->getLocalBounds()) : juce::Rectangle<int>();
+    }
+
+    // The interaction's paints: the screen shows the stage as it paints
+    // itself now, and everything painted lies within the area.
+    void expectFreshAndPaintedWithin (juce::Rectangle<int> area, const char* what)
+    {
+        EXPECT_TRUE (watch.waitUntilScreenIsFresh()) << what << ": " << watch.getLastStalePixels() << " stale pixels";
+        EXPECT_GT (watch.getNumPaints(), 0) << what;
+        EXPECT_TRUE (area.contains (watch.getPaintedArea()))
+            << what << ": painted " << watch.getPaintedArea().toString() << ", changed " << area.toString();
+    }
+
+    StageComponent& canvas()                 { return *window.canvas; }
+    TransformerManager& manager()            { return canvas().getTransformerManager(); }
+
+    KorvController controller { KorvController::StartupJobs::skip };
+    StageTest::StageWindow window { { 0, 0, 1200, 800 } };
+    StageTest::MainStandIn main { window.zoomport };
+    StageTest::Mouse mouse { *window.canvas };
+    StageTest::ScreenWatch watch { window };
+};
+
+//==============================================================================
+// Stepping to another Look hides the focals of one and shows those of the
+// other; nothing else on the stage changes.
+TEST_F (StageRepaintTest, SwitchingLooksRepaintsTheFocalsOfBothLooksOnly)
+{
+    auto* first = addFocal ({ 20.0f, 20.0f, 560.0f, 315.0f });
+    controller.addLook();
+    auto* second = addFocal ({ 20.0f, 300.0f, 560.0f, 315.0f });
+    controller.selectFirstLook();
+    controller.updateFocalCoverage();
+    open();
+
+    ASSERT_FALSE (first->coveredIds.isEmpty());
+    ASSERT_FALSE (second->coveredIds.isEmpty());
+    const auto bothFocals = windowAreaOf (first->getUid()).getUnion (windowAreaOf (second->getUid())).expanded (2);
+
+    for (auto step : { "next", "previous", "next again" })
+    {
+        juce::String (step) == "previous" ? controller.previousLook() : controller.nextLook();
+        expectFreshAndPaintedWithin (bothFocals, step);
+        watch.forgetPaints();
+    }
+
+    EXPECT_EQ (controller.getCurrentLook()->getFocals().getFirst(), second);
+    EXPECT_TRUE (canvas().findItem (second->getUid())->isVisible());
+    EXPECT_FALSE (canvas().findItem (first->getUid())->isVisible());
+}
+
+// F makes a focal around the selected slice: the new focal and the frame,
+// which moves from the slice to it, are all that change.
+TEST_F (StageRepaintTest, AddingAFocalRepaintsAroundIt)
+{
+    addFocal ({ 1300.0f, 600.0f, 560.0f, 315.0f });
+    controller.updateFocalCoverage();
+    open();
+
+    const auto target = sliceAt (1, 1);
+    controller.setSelection ({ target }, true, true);
+    settle();
+
+    controller.addFocal();
+    auto* added = controller.getCurrentLook()->getFocals().getLast();
+    ASSERT_EQ (controller.getCurrentLook()->getFocals().size(), 2);
+    ASSERT_TRUE (added->coveredIds.contains (target));
+
+    // The frame's handles stand out of the focal a little (the rotation
+    // handle about three handles' height).
+    expectFreshAndPaintedWithin (windowAreaOf (added->getUid()).expanded (60), "add a focal");
+    EXPECT_EQ (controller.getSelectedIds(), Ids ({ added->getUid() }));
+}
