@@ -92,6 +92,8 @@ TEST (FocalSlice, CopyNamesCountUp)
 
 TEST (FocalSlice, ACopyIsAFreshUntwinnedFocalSharingTheInputSlice)
 {
+    // The partner outlives the focals that point at it, as in a Look.
+    FocalSlice partner;
     auto original = FocalSlice::fromLookSize (1920, 1080, { 10, 20, 400, 100 }, 0.3f);
     original->setName ("Focal 3");
     original->setInputSlice (makeInputSlice (77, "In", { 0, 0, 300, 200 }).toValueTree());
@@ -100,7 +102,6 @@ TEST (FocalSlice, ACopyIsAFreshUntwinnedFocalSharingTheInputSlice)
     original->coveredIds = { 5, 6, 7 };
     original->setSelected (true);
 
-    FocalSlice partner;
     original->twin = 1;
     original->twinOrientation = 0;
     original->setTwin (&partner);
@@ -127,6 +128,7 @@ TEST (FocalSlice, ACopyIsAFreshUntwinnedFocalSharingTheInputSlice)
 
 TEST (FocalSlice, TreeRoundTripKeepsOptionsInputSliceExclusionsAndTwinId)
 {
+    FocalSlice partner;
     auto focal = FocalSlice::fromLookSize (1280, 720, { 100, 100, 640, 360 }, 0.25f);
     focal->setName ("Focal 2");
     focal->setInputSlice (makeInputSlice (-9001, "Left", { 10, 20, 300, 200 }).toValueTree());
@@ -135,7 +137,6 @@ TEST (FocalSlice, TreeRoundTripKeepsOptionsInputSliceExclusionsAndTwinId)
     focal->excludedIds = { 42, -7, 1234567890123456789LL };
     focal->coveredIds = { 1, 2 };
 
-    FocalSlice partner;
     focal->setTwin (&partner);
 
     // Through XML text too, as the document file stores it.
@@ -166,11 +167,11 @@ TEST (FocalSlice, TreeRoundTripKeepsOptionsInputSliceExclusionsAndTwinId)
 
 TEST (FocalSlice, TreeLayoutFollowsTheDocumentSchema)
 {
+    FocalSlice partner;
     FocalSlice focal;
     focal.setName ("Focal 1");
     focal.excludedIds = { 3, 4 };
     focal.setInputSlice (makeInputSlice (8, "In", { 0, 0, 10, 10 }).toValueTree());
-    FocalSlice partner;
     focal.setTwin (&partner);
 
     auto tree = focal.toValueTree();
