@@ -11,17 +11,24 @@
 // makes its first document; "later start" opens the document a previous
 // start saved; "later start with Looks" opens a document with 16 Looks of 16
 // focals. "vsBareWindow" is the median start over the bare window's median;
-// the first damage ("firstPaint_ms") and the damaged area ("px") are kept as
-// counters. A table of the medians and the worst starts, with the machine's
-// load before and after, is printed at the end.
+// "pairRatio" is the median of the ratios of the two starts taken in turns
+// (each program start over the bare window's start next to it, which the
+// machine's load changed least), with its quartiles ("pairRatio_q1" and
+// "_q3") as the spread; the first damage ("firstPaint_ms") and the damaged
+// area ("px") are kept as counters. A table of the medians and the worst
+// starts, both ratios, and the machine's load before and after, is printed
+// at the end.
 //
 // Needs an X display with the DAMAGE extension and no other program making
 // windows, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build-rel/bench/StartupBench
 // KORV_BENCH_PROGRAM=path/to/Korvantis times another build of the program;
-// KORV_BENCH_VERBOSE=1 shows each pair of starts, KORV_BENCH_TRACE=1 every
-// rectangle as it arrives; KORV_BENCH_STARTS=n takes n starts of each
-// (nine by default).
+// KORV_BENCH_VERBOSE=1 shows each pair of starts, KORV_BENCH_TRACE=1 each
+// launch and every rectangle as it arrives (in the steady clock's
+// milliseconds); KORV_BENCH_STARTS=n takes n starts of each (15 by default);
+// KORV_BENCH_CPUS=2-5 keeps both programs on those processors;
+// KORV_BENCH_QUIET_MS=n waits for a quiet spell of n ms instead of 400;
+// KORV_BENCH_KEEP_HOME=1 leaves the home with its documents for profiling.
 
 #include "PrivateHome.h"
 #include "ShowDocument.h"
@@ -35,6 +42,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <sched.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,6 +70,14 @@ namespace
     // The window has settled when it has drawn nothing for this long.
     constexpr auto settledAfter = std::chrono::milliseconds (400);
 
+    // KORV_BENCH_QUIET_MS waits longer (or shorter) for the quiet spell: a
+    // long one shows whether anything is drawn well after the first picture.
+    std::chrono::milliseconds quietSpell()
+    {
+        static const auto quiet = juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_QUIET_MS", juce::String (settledAfter.count())).getIntValue();
+        return std::chrono::milliseconds (juce::jmax (1, quiet));
+    }
+
     // Launches a program and times it until its windows have drawn for the
     // last time before falling quiet; then asks it to quit. The program and
     // the bare window are timed by this same code: every window made after
@@ -72,8 +88,13 @@ namespace
     {
         driver.watchWindowsMadeFromNowOn();
         auto launched = Clock::now();
+
+        if (std::getenv ("KORV_BENCH_TRACE") != nullptr)
+            std::fprintf (stderr, "%.1f ms: launch %s\n", std::chrono::duration<double, std::milli> (launched.time_since_epoch()).count(),
+                          program.toRawUTF8());
+
         ChildProgram child (program, {}, home);
-        auto redraw = driver.redrawAfter (launched, settledAfter, std::chrono::seconds (30));
+        auto redraw = driver.redrawAfter (launched, quietSpell(), std::chrono::seconds (30));
         driver.stopWatching();
 
         child.sendSignal (SIGINT);
@@ -104,6 +125,20 @@ namespace
         std::sort (values.begin(), values.end());
         auto middle = values.size() / 2;
         return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+    }
+
+    // The value below which this share (0 - 1) of the values lie, between
+    // the two nearest when it falls between them.
+    double quantile (std::vector<double> values, double share)
+    {
+        if (values.empty())
+            return -1.0;
+
+        std::sort (values.begin(), values.end());
+        auto position = share * (double) (values.size() - 1);
+        auto below = (size_t) position;
+        auto above = juce::jmin (below + 1, values.size() - 1);
+        return values[below] + (position - (double) below) * (values[above] - values[below]);
     }
 
     double worst (const std::vector<double>& values)
@@ -140,7 +175,7 @@ namespace
     struct Row
     {
         std::string name;
-        std::vector<double> program, bare;
+        std::vector<double> program, bare, pairRatios;
         juce::String loadBefore, loadAfter;
     };
 
@@ -152,7 +187,7 @@ namespace
     // move a mean of a few starts by far more than the changes measured.
     void runStarts (benchmark::State& state, Kind kind)
     {
-        std::vector<double> starts, bareStarts, firstPaints, bareFirstPaints, areas, bareAreas;
+        std::vector<double> starts, bareStarts, firstPaints, bareFirstPaints, areas, bareAreas, pairRatios;
         auto verbose = juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_VERBOSE", {}).isNotEmpty();
         auto loadBefore = machineLoad();
 
@@ -212,6 +247,7 @@ namespace
             bareFirstPaints.push_back (bare.firstPaint);
             areas.push_back (times.area);
             bareAreas.push_back (bare.area);
+            pairRatios.push_back (times.settled / bare.settled);
         }
 
         state.counters["median_ms"] = median (starts);
@@ -219,12 +255,15 @@ namespace
         state.counters["bareWindow_ms"] = median (bareStarts);
         state.counters["bareWindow_worst_ms"] = worst (bareStarts);
         state.counters["vsBareWindow"] = median (starts) / median (bareStarts);
+        state.counters["pairRatio"] = median (pairRatios);
+        state.counters["pairRatio_q1"] = quantile (pairRatios, 0.25);
+        state.counters["pairRatio_q3"] = quantile (pairRatios, 0.75);
         state.counters["firstPaint_ms"] = median (firstPaints);
         state.counters["bareFirstPaint_ms"] = median (bareFirstPaints);
         state.counters["px"] = median (areas);
         state.counters["bare_px"] = median (bareAreas);
 
-        rows.push_back ({ kindName (kind), starts, bareStarts, loadBefore, machineLoad() });
+        rows.push_back ({ kindName (kind), starts, bareStarts, pairRatios, loadBefore, machineLoad() });
     }
 
     void printTable()
@@ -232,20 +271,44 @@ namespace
         if (rows.empty())
             return;
 
-        std::cout << "\nStart until the window settled, ms: median (worst) of the starts; the bare window of the same run; load before -> after\n";
+        std::cout << "\nStart until the window settled, ms: median (worst) of the starts; the bare window of the same run; "
+                     "the ratio of the medians; the median of the ratios of the starts taken in turns, with their quartiles; "
+                     "the load before -> after\n";
 
         for (auto& row : rows)
         {
             auto cell = [] (const std::vector<double>& v) { return juce::String (median (v), 0) + " (" + juce::String (worst (v), 0) + ")"; };
             std::cout << "| " << row.name << " | " << cell (row.program) << " | " << cell (row.bare) << " | "
                       << juce::String (median (row.program) / median (row.bare), 2) << "x | "
+                      << juce::String (median (row.pairRatios), 2) << "x (" << juce::String (quantile (row.pairRatios, 0.25), 2)
+                      << " - " << juce::String (quantile (row.pairRatios, 0.75), 2) << ") | "
                       << row.loadBefore << " -> " << row.loadAfter << " |\n";
         }
     }
 
+    // KORV_BENCH_CPUS ("0-3", "2,3,6") keeps this process, and so every
+    // program it launches, on those processors: both programs then run on the
+    // same ones, whatever the load elsewhere does to the others.
+    bool pinToProcessors (const juce::String& list)
+    {
+        cpu_set_t set;
+        CPU_ZERO (&set);
+
+        for (auto& item : juce::StringArray::fromTokens (list, ",", {}))
+        {
+            auto first = item.upToFirstOccurrenceOf ("-", false, false).trim().getIntValue();
+            auto last = item.containsChar ('-') ? item.fromFirstOccurrenceOf ("-", false, false).trim().getIntValue() : first;
+
+            for (auto cpu = first; cpu <= last && cpu < CPU_SETSIZE; ++cpu)
+                CPU_SET (cpu, &set);
+        }
+
+        return CPU_COUNT (&set) > 0 && sched_setaffinity (0, sizeof (set), &set) == 0;
+    }
+
     int startsPerBenchmark()
     {
-        return juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_STARTS", "9").getIntValue());
+        return juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_STARTS", "15").getIntValue());
     }
 }
 
@@ -305,6 +368,12 @@ int main (int argc, char** argv)
     // made here.
     home = benchHome::makePrivateHome();
 
+    if (auto cpus = juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_CPUS", {}); cpus.isNotEmpty() && ! pinToProcessors (cpus))
+    {
+        std::cerr << "KORV_BENCH_CPUS: cannot keep the programs on processors " << cpus << std::endl;
+        return 1;
+    }
+
     // The watcher stays connected for the whole run: Xvfb resets itself
     // whenever its last client leaves, and refuses connections while it does.
     // A window that is gone before it is watched is an X error to ignore.
@@ -321,6 +390,12 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printTable();
-    home.deleteRecursively();
+    // KORV_BENCH_KEEP_HOME leaves the home, with its setup and documents,
+    // for profiling a start by hand.
+    if (juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_KEEP_HOME", {}).isNotEmpty())
+        std::cerr << "The home is kept: " << home.getFullPathName() << std::endl;
+    else
+        home.deleteRecursively();
+
     return 0;
 }
