@@ -173,3 +173,26 @@ TEST_F (StageRepaintTest, AddingAFocalRepaintsAroundIt)
     expectFreshAndPaintedWithin (windowAreaOf (added->getUid()).expanded (60), "add a focal");
     EXPECT_EQ (controller.getSelectedIds(), Ids ({ added->getUid() }));
 }
+
+// A position typed in the inspector moves the selected slice as the position
+// panel moves it: the slice, where it was and where it goes, and its frame.
+TEST_F (StageRepaintTest, ATypedPositionRepaintsWhereTheSliceWasAndGoes)
+{
+    // A focal over the slice, and one far from it.
+    addFocal ({ 200.0f, 200.0f, 560.0f, 315.0f });
+    addFocal ({ 1300.0f, 600.0f, 560.0f, 315.0f });
+    controller.updateFocalCoverage();
+    open();
+
+    const auto target = sliceAt (1, 1);
+    controller.setSelection ({ target }, true, true);
+    settle();
+
+    const auto before = windowAreaOf (target);
+    auto topLeft = manager().getTransformedOutline().getBounds().getTopLeft();
+    manager().setPosition (topLeft + Point (120.0f, 60.0f));
+    const auto after = windowAreaOf (target);
+    ASSERT_NE (after, before);
+
+    expectFreshAndPaintedWithin (before.getUnion (after).expanded (60), "typed position");
+}
