@@ -684,6 +684,23 @@ namespace
             record.add ("drag a slice: the release", s->timedRelease());
             s->letAutosaveFinish();
         }
+
+        // After an odd number of samples the slice lies 60 pixels right of
+        // where the layout has it: it goes back (untimed), or the benchmarks
+        // after this one would click beside it.
+        if (i % 2 != 0)
+        {
+            auto from = s->getLayout().sliceA + juce::Point<int> (60, 0);
+            s->pointAt (from);
+            s->driver.press();
+            s->driver.settle (300ms);
+
+            for (int step = 1; step <= 10; ++step)
+                s->pointAt (from - juce::Point<int> (step * 6, 0));
+
+            s->driver.release();
+            s->letAutosaveFinish();
+        }
     }
 
     // A value typed into the centre's x field of the selected slice, and Return.
