@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <thread>
 
 class WindowDriver
 {
@@ -162,6 +163,14 @@ public:
             XTestFakeKeyEvent (display, XKeysymToKeycode (display, modifier), True, CurrentTime);
 
         XFlush (display);
+
+        // Held a moment first, as a hand holds them: sent in one burst with
+        // the key, the key was at times handled only at the next input (an
+        // undo seconds late), read with the modifier's events into the
+        // program's queue while it was busy with the modifier.
+        if (modifiers.size() > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (40));
+
         auto sent = Clock::now();
         trace ("key", sent);
         auto code = XKeysymToKeycode (display, key);
