@@ -226,7 +226,7 @@ void StageComponent::modelChanged()
         originMarker = new StageItem();
         ownedItems.add (originMarker);
         originMarker->setRectangleOutline ({ (float) canvasCentre, (float) canvasCentre, 0.0f, 0.0f });
-        addAndMakeVisible (originMarker);
+        addItemBehindFrame (*originMarker, true);
         originMarker->setLocked (true);
     }
 
@@ -235,6 +235,7 @@ void StageComponent::modelChanged()
         // they are sorted once, when all are in place: a sort measures every
         // one of thousands of items.
         const juce::ScopedValueSetter<bool> oneSortAtTheEnd (sortingDeferred, true);
+        const juce::ScopedValueSetter<bool> selectionAtTheEnd (selectionSetAtTheEnd, true);
         syncGuideItem();
         auto movedSlices = syncSliceItems();
 
@@ -336,7 +337,7 @@ void StageComponent::syncGuideItem()
                 current->setTransform (placement);
         };
 
-        addAndMakeVisible (guideItem);
+        addItemBehindFrame (*guideItem, true);
         items.add (guideItem);
     }
 
@@ -418,7 +419,7 @@ juce::Array<juce::int64> StageComponent::syncSliceItems()
                     }
                 };
 
-                addAndMakeVisible (item);
+                addItemBehindFrame (*item, true);
                 moved.add (sliceId);
             }
 
@@ -486,7 +487,7 @@ void StageComponent::deleteItems (const juce::Array<TransformableComponent*>& go
         items.removeAllInstancesOf (item);
     }
 
-    transformerManager->removeItems (gone);
+    dropFromSelection (gone);
 
     // Removing a child that shows asks the window system whether the window
     // is minimised: hidden first, they go without a round trip each.
@@ -495,6 +496,22 @@ void StageComponent::deleteItems (const juce::Array<TransformableComponent*>& go
         item->setVisible (false);
         ownedItems.removeObject (item);
     }
+}
+
+void StageComponent::dropFromSelection (const juce::Array<TransformableComponent*>& gone)
+{
+    if (selectionSetAtTheEnd)
+        transformerManager->forgetItems (gone);
+    else
+        transformerManager->removeItems (gone);
+}
+
+void StageComponent::addItemBehindFrame (juce::Component& item, bool visible)
+{
+    // The frame stays in front: added above it, an item would bring it to
+    // the front again, which repaints the whole stage it covers.
+    addChildComponent (item, getIndexOfChildComponent (&transformerManager->widget));
+    item.setVisible (visible);
 }
 
 void StageComponent::prefillCoveredParts()
@@ -614,7 +631,7 @@ FocalStageItem* StageComponent::createFocalItem (FocalSlice& focal)
     focalItems.add (item);
     controller->addListener (item);
     item->focalPropertiesChanged (&focal);
-    addChildComponent (item);
+    addItemBehindFrame (*item, false);
     return item;
 }
 
@@ -634,7 +651,7 @@ void StageComponent::deleteFocalItem (FocalStageItem* item)
     item->onSelectionChanged = nullptr;
     item->onTransformChanged = nullptr;
     item->setSelected (false);
-    transformerManager->removeItems ({ item });
+    dropFromSelection ({ item });
     focalItems.removeAllInstancesOf (item);
     ownedItems.removeObject (item);
 }

@@ -101,6 +101,10 @@ private:
     FocalStageItem* createFocalItem (FocalSlice& focal);
     void deleteFocalItem (FocalStageItem* item);
     void deleteItems (const juce::Array<TransformableComponent*>& gone);
+    // Takes deleted items out of the selection; during a reload, which sets
+    // the selection at its end, without touching the frame meanwhile.
+    void dropFromSelection (const juce::Array<TransformableComponent*>& gone);
+    void addItemBehindFrame (juce::Component& item, bool visible);
     // Ends the lines to the twins, repainting where they were.
     void clearTwinLines();
     void clearItems();
@@ -156,6 +160,8 @@ private:
     bool pressPans = false;
     // Set while a rebuild makes the items: they are sorted once at its end.
     bool sortingDeferred = false;
+    // Set while a reload runs: it sets the selection once, at its end.
+    bool selectionSetAtTheEnd = false;
     // The component that took the press under way. When it is deleted (a
     // focal removed or the stage rebuilt during a drag) no release follows.
     juce::Component::SafePointer<juce::Component> pressTarget;

@@ -188,6 +188,12 @@ void TransformerManager::removeItem (TransformableComponent* item)
 
 void TransformerManager::removeItems (const juce::Array<TransformableComponent*>& items)
 {
+    forgetItems (items);
+    finishSelectionChange();
+}
+
+void TransformerManager::forgetItems (const juce::Array<TransformableComponent*>& items)
+{
     for (auto* item : items)
     {
         if (item == nullptr)
@@ -199,7 +205,6 @@ void TransformerManager::removeItems (const juce::Array<TransformableComponent*>
     }
 
     snapTargetsStale = true;
-    finishSelectionChange();
 }
 
 //==============================================================================

@@ -73,6 +73,12 @@ public:
     void removeItem (TransformableComponent* item);
     /** Deselects the items and forgets them; the frame fits what is left. */
     void removeItems (const juce::Array<TransformableComponent*>& items);
+    /** Deselects the items and forgets them, leaving the frame as it is: for
+        a caller that sets the selection right after. A frame that stays is
+        then not hidden and shown again on the way, which would repaint the
+        whole stage it covers.
+    */
+    void forgetItems (const juce::Array<TransformableComponent*>& items);
 
     void fitToSelection();
     void updateWidget();

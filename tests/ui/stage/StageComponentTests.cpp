@@ -1329,3 +1329,30 @@ TEST_F (StageUndoTest, AnUndoOrARedoOfAMoveRepaintsOnlyWhatMoved)
         EXPECT_FALSE (repaintReachedFarAway()) << "step " << step;
     }
 }
+
+// Undone, Add Focal takes the focal's item away and selects again what was
+// selected before; redone, it makes the item again and selects it. Neither
+// hides the frame on the way: the frame covers the whole stage, and hiding
+// or showing it would repaint all of it.
+TEST_F (StageUndoTest, AnUndoOrARedoOfAddFocalRepaintsOnlyAroundTheFocal)
+{
+    placePaintProbes();
+    mouse.click (stageToCanvas ({ 800, 450 }));
+    ASSERT_EQ (selection(), Ids ({ sliceA }));
+    controller.addFocal();
+    const auto addedId = controller.getCurrentLook()->getFocals().getLast()->getUid();
+    ASSERT_EQ (selection(), Ids ({ addedId }));
+
+    for (auto step : { 0, 1 })
+    {
+        paintAndForget();
+        setKeysHeld (juce::ModifierKeys::ctrlModifier);
+        step == 0 ? controller.undo() : controller.redo();
+        setKeysHeld ({});
+
+        auto selectedId = step == 0 ? sliceA : addedId;
+        EXPECT_EQ (canvas().findItem (addedId) != nullptr, step == 1) << "step " << step;
+        EXPECT_EQ (manager().getSelectedItems(), juce::Array<TransformableComponent*> ({ canvas().findItem (selectedId) })) << "step " << step;
+        EXPECT_FALSE (repaintReachedFarAway()) << "step " << step;
+    }
+}
