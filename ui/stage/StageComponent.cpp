@@ -46,10 +46,20 @@ namespace
     // move: after a change of the selection, or an item made or deleted, a
     // few of thousands. Each comparison is of one child with one entry, so an
     // order that is right already costs no search.
+    //
+    // An item made while the sort waited is not a child yet: it is put in
+    // its place at once. Moving thousands of new children one by one would
+    // search the whole list for each of them.
     void putAtTheBackInOrder (juce::Component& parent, const std::vector<juce::Component*>& order)
     {
         for (size_t i = 0; i < order.size(); ++i)
         {
+            if (order[i]->getParentComponent() != &parent)
+            {
+                parent.addChildComponent (order[i], (int) i);
+                continue;
+            }
+
             auto* atPlace = parent.getChildComponent ((int) i);
 
             if (atPlace != order[i])
@@ -419,7 +429,7 @@ juce::Array<juce::int64> StageComponent::syncSliceItems()
                     }
                 };
 
-                addItemBehindFrame (*item, true);
+                adoptOrWait (*item, true);
                 moved.add (sliceId);
             }
 
@@ -631,7 +641,7 @@ FocalStageItem* StageComponent::createFocalItem (FocalSlice& focal)
     focalItems.add (item);
     controller->addListener (item);
     item->focalPropertiesChanged (&focal);
-    addItemBehindFrame (*item, false);
+    adoptOrWait (*item, false);
     return item;
 }
 
@@ -1203,6 +1213,16 @@ void StageComponent::showGhosts (bool shouldShow)
 }
 
 //==============================================================================
+void StageComponent::adoptOrWait (juce::Component& item, bool visible)
+{
+    // While a sort waits, the item becomes a child when the sort puts it in
+    // its place (a reload makes thousands at once).
+    if (sortingDeferred)
+        item.setVisible (visible);
+    else
+        addItemBehindFrame (item, visible);
+}
+
 void StageComponent::sortItems()
 {
     if (sortingDeferred)
@@ -1226,7 +1246,12 @@ void StageComponent::sortItems()
 
     // Lifted first, so that the others keep their places around them.
     for (auto* item : lifted)
-        item->toBehind (&widget);
+    {
+        if (item->getParentComponent() == this)
+            item->toBehind (&widget);
+        else
+            addChildComponent (item, getIndexOfChildComponent (&widget));
+    }
 
     juce::Array<FocalStageItem*> focals;
     juce::Array<TransformableComponent*> others;

@@ -89,6 +89,7 @@ private:
 
     juce::Point<float> getSliceOffset() const;
     void sortItems();
+    void adoptOrWait (juce::Component& item, bool visible);
     // What the model says of each item: visible, selected, locked; with
     // placeSliceItems, also where each slice's item lies.
     void refreshItemStates (bool placeSliceItems);
@@ -158,7 +159,8 @@ private:
     bool pressMovesSelection = false;
     // The press under way went to the viewport to pan (a middle press).
     bool pressPans = false;
-    // Set while a rebuild makes the items: they are sorted once at its end.
+    // Set while a rebuild makes the items: they are sorted once at its end,
+    // and the new ones become children only then, each in its place.
     bool sortingDeferred = false;
     // Set while a reload runs: it sets the selection once, at its end.
     bool selectionSetAtTheEnd = false;

@@ -1133,6 +1133,34 @@ TEST_F (StageCanvasTest, ARebuildLeavesItsItemsInDepthOrder)
     EXPECT_EQ (canvas().getIndexOfChildComponent (&manager().widget), canvas().getNumChildComponents() - 1);
 }
 
+TEST_F (StageCanvasTest, ItemsMadeByABuildAreShownInTheirPlaces)
+{
+    // The items a build makes become the canvas's children only when it sorts
+    // them; one selected before the canvas was built takes the selection's
+    // place, just behind the frame.
+    auto* small = addFocal (stageToCanvas ({ 1500, 300 }), 200.0f);
+    auto* large = addFocal (stageToCanvas ({ 400, 300 }), 600.0f);
+    controller.setSelection ({ sliceB }, true, true);
+    open();
+
+    for (auto id : { sliceA, sliceB, sliceC, sliceD, small->getUid(), large->getUid() })
+    {
+        auto* item = canvas().findItem (id);
+        ASSERT_NE (item, nullptr) << id;
+        EXPECT_EQ (item->getParentComponent(), &canvas()) << id;
+        EXPECT_TRUE (item->isShowing()) << id;
+    }
+
+    auto depth = [this] (juce::int64 id) { return canvas().getIndexOfChildComponent (canvas().findItem (id)); };
+    EXPECT_LT (depth (sliceA), depth (sliceC));
+    EXPECT_LT (depth (sliceC), depth (sliceD));
+    EXPECT_LT (depth (sliceD), depth (large->getUid()));
+    EXPECT_LT (depth (large->getUid()), depth (small->getUid()));
+    EXPECT_EQ (depth (sliceB), canvas().getIndexOfChildComponent (&manager().widget) - 1);
+    EXPECT_EQ (canvas().getIndexOfChildComponent (&manager().widget), canvas().getNumChildComponents() - 1);
+    EXPECT_TRUE (canvas().findItem (sliceB)->isSelected());
+}
+
 TEST_F (StageCanvasTest, TheEmptyStageShowsTheAnimationUntilItemsAppear)
 {
     controller.setScreens ({});
