@@ -8,20 +8,36 @@
 
 namespace
 {
-    // Gives this test process a fresh HOME, so the Documents folder, the
-    // program folder and JUCE's instance lock are private to it.
-    juce::File makePrivateHome()
+    // The process id keeps parallel test processes apart; mkdtemp makes
+    // the folder atomically, so two processes can never share it.
+    juce::File makePrivateFolder (const juce::String& kind)
     {
-        // The process id keeps parallel test processes apart; mkdtemp makes
-        // the folder atomically, so two processes can never share it.
         auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("korvantis-test-home-" + juce::String (::getpid()) + "-XXXXXX")
+                           .getChildFile ("korvantis-test-" + kind + "-" + juce::String (::getpid()) + "-XXXXXX")
                            .getFullPathName().toStdString();
 
         if (::mkdtemp (pattern.data()) == nullptr)
             std::abort();
 
-        juce::File home (pattern.c_str());
+        return juce::File (pattern.c_str());
+    }
+
+    // Gives this test process a temporary folder of its own. Fixtures name
+    // their scratch folders there by a fixed name and remove them when done;
+    // in a shared folder, a test running beside them in another process
+    // would pick the same name and have it removed under it.
+    juce::File makePrivateTemporaryFolder()
+    {
+        auto folder = makePrivateFolder ("tmp");
+        ::setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
+        return folder;
+    }
+
+    // Gives this test process a fresh HOME, so the Documents folder, the
+    // program folder and JUCE's instance lock are private to it.
+    juce::File makePrivateHome()
+    {
+        auto home = makePrivateFolder ("home");
         home.getChildFile ("Documents").createDirectory();
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
@@ -60,6 +76,7 @@ int main (int argc, char** argv)
         return RUN_ALL_TESTS();
 
     auto home = makePrivateHome();
+    auto temporaryFolder = makePrivateTemporaryFolder();
     ::testing::UnitTest::GetInstance()->listeners().Append (new FreshHomeForEachTest (home));
 
     // Tests never reach a real update service: those that need one start
@@ -72,5 +89,6 @@ int main (int argc, char** argv)
         juce::DeletedAtShutdown::deleteAll();
     }
     home.deleteRecursively();
+    temporaryFolder.deleteRecursively();
     return result;
 }
