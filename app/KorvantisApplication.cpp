@@ -4,6 +4,7 @@
 #include "app/SafeFileWriter.h"
 #include "app/StartupCommandLine.h"
 #include "platform/ThreadHeap.h"
+#include "platform/XEventQueueWatch.h"
 #include "ui/toolkit/DialogManager.h"
 #include "ui/panels/MainComponent.h"
 
@@ -48,6 +49,7 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     // their thread starts. (The document's worker opens its one or two
     // files within the first milliseconds, long before that moment.)
     juce::Desktop::getInstance();
+    xEventQueueWatch = std::make_unique<platform::XEventQueueWatch>();
     auto firstText = layOutFirstTextAsync();
     const auto waitForFirstText = [&firstText] { firstText.wait(); };
 
@@ -182,6 +184,7 @@ void KorvantisApplication::shutdown()
         instanceChannel->stopListening();
 
     mainWindow.reset();
+    xEventQueueWatch.reset();
 }
 
 void KorvantisApplication::anotherInstanceStarted (const juce::String& commandLine)

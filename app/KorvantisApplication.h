@@ -2,6 +2,7 @@
 
 #include "app/KorvController.h"
 #include "platform/InstanceChannel.h"
+#include "platform/XEventQueueWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -60,6 +61,7 @@ private:
     // Members go in reverse order: the controller (which writes the last
     // change) before the main window member, and the instance lock last of all.
     std::unique_ptr<platform::InstanceChannel> instanceChannel;
+    std::unique_ptr<platform::XEventQueueWatch> xEventQueueWatch;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<KorvController> controller;
 };
