@@ -6,6 +6,8 @@
 #include "ui/toolkit/DialogManager.h"
 #include "ui/toolkit/KeyboardFocusReturn.h"
 
+#include <cstring>
+
 namespace
 {
     juce::UndoManager* sharedUndoManager = nullptr;
@@ -230,6 +232,20 @@ struct FileLess::WrittenMapping
 
 namespace
 {
+    // Whether the file already holds exactly these bytes. Opening a document
+    // commits the first Look's state, which stores what the file holds: the
+    // save that follows would write the very same bytes again, megabytes on a
+    // show's stage. A file of another size is never read.
+    bool holdsTheseBytes (const juce::File& file, const void* data, size_t numBytes)
+    {
+        if (file.getSize() != (juce::int64) numBytes || ! file.existsAsFile())
+            return false;
+
+        juce::MemoryBlock onDisk;
+        return file.loadFileAsData (onDisk) && onDisk.getSize() == numBytes
+            && (numBytes == 0 || std::memcmp (onDisk.getData(), data, numBytes) == 0);
+    }
+
     // One save, on the save thread, from what was taken on the message thread.
     struct SaveJob
     {
@@ -253,7 +269,14 @@ namespace
             {
                 auto bytes = mapping();
 
-                if (! mappingOnDisk->isOnDisk (mappingFile, bytes))
+                // What the file holds is read only before the first write to
+                // it: after that, this save thread knows what it wrote.
+                if (mappingOnDisk->file != mappingFile && holdsTheseBytes (mappingFile, bytes.getData(), bytes.getSize()))
+                {
+                    mappingOnDisk->file = mappingFile;
+                    mappingOnDisk->bytes = std::move (bytes);
+                }
+                else if (! mappingOnDisk->isOnDisk (mappingFile, bytes))
                 {
                     mappingFile.getParentDirectory().createDirectory();
                     mappingWritten = replaceFileContentSafely (mappingFile, bytes);
@@ -276,6 +299,9 @@ namespace
             // path, so the user's edits are never dropped.
             if (documentFile == juce::File())
                 return false;
+
+            if (holdsTheseBytes (documentFile, text.getData(), text.getSize()))
+                return mappingWritten;
 
             documentFile.getParentDirectory().createDirectory();
             auto documentWritten = replaceFileContentSafely (documentFile, text);

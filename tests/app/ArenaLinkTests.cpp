@@ -8,6 +8,7 @@
 #include "platform/SystemFolders.h"
 #include "ui/toolkit/DialogManager.h"
 #include "SliceTestHelpers.h"
+#include "tests/support/MessageLoop.h"
 
 using namespace sliceTests;
 
@@ -624,6 +625,64 @@ TEST_F (ArenaLinkTest, FocalsOfADocumentReadAheadCoverWhatTheyCoverWhenItIsOpene
     ASSERT_NE (ahead.coverage, nullptr);
     KorvController korv (KorvController::StartupJobs::skip, std::move (ahead));
     EXPECT_EQ (coverageOf (korv), plainly);
+}
+
+TEST_F (ArenaLinkTest, OpeningADocumentAndChangingNothingWritesNeitherItNorTheMappingFile)
+{
+    // A saved document with Looks and a focal, so the mapping data is not empty.
+    auto* slice = controller->getScreens().getFirst()->slices.getFirst();
+    juce::Point<float> toCanvas (46340.0f - (float) (controller->getStageWidth() / 2),
+                                 46340.0f - (float) (controller->getStageHeight() / 2));
+    auto area = slice->getShape().getBounds().transformedBy (slice->getTransform().transform) + toCanvas;
+    controller->getLook (0)->addFocal (FocalSlice::fromLookSize (1920, 1080, area.expanded (8.0f), 0.0f));
+    controller->addLook();
+    controller->updateFocalCoverage();
+    controller->commit();
+    controller->flushPendingSave (false);
+
+    // The focal's outline is read back from its text a little rounded: the
+    // files hold a document as read once the document has been opened again.
+    startController();
+    controller->selectFirstLook();
+    controller->flushPendingSave (false);
+
+    auto document = controller->getDocumentFile();
+    auto mapping = getDocumentsFolder().getChildFile ("preferences/verts.dat");
+    ASSERT_GT (mapping.getSize(), 0);
+    controller.reset();
+
+    // Dated an hour back, so that any write shows.
+    auto past = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1.0);
+    ASSERT_TRUE (document.setLastModificationTime (past));
+    ASSERT_TRUE (mapping.setLastModificationTime (past));
+    auto documentDate = document.getLastModificationTime(), mappingDate = mapping.getLastModificationTime();
+
+    // Opened as the window opens it: the first Look is made current, which
+    // commits; the autosave follows.
+    struct DirtyLog : KorvController::Listener
+    {
+        void dirtyStateChanged (bool saved) override    { log.add (saved ? "1" : "0"); }
+        juce::StringArray log;
+    } dirty;
+
+    startController();
+    controller->addListener (&dirty);
+    controller->selectFirstLook();
+    auto saved = [&dirty] { return dirty.log.joinIntoString ("").endsWith ("01"); };
+    ASSERT_TRUE (MessageLoop::pumpUntil (saved));
+
+    EXPECT_TRUE (controller->saved);
+    EXPECT_EQ (document.getLastModificationTime(), documentDate);
+    EXPECT_EQ (mapping.getLastModificationTime(), mappingDate);
+
+    // A change is written as ever.
+    dirty.log.clear();
+    controller->addLook();
+    ASSERT_TRUE (MessageLoop::pumpUntil (saved));
+    EXPECT_GT (document.getLastModificationTime(), documentDate);
+    EXPECT_GT (mapping.getLastModificationTime(), mappingDate);
+    EXPECT_EQ (controller->getLooks().size(), 3);
+    controller->removeListener (&dirty);
 }
 
 TEST_F (ArenaLinkTest, AFirstStartTakesTheImportMadeAheadAsItWouldImport)
