@@ -172,19 +172,31 @@ void TransformerWidget::update()
     updateHandleSize();
     auto points = getHandlePoints();
 
-    rotateDragger->setBounds (handleBoundsAround (points[rotateHandle]));
-    rotateDragger->setVisible (rotatable && movable);
+    placeHandleDragger (*rotateDragger, handleBoundsAround (points[rotateHandle]), rotatable && movable);
 
     for (int i = 0; i < numHandleDraggers; ++i)
     {
         if (i == centreHandle)
             continue;
 
-        handleDraggers[i]->setBounds (handleBoundsAround (points[(size_t) i]));
-        handleDraggers[i]->setVisible (scalable);
+        placeHandleDragger (*handleDraggers[i], handleBoundsAround (points[(size_t) i]), scalable);
     }
 
     repaintDrawnArea();
+}
+
+void TransformerWidget::placeHandleDragger (Dragger& dragger, juce::Rectangle<int> bounds, bool visible)
+{
+    // Moving a component that shows asks the window system whether its window
+    // is minimised, a round trip to the X server for each handle at every step
+    // of a drag. Hidden meanwhile, it repaints the same areas (where it was
+    // and where it goes) without asking. The dragger a drag holds stays, so
+    // as not to lose the mouse.
+    if (dragger.getBounds() != bounds && ! dragger.isMouseButtonDown())
+        dragger.setVisible (false);
+
+    dragger.setBounds (bounds);
+    dragger.setVisible (visible);
 }
 
 //==============================================================================

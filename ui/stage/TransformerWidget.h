@@ -105,6 +105,7 @@ private:
     float getZoom() const;
     void updateHandleSize();
     juce::Rectangle<int> handleBoundsAround (juce::Point<float> point) const;
+    void placeHandleDragger (Dragger& dragger, juce::Rectangle<int> bounds, bool visible);
     int findNearestHandle (juce::Point<float> position) const;
     void handleScaleDrag (int handle, const juce::MouseEvent& e);
     void handleRotateDrag (juce::Point<int> offset);
