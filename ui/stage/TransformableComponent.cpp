@@ -30,6 +30,7 @@ void TransformableComponent::setOutline (const juce::Path& newOutline, const Tra
 {
     outline = newOutline;
     measuredArea.valid = false;
+    placedOutline.valid = false;
 
     auto bounds = outline.getBounds();
     auto x = juce::roundToInt (bounds.getX());
@@ -59,6 +60,7 @@ bool TransformableComponent::isPlacedAs (const juce::Path& shape, const Transfor
 void TransformableComponent::setRectangleOutline (juce::Rectangle<float> rectangle)
 {
     measuredArea.valid = false;
+    placedOutline.valid = false;
     outline.clear();
     outline.startNewSubPath (rectangle.getX(), rectangle.getY());
     outline.lineTo (rectangle.getRight(), rectangle.getY());
@@ -139,11 +141,19 @@ void TransformableComponent::commitGesture()
 }
 
 //==============================================================================
-juce::Path TransformableComponent::getTransformedOutline() const
+const juce::Path& TransformableComponent::getTransformedOutline() const
 {
-    auto transformed = outline;
-    transformed.applyTransform (getTransform());
-    return transformed;
+    auto placement = getTransform();
+
+    if (! placedOutline.valid || placedOutline.placement != placement)
+    {
+        placedOutline.path = outline;
+        placedOutline.path.applyTransform (placement);
+        placedOutline.placement = placement;
+        placedOutline.valid = true;
+    }
+
+    return placedOutline.path;
 }
 
 juce::Rectangle<float> TransformableComponent::getPlacedBounds() const
@@ -180,7 +190,7 @@ bool TransformableComponent::intersectsRectangle (juce::Rectangle<int> band) con
     if (! getPlacedBounds().expanded (1.0f).intersects (band.toFloat().expanded (1.0f)))
         return false;
 
-    auto transformed = getTransformedOutline();
+    auto& transformed = getTransformedOutline();
     auto r = band.toFloat();
 
     const juce::Line<float> edges[] {

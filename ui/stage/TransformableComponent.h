@@ -49,7 +49,11 @@ public:
     float getRotation() const noexcept                  { return committedRotation + gestureRotation; }
     juce::Point<float> getCentre() const noexcept       { return centre; }
     juce::Path getOutline() const                       { return outline; }
-    juce::Path getTransformedOutline() const;
+    // The outline placed by the current transform. Kept until the outline or
+    // the transform changes: a drag measures the moving items' placed
+    // outlines several times a step, and the snap targets and the rubber band
+    // those of thousands of items that stay where they are.
+    const juce::Path& getTransformedOutline() const;
     juce::Path getUnrotatedOutline() const;
 
     // What contains the transformed outline: the outline's bounds, placed.
@@ -95,6 +99,15 @@ private:
     };
 
     mutable MeasuredArea measuredArea;
+
+    struct PlacedOutline
+    {
+        juce::AffineTransform placement;
+        juce::Path path;
+        bool valid = false;
+    };
+
+    mutable PlacedOutline placedOutline;
 
     // Every placement goes through here: a matrix that cannot be inverted (a
     // damaged document, a scale by zero) would break the component's

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     juce::Path square (float x, float y, float size)
@@ -217,4 +219,46 @@ TEST (TransformableComponent, PlacementsBeyondThePlaceableAreaAreNotApplied)
     damaged.setOutline (square (0, 0, 10), { juce::AffineTransform::translation (1.0e16f, 0.0f), 0.0f });
     EXPECT_TRUE (damaged.getTransform().isIdentity());
     EXPECT_EQ (damaged.getBounds(), juce::Rectangle<int> (0, 0, 10, 10));
+}
+
+// The placed outline is kept between calls: it must follow every change of
+// the outline and of the placement, including a new outline under the same
+// placement and a placement that comes back to one measured before.
+TEST (TransformableComponent, PlacedOutlineFollowsEveryChange)
+{
+    TransformableComponent item;
+    const Transform shifted { juce::AffineTransform::translation (100.0f, 50.0f), 0.0f };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+
+    const Step steps[] {
+        { "first outline",                      [&] { item.setOutline (square (0, 0, 10), shifted); } },
+        { "a new outline, the same placement",  [&] { item.setOutline (square (3, 4, 25), shifted); } },
+        { "moved in the parent",                [&] { item.translateInParent ({ 7.0f, -3.0f }); } },
+        { "moved in its own units",             [&] { item.translateLocal ({ 2.0f, 5.0f }); } },
+        { "scaled",                             [&] { item.scaleLocal ({ 2.0f, 0.5f }, { 5.0f, 5.0f }); } },
+        { "scaled in the parent",               [&] { item.scaleInParent ({ 1.5f, 3.0f }, { 0.0f, 0.0f }); } },
+        { "turned",                             [&] { item.rotateInParent (0.7f, { 110, 55 }); } },
+        { "committed and turned to an angle",   [&] { item.commitGesture(); item.rotateTo (-0.3f, { 0, 0 }); } },
+        { "back to the committed placement",    [&] { item.translateInParent ({}); } },
+        { "an outline without placement",       [&] { item.setOutline (square (0, 0, 10), {}); } },
+        { "a rectangle outline",                [&] { item.setRectangleOutline ({ 10.0f, 20.0f, 30.0f, 40.0f }); } },
+        { "a placement refused",                [&] { item.translateInParent ({ 2.0e8f, 0.0f }); } },
+        { "the first outline again",            [&] { item.setOutline (square (0, 0, 10), shifted); } },
+    };
+
+    for (auto& step : steps)
+    {
+        // Measured before the change as well, so that a kept copy exists.
+        item.getTransformedOutline();
+        step.change();
+
+        auto expected = item.getOutline();
+        expected.applyTransform (item.getTransform());
+        EXPECT_TRUE (item.getTransformedOutline() == expected) << step.what;
+    }
 }
