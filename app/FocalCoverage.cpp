@@ -122,7 +122,9 @@ void FocalCoverage::setSlices (const juce::Array<const ArenaSlice*>& slices)
         recentChanges.pop_front();
 
     ++slicesVersion;
-    buildGrid();
+
+    if (recentChanges.back().everything || ! moveWithinGrid (previous))
+        buildGrid();
 }
 
 FocalCoverage::Change FocalCoverage::describeChange (const std::vector<std::shared_ptr<Coverable>>& previous) const
@@ -222,30 +224,87 @@ void FocalCoverage::buildGrid()
     stamps.assign (current.size(), 0);
 
     for (int index = 0; index < (int) current.size(); ++index)
+        addToGrid (index);
+}
+
+bool FocalCoverage::findCells (juce::Rectangle<float> reach, CellSpan& span) const
+{
+    span.x1 = cellIndex (reach.getX(), gridArea.getX(), cellSize, columns);
+    span.x2 = cellIndex (reach.getRight(), gridArea.getX(), cellSize, columns);
+    span.y1 = cellIndex (reach.getY(), gridArea.getY(), cellSize, rows);
+    span.y2 = cellIndex (reach.getBottom(), gridArea.getY(), cellSize, rows);
+
+    return (span.x2 - span.x1 + 1) * (span.y2 - span.y1 + 1) <= maxCellsPerSlice;
+}
+
+bool FocalCoverage::isGridded (const Coverable& slice)
+{
+    return slice.outline.hasPoints() && ! slice.reach.isEmpty();
+}
+
+// A drag moves one slice or a few within the stage at every step: those are
+// taken out of their cells and put into their new ones, while the grid keeps
+// its area. A grid larger than the slices' reach gives the same candidates
+// once each is tested; a slice that leaves the grid's area makes it anew.
+bool FocalCoverage::moveWithinGrid (const std::vector<std::shared_ptr<Coverable>>& previous)
+{
+    if (cells.empty() || previous.size() != current.size())
+        return false;
+
+    std::vector<size_t> moved;
+
+    for (size_t i = 0; i < current.size(); ++i)
     {
-        auto& slice = *current[(size_t) index];
-
-        if (! slice.outline.hasPoints() || slice.reach.isEmpty())
-        {
-            everywhere.push_back (index);
+        if (previous[i] == current[i])
             continue;
-        }
 
-        auto x1 = cellIndex (slice.reach.getX(), gridArea.getX(), cellSize, columns);
-        auto x2 = cellIndex (slice.reach.getRight(), gridArea.getX(), cellSize, columns);
-        auto y1 = cellIndex (slice.reach.getY(), gridArea.getY(), cellSize, rows);
-        auto y2 = cellIndex (slice.reach.getBottom(), gridArea.getY(), cellSize, rows);
+        auto& slice = *current[i];
 
-        if ((x2 - x1 + 1) * (y2 - y1 + 1) > maxCellsPerSlice)
-        {
-            everywhere.push_back (index);
-            continue;
-        }
+        if (! isGridded (*previous[i]) || ! isGridded (slice) || ! gridArea.contains (slice.reach))
+            return false;
 
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x)
-                cells[(size_t) (y * columns + x)].push_back (index);
+        moved.push_back (i);
     }
+
+    for (auto i : moved)
+    {
+        const auto index = (int) i;
+        CellSpan span;
+
+        if (findCells (previous[i]->reach, span))
+        {
+            for (int y = span.y1; y <= span.y2; ++y)
+                for (int x = span.x1; x <= span.x2; ++x)
+                {
+                    auto& cell = cells[(size_t) (y * columns + x)];
+                    cell.erase (std::remove (cell.begin(), cell.end(), index), cell.end());
+                }
+        }
+        else
+        {
+            everywhere.erase (std::remove (everywhere.begin(), everywhere.end(), index), everywhere.end());
+        }
+
+        addToGrid (index);
+    }
+
+    return true;
+}
+
+void FocalCoverage::addToGrid (int index)
+{
+    auto& slice = *current[(size_t) index];
+    CellSpan span;
+
+    if (! isGridded (slice) || ! findCells (slice.reach, span))
+    {
+        everywhere.push_back (index);
+        return;
+    }
+
+    for (int y = span.y1; y <= span.y2; ++y)
+        for (int x = span.x1; x <= span.x2; ++x)
+            cells[(size_t) (y * columns + x)].push_back (index);
 }
 
 void FocalCoverage::collectCandidates (juce::Rectangle<float> reach, std::vector<int>& candidates)

@@ -46,7 +46,17 @@ private:
 
     void findCovered (const PreparedOutline& focal, int cover, std::vector<int>& positions);
 
+    struct CellSpan
+    {
+        int x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    };
+
     void buildGrid();
+    bool moveWithinGrid (const std::vector<std::shared_ptr<Coverable>>& previous);
+    void addToGrid (int index);
+    // The cells a reach spans; false when it spans too many to be put in them.
+    bool findCells (juce::Rectangle<float> reach, CellSpan& span) const;
+    static bool isGridded (const Coverable& slice);
     void collectCandidates (juce::Rectangle<float> reach, std::vector<int>& candidates);
     static bool covers (const PreparedOutline& focal, int cover, const Coverable& slice);
 
