@@ -5,6 +5,9 @@
 CoveredButton::CoveredButton()
 {
     setClickingTogglesState (true);
+    // A part is toggled by a click: thousands of them are no places for the
+    // keys, where Return would toggle one.
+    setWantsKeyboardFocus (false);
 }
 
 CoveredButton::~CoveredButton() = default;

@@ -160,6 +160,11 @@ StageComponent::StageComponent()
     addChildComponent (rubberBand);
 
     setSize (canvasSize, canvasSize);
+    // The stage keeps the keys itself when the frame hides or a press lands
+    // on it with nothing selected; the framework would otherwise hand them
+    // to the first focusable component it finds among the items, searching
+    // all of them.
+    setWantsKeyboardFocus (true);
     transformerManager->setStageCentre ({ canvasCentre, canvasCentre });
 
     transformerManager->onDragStarted = [this] { onTransformStarted(); };

@@ -808,6 +808,50 @@ TEST_F (StageCanvasTest, ClicksOnCoveredPartsToggleTheSlicesOfASelectedFocal)
     EXPECT_EQ (selection(), Ids ({ focalId }));
 }
 
+// Once the frame is gone the keys stay with the stage. They must not land on
+// a covered part of some focal, where Return would toggle its slice.
+TEST_F (StageCanvasTest, WithoutAFrameTheKeysStayWithTheStage)
+{
+    auto* focal = openWithFocalOverB();
+    ASSERT_NE (focal, nullptr);
+    const auto onEmptyStage = stageToCanvas ({ 600, 800 });
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> clear;
+    };
+
+    const Case cases[] = {
+        { "a click on the empty stage", [&] { mouse.click (onEmptyStage); } },
+        { "the selection cleared from a list", [&] { controller.setSelection ({}, true, true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        mouse.click (centreOf (sliceA));
+        ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return manager().widget.hasKeyboardFocus (false); })) << c.what;
+
+        c.clear();
+        pump();
+        ASSERT_TRUE (selection().isEmpty()) << c.what;
+        EXPECT_TRUE (canvas().hasKeyboardFocus (false)) << c.what;
+
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        // A covered part would select its focal, then toggle its slice.
+        for (int i = 0; i < 2; ++i)
+        {
+            peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+            pump();
+        }
+
+        EXPECT_TRUE (selection().isEmpty()) << c.what;
+        EXPECT_TRUE (focal->excludedIds.isEmpty()) << c.what;
+        EXPECT_EQ (countUndoSteps ("Change Focal Coverage"), 0) << c.what;
+    }
+}
+
 TEST_F (StageCanvasTest, ARebuildWorksOutTheCoveredPartsAtOnceAsEachItemWouldAlone)
 {
     // Focals turned, stretched and partial, over one slice or several.
