@@ -29,8 +29,29 @@ namespace
     }
 }
 
+//==============================================================================
+// Caches nothing: the widget paints as any component does. It is there to
+// drop the widget's repaints of its whole area while it is shown or hidden
+// (or moved aside for that), which would repaint the whole stage; what the
+// frame covers is repainted instead.
+class TransformerWidget::RepaintFilter : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintFilter (TransformerWidget& w) : widget (w) {}
+
+    void paint (juce::Graphics& g) override                     { widget.paintEntireComponent (g, false); }
+    bool invalidateAll() override                               { return ! widget.showingOrHiding; }
+    bool invalidate (const juce::Rectangle<int>&) override      { return true; }
+    void releaseResources() override                            {}
+
+private:
+    TransformerWidget& widget;
+};
+
+//==============================================================================
 TransformerWidget::TransformerWidget()
 {
+    setCachedComponentImage (new RepaintFilter (*this));
     setInterceptsMouseClicks (false, true);
     setWantsKeyboardFocus (true);
 
@@ -197,6 +218,40 @@ void TransformerWidget::placeHandleDragger (Dragger& dragger, juce::Rectangle<in
 
     dragger.setBounds (bounds);
     dragger.setVisible (visible);
+}
+
+//==============================================================================
+void TransformerWidget::setVisible (bool shouldBeVisible)
+{
+    if (shouldBeVisible == isVisible())
+        return;
+
+    if (shouldBeVisible)
+    {
+        {
+            const juce::ScopedValueSetter<bool> quietly (showingOrHiding, true);
+            juce::Component::setVisible (true);
+        }
+
+        repaintDrawnArea();
+        return;
+    }
+
+    // Hidden, the widget can no longer repaint itself: where the frame was
+    // is repainted now, and painted once it is hidden.
+    for (auto& r : lastDrawnArea)
+        repaint (r);
+
+    lastDrawnArea.clear();
+
+    // A component hidden repaints its whole area in its parent, past any
+    // filter of its own: for that moment it stands beside the parent, where
+    // that area is nothing.
+    const juce::ScopedValueSetter<bool> quietly (showingOrHiding, true);
+    auto placement = getTransform();
+    juce::Component::setTransform (placement.translated (-(float) (getBoundsInParent().getRight() + 1), 0.0f));
+    juce::Component::setVisible (false);
+    juce::Component::setTransform (placement);
 }
 
 //==============================================================================

@@ -93,6 +93,12 @@ public:
     /** Half the side of a handle square at this zoom: about 15 pixels on screen, never below 1. */
     static int handleSizeForZoom (float zoom);
 
+    /** Shows or hides the frame, repainting only where it is drawn and where
+        it was: the framework repaints a component shown or hidden whole, and
+        the widget covers the whole stage.
+    */
+    void setVisible (bool shouldBeVisible) override;
+
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
 
@@ -102,6 +108,8 @@ public:
     void dragEnded (const juce::MouseEvent& e) override;
 
 private:
+    class RepaintFilter;
+
     float getZoom() const;
     void updateHandleSize();
     juce::Rectangle<int> handleBoundsAround (juce::Point<float> point) const;
@@ -128,6 +136,9 @@ private:
     int activeHandle = -1;
     juce::Colour handleColour;
     juce::RectangleList<int> lastDrawnArea;
+    // Set while the widget is shown or hidden: its own repaints of its whole
+    // area are dropped then (see RepaintFilter).
+    bool showingOrHiding = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransformerWidget)
 };

@@ -196,3 +196,50 @@ TEST_F (StageRepaintTest, ATypedPositionRepaintsWhereTheSliceWasAndGoes)
 
     expectFreshAndPaintedWithin (before.getUnion (after).expanded (60), "typed position");
 }
+
+// The frame shows when a slice is selected while nothing was, and hides when
+// the selection is cleared, on the stage or from a list. The frame's widget
+// covers the whole stage, yet only the slice and its frame change.
+TEST_F (StageRepaintTest, ShowingOrHidingTheFrameRepaintsAroundTheSliceOnly)
+{
+    addFocal ({ 1300.0f, 600.0f, 560.0f, 315.0f });
+    controller.updateFocalCoverage();
+    open();
+
+    const auto target = sliceAt (1, 1);
+    const auto onTarget = canvas().findItem (target)->getTransformedOutline().getBounds().getCentre();
+    // Left of the stage, beside no slice.
+    const auto onNothing = stageToCanvas ({ -150.0f, 300.0f });
+
+    // The pointer rests where the click lands (or beside the stage), as a
+    // hand's does before it clicks: a button under the pointer repaints
+    // itself as the pointer leaves it.
+    struct Case
+    {
+        const char* what;
+        Ids before;
+        Point pointer;
+        std::function<void()> act;
+        Ids after;
+    };
+
+    const Case cases[] = {
+        { "a click on the slice, nothing selected", {}, onTarget, [&] { mouse.click (onTarget); }, { target } },
+        { "a click beside the stage", { target }, onNothing, [&] { mouse.click (onNothing); }, {} },
+        { "the slice selected from a list, nothing selected", {}, onNothing, [&] { controller.setSelection ({ target }, true, true); }, { target } },
+        { "the selection cleared from a list", { target }, onNothing, [&] { controller.setSelection ({}, true, true); }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        controller.setSelection (c.before, true, true);
+        mouse.send (c.pointer, {});
+        settle();
+
+        const auto area = windowAreaOf (target).expanded (60);
+        c.act();
+        expectFreshAndPaintedWithin (area, c.what);
+        EXPECT_EQ (controller.getSelectedIds(), c.after) << c.what;
+        EXPECT_EQ (manager().widget.isVisible(), ! c.after.isEmpty()) << c.what;
+    }
+}

@@ -1,5 +1,6 @@
 #include "ui/stage/TransformerWidget.h"
 
+#include "tests/ui/stage/ScreenWatch.h"
 #include "tests/ui/stage/StageMouse.h"
 #include "tests/ui/toolkit/X11ErrorTolerance.h"
 
@@ -654,5 +655,32 @@ TEST_F (TransformerWidgetTest, TheDrawnAreaHoldsEveryPixelDrawnAndLittleMore)
             mouse.release (canvas.localPointToGlobal (Point (230, 150)));
         else
             EXPECT_LT (drawn.getBounds().getWidth() * drawn.getBounds().getHeight(), 800 * 600 / 3) << label;
+    }
+}
+
+// The widget covers the whole canvas, and the framework repaints a component
+// shown or hidden whole: the widget repaints only where it draws the frame,
+// and the screen shows the frame come and go all the same.
+TEST_F (TransformerWidgetTest, ShowingOrHidingRepaintsOnlyWhereTheFrameIsDrawn)
+{
+    StageTest::ScreenWatch watch { window };
+    ASSERT_TRUE (watch.canSeeTheScreen());
+    ASSERT_TRUE (watch.waitUntilExposed());
+
+    const auto frameArea = widget.getDrawnArea().getBounds();
+    ASSERT_FALSE (frameArea.isEmpty());
+
+    for (auto show : { false, true, false })
+    {
+        ASSERT_TRUE (watch.waitUntilScreenIsFresh()) << watch.getLastStalePixels() << " stale pixels";
+        ASSERT_TRUE (watch.paintWhatWaits());
+        watch.forgetPaints();
+
+        widget.setVisible (show);
+
+        EXPECT_TRUE (watch.waitUntilScreenIsFresh()) << show << ": " << watch.getLastStalePixels() << " stale pixels";
+        EXPECT_GT (watch.getNumPaints(), 0) << show;
+        EXPECT_TRUE (frameArea.contains (watch.getPaintedArea()))
+            << show << ": painted " << watch.getPaintedArea().toString() << ", frame " << frameArea.toString();
     }
 }
