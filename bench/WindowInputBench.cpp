@@ -638,6 +638,41 @@ namespace
     void stageSlice (benchmark::State& state)            { selectOnStage (state, false); }
     void stageSliceAfterIdle (benchmark::State& state)   { selectOnStage (state, true); }
 
+    // A slice selected when nothing was, and the selection cleared by a
+    // click on the empty canvas, by turns: the frame shows and hides. With
+    // `idleFirst` the window has been idle for four seconds before each.
+    void selectFromNothing (benchmark::State& state, bool idleFirst)
+    {
+        auto* s = sessionFor (state);
+        if (s == nullptr) return;
+        Recorder record (state, idleFirst ? "SelectFromNothingAfterIdle" : "SelectFromNothing");
+        const juce::String after (idleFirst ? " after 4 s idle" : "");
+        int i = 0;
+
+        s->reset();
+
+        for (auto _ : state)
+        {
+            record.reference();
+            auto target = i++ % 2 == 0 ? s->getLayout().sliceA : s->getLayout().sliceB;
+
+            for (auto [where, measure] : { std::pair (target, "select a slice, nothing selected"),
+                                           std::pair (s->getLayout().emptyCanvas, "clear the selection (a click beside the stage)") })
+            {
+                s->pointAt (where);
+
+                if (idleFirst)
+                    s->driver.settle (4000ms);
+
+                record.add (measure + after, s->timedClickAt (where));
+                s->letAutosaveFinish();
+            }
+        }
+    }
+
+    void selectFromNothingNow (benchmark::State& state)         { selectFromNothing (state, false); }
+    void selectFromNothingAfterIdle (benchmark::State& state)   { selectFromNothing (state, true); }
+
     // A rubber band from the empty canvas across the stage, a step at a time.
     void rubberBand (benchmark::State& state)
     {
@@ -785,6 +820,8 @@ namespace
         add ("StageListRow", stageListRow);
         add ("StageSlice", stageSlice);
         add ("StageSliceAfterIdle", stageSliceAfterIdle);
+        add ("SelectFromNothing", selectFromNothingNow);
+        add ("SelectFromNothingAfterIdle", selectFromNothingAfterIdle);
         add ("RubberBand", rubberBand);
         add ("DragSlice", dragSlice);
         add ("TypedValue", typedValue);
