@@ -18,9 +18,8 @@
 // bezier mask) would subdivide them endlessly. The prepared outlines of
 // slices and focals are kept between runs while their outlines and
 // placements stay the same, and a grid over the stage lets a focal meet only
-// the slices near it; the answers are those of testing every pair. One
-// thread at a time: a start makes one ready on its reading thread and hands
-// it whole to the message thread.
+// the slices near it; the answers are those of testing every pair. Message
+// thread only.
 class FocalCoverage
 {
 public:

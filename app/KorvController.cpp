@@ -13,20 +13,6 @@
 #include "ui/stage/TransformerManager.h"
 #include "ui/toolkit/DialogManager.h"
 
-namespace
-{
-    // The centre of the stage canvas: focals are placed in canvas units, and
-    // twins mirror about the vertical line through it.
-    constexpr float canvasCentre = 46340.0f;
-
-    // Slices sit in Arena pixels, focals in canvas units.
-    juce::AffineTransform canvasToStage (int stageWidth, int stageHeight)
-    {
-        return juce::AffineTransform::translation ((float) (stageWidth / 2) - canvasCentre,
-                                                   (float) (stageHeight / 2) - canvasCentre);
-    }
-}
-
 // Runs the plug-in check once at start-up. It is joined before the controller
 // goes away, and the installer's waiting loops stop when it is asked to exit.
 class KorvController::PluginCheckThread final : public juce::Thread
@@ -46,7 +32,7 @@ private:
 
 KorvController::KorvController (StartupJobs jobs, std::optional<ReadAhead> alreadyRead)
     : FileLess (minimumDocumentVersion, documentOf (alreadyRead)),
-      coverage (std::make_shared<FocalCoverage>()),
+      coverage (std::make_unique<FocalCoverage>()),
       mappingWriter (std::make_shared<MappingDataWriter>())
 {
     setItemStates (this);
@@ -59,12 +45,6 @@ KorvController::KorvController (StartupJobs jobs, std::optional<ReadAhead> alrea
         screensReadAheadTree = alreadyRead->screensTree;
         screensReadAhead.swapWith (alreadyRead->screens);
         setupReadAhead = std::move (alreadyRead->setupInUse);
-
-        // Made for the slices read ahead; it keeps what it made only for
-        // slices with the same outline and placement, so it serves whichever
-        // slices the first load ends up with.
-        if (alreadyRead->coverage != nullptr)
-            coverage = std::move (alreadyRead->coverage);
     }
 
     loadFromDocument();
@@ -478,10 +458,7 @@ KorvController::ReadAhead KorvController::readAhead (const juce::File& lastUsedF
         ahead.screensTree = ahead.document.tree.getChildWithName (Ids::arenaScreens);
 
         if (ahead.screensTree.isValid())
-        {
             ahead.screens = readScreens (ahead.screensTree);
-            ahead.coverage = prepareCoverage (ahead.document.tree, ahead.screens);
-        }
     }
 
     if (! ahead.document.tree.isValid())
@@ -493,46 +470,6 @@ KorvController::ReadAhead KorvController::readAhead (const juce::File& lastUsedF
     }
 
     return ahead;
-}
-
-std::shared_ptr<FocalCoverage> KorvController::prepareCoverage (const juce::ValueTree& documentTree,
-                                                                const juce::OwnedArray<StageScreen>& screens)
-{
-    // Only for Looks that hold focals: without them the coverage waits for
-    // the first focal (see updateFocalCoverage).
-    auto looksTree = documentTree.getChildWithName (Ids::looks);
-    auto anyFocal = false;
-
-    for (const auto& look : looksTree)
-        anyFocal = anyFocal || look.getChildWithName ("focals").getNumChildren() > 0;
-
-    if (! anyFocal)
-        return nullptr;
-
-    // Every slice: the controller's first run leaves out those of folded
-    // screens and hidden slices, and keeps what was made for the others.
-    juce::Array<const ArenaSlice*> slices;
-
-    for (auto* screen : screens)
-        for (auto* slice : screen->slices)
-            slices.add (slice);
-
-    auto prepared = std::make_shared<FocalCoverage>();
-    prepared->setSlices (slices);
-
-    // And the focals' answers, as the first run will ask for them: a focal
-    // read back the same is answered from what was found here.
-    auto stage = documentTree.getChildWithName (Ids::assFile);
-    auto toStage = canvasToStage ((int) stage.getProperty ("x", 0), (int) stage.getProperty ("y", 0));
-    std::vector<int> covered;
-
-    for (const auto& look : looksTree)
-        for (const auto& focalTree : look.getChildWithName ("focals"))
-            if (auto focal = FocalSlice::fromValueTree (focalTree))
-                prepared->findCovered (focal->getUid(), focal->getShape(), focal->getTransform().transform.followedBy (toStage),
-                                       focal->cover, covered);
-
-    return prepared;
 }
 
 std::optional<FileLess::ReadDocument> KorvController::documentOf (const std::optional<ReadAhead>& alreadyRead)
@@ -921,6 +858,10 @@ bool KorvController::checkPlugins (const std::function<bool()>& shouldStop)
 //==============================================================================
 namespace
 {
+    // The centre of the stage canvas: focals are placed in canvas units, and
+    // twins mirror about the vertical line through it.
+    constexpr float canvasCentre = 46340.0f;
+
     // One region a new focal is made around: the whole selection, or one
     // selected item (with its id) while Alt is held.
     struct FocalFrame
@@ -1068,7 +1009,9 @@ void KorvController::updateFocalCoverage()
     if (! anyFocal)
         return;
 
-    auto toStage = canvasToStage (getStageWidth(), getStageHeight());
+    // Slices sit in Arena pixels, focals in canvas units.
+    auto toStage = juce::AffineTransform::translation ((float) (getStageWidth() / 2) - canvasCentre,
+                                                       (float) (getStageHeight() / 2) - canvasCentre);
 
     juce::Array<const ArenaSlice*> coverable;
 

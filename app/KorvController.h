@@ -39,27 +39,18 @@ public:
     // the window is made). With a last used document: the document, and the
     // screens of its "arenaScreens" tree. Without one, or when it cannot be
     // read, the start imports Arena's setup: the setup in use, its screens
-    // and a tree of them, as the import would make them. A document whose
-    // Looks hold focals also comes with its slices made ready for the focal
-    // coverage, which would otherwise be the dearest part of making the
-    // controller.
+    // and a tree of them, as the import would make them.
     struct ReadAhead
     {
         ReadDocument document;
         juce::ValueTree screensTree;
         juce::OwnedArray<StageScreen> screens;
         std::optional<SetupInUse> setupInUse;
-        std::shared_ptr<FocalCoverage> coverage;
     };
 
     // Touches nothing but the files and what it makes of them, so it may run
     // on any thread.
     static ReadAhead readAhead (const juce::File& lastUsedFile);
-
-    // The slices of these screens made ready for the coverage of the focals
-    // the document's Looks hold; null when they hold none.
-    static std::shared_ptr<FocalCoverage> prepareCoverage (const juce::ValueTree& documentTree,
-                                                           const juce::OwnedArray<StageScreen>& screens);
 
     // The last used document is opened; alreadyRead saves reading it again
     // when it is that document (see FileLess), and restoring its screens
@@ -267,7 +258,7 @@ private:
     juce::OwnedArray<StageScreen> screensReadAhead;
     std::optional<SetupInUse> setupReadAhead;
 
-    std::shared_ptr<FocalCoverage> coverage;
+    std::unique_ptr<FocalCoverage> coverage;
     std::shared_ptr<MappingDataWriter> mappingWriter;
     juce::ListenerList<Listener> listeners;
     OutputSetupWatcher setupWatcher;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "app/KorvController.h"
 #include "app/Identifiers.h"
 #include "app/ProgramFolder.h"
@@ -558,73 +556,6 @@ TEST_F (ArenaLinkTest, ScreensReadAheadOfTheLastUsedDocumentAreTakenAsTheyWouldB
         EXPECT_NE (korv.getScreens().getFirst(), firstScreen);
         EXPECT_EQ (describeScreens (korv), expected);
     }
-}
-
-TEST_F (ArenaLinkTest, FocalsOfADocumentReadAheadCoverWhatTheyCoverWhenItIsOpenedPlainly)
-{
-    auto document = controller->getDocumentFile();
-    auto save = [this]
-    {
-        controller->markChanged();
-        controller->flushPendingSave (false);
-    };
-
-    // Without a focal nothing is prepared ahead for the coverage.
-    save();
-    EXPECT_EQ (KorvController::readAhead (document).coverage, nullptr);
-
-    // Focals over each slice in two Looks, whole and partly; one slice is
-    // hidden, so the first run covers fewer slices than were read ahead.
-    juce::Array<const ArenaSlice*> slices;
-
-    for (auto* screen : controller->getScreens())
-        for (auto* s : screen->slices)
-            slices.add (s);
-
-    ASSERT_GE (slices.size(), 3);
-    juce::Point<float> toCanvas (46340.0f - (float) (controller->getStageWidth() / 2),
-                                 46340.0f - (float) (controller->getStageHeight() / 2));
-    controller->addLook();
-
-    for (int i = 0; i < slices.size(); ++i)
-    {
-        auto area = slices[i]->getShape().getBounds().transformedBy (slices[i]->getTransform().transform) + toCanvas;
-        auto focal = FocalSlice::fromLookSize (1920, 1080, area.expanded (8.0f), 0.0f);
-        focal->cover = i % 2;
-        controller->getLook (i % 2)->addFocal (std::move (focal));
-    }
-
-    controller->setHidden ({ slices[1]->getUid() }, true);
-    controller->updateFocalCoverage();
-    save();
-    controller.reset();
-
-    auto coverageOf = [] (KorvController& korv)
-    {
-        std::map<juce::int64, juce::Array<juce::int64>> covered;
-
-        for (auto* look : korv.getLooks())
-            for (auto* focal : look->getFocals())
-                covered[focal->getUid()] = focal->coveredIds;
-
-        return covered;
-    };
-
-    std::map<juce::int64, juce::Array<juce::int64>> plainly;
-
-    {
-        KorvController korv (KorvController::StartupJobs::skip);
-        plainly = coverageOf (korv);
-    }
-
-    ASSERT_EQ ((int) plainly.size(), slices.size());
-    auto anyCovered = std::any_of (plainly.begin(), plainly.end(), [] (const auto& entry) { return ! entry.second.isEmpty(); });
-    EXPECT_TRUE (anyCovered);
-
-    auto ahead = KorvController::readAhead (document);
-    ASSERT_NE (ahead.coverage, nullptr);
-    KorvController korv (KorvController::StartupJobs::skip, std::move (ahead));
-    EXPECT_EQ (coverageOf (korv), plainly);
 }
 
 TEST_F (ArenaLinkTest, OpeningADocumentAndChangingNothingWritesNeitherItNorTheMappingFile)
