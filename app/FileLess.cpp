@@ -35,11 +35,9 @@ namespace
     // Whether copying source over target would leave the document's text as
     // it is: the same types, the same properties in the same order with the
     // same text, the same children.
-    bool holdsTheSameText (const juce::ValueTree& target, const juce::ValueTree& source)
+    bool holdsTheSameProperties (const juce::ValueTree& target, const juce::ValueTree& source)
     {
-        if (target.getType() != source.getType()
-            || target.getNumProperties() != source.getNumProperties()
-            || target.getNumChildren() != source.getNumChildren())
+        if (target.getNumProperties() != source.getNumProperties())
             return false;
 
         for (int i = 0; i < target.getNumProperties(); ++i)
@@ -50,9 +48,48 @@ namespace
                 return false;
         }
 
+        return true;
+    }
+
+    bool holdsTheSameText (const juce::ValueTree& target, const juce::ValueTree& source)
+    {
+        if (target.getType() != source.getType()
+            || target.getNumChildren() != source.getNumChildren()
+            || ! holdsTheSameProperties (target, source))
+            return false;
+
         for (int i = 0; i < target.getNumChildren(); ++i)
             if (! holdsTheSameText (target.getChild (i), source.getChild (i)))
                 return false;
+
+        return true;
+    }
+
+    // Where target and source have the same properties and as many children,
+    // puts copies of only the children whose text differs in the places of
+    // target's; false, changing nothing, otherwise. A commit stores every
+    // Look again: one Look changed then costs the copy, the undo step and the
+    // save of that Look alone, and the document reads the same as after a
+    // copy of the whole. A child is replaced, not copied into: a property set
+    // to a value the framework takes as equal, or the properties in another
+    // order, would not change it.
+    bool copyChangedChildren (juce::ValueTree& target, const juce::ValueTree& source, juce::UndoManager* undoManager)
+    {
+        if (target.getType() != source.getType()
+            || target.getNumChildren() != source.getNumChildren()
+            || ! holdsTheSameProperties (target, source))
+            return false;
+
+        for (int i = 0; i < target.getNumChildren(); ++i)
+        {
+            auto replacement = source.getChild (i);
+
+            if (! holdsTheSameText (target.getChild (i), replacement))
+            {
+                target.removeChild (i, undoManager);
+                target.addChild (replacement.createCopy(), i, undoManager);
+            }
+        }
 
         return true;
     }
@@ -156,7 +193,7 @@ void FileLess::setChild (const juce::ValueTree& tree, bool undoable)
     // steps that could be redone.
     if (existing.isValid())
     {
-        if (! holdsTheSameText (existing, tree))
+        if (! copyChangedChildren (existing, tree, undoManager))
             existing.copyPropertiesAndChildrenFrom (tree, undoManager);
     }
     else

@@ -311,6 +311,72 @@ TEST_F (FileLessTest, ASetChildThatLeavesTheTextAsItIsRecordsNothingAndKeepsTheR
     }
 }
 
+// A commit stores every Look again: where the new tree has children of the
+// same types in the same order, only those whose text changed are copied
+// over, and the others stay the same objects. Whatever the new tree, the
+// document then holds it, and one undo brings back the old one.
+TEST_F (FileLessTest, SetChildCopiesOnlyTheChildrenThatChanged)
+{
+    auto looks = [] (juce::StringArray names, juce::var rootValue = 1)
+    {
+        juce::ValueTree tree ("looks");
+        tree.setProperty ("v", rootValue, nullptr);
+
+        for (auto& name : names)
+        {
+            auto type = name.startsWith ("other") ? "Other" : "Look";
+            juce::ValueTree focal ("focal");
+            focal.setProperty ("name", name + " focal", nullptr);
+            juce::ValueTree look (type);
+            look.setProperty ("name", name, nullptr);
+            look.appendChild (focal, nullptr);
+            tree.appendChild (look, nullptr);
+        }
+
+        return tree;
+    };
+
+    const auto stored = looks ({ "a", "b", "c" });
+
+    struct Case { const char* what; juce::ValueTree replacement; juce::Array<int> keptChildren; };
+
+    const Case cases[] = {
+        { "one Look changed",                 looks ({ "a", "B", "c" }),        { 0, 2 } },
+        { "every Look changed",               looks ({ "x", "y", "z" }),        {} },
+        { "a Look more",                      looks ({ "a", "b", "c", "d" }),   {} },
+        { "a Look fewer",                     looks ({ "a", "b" }),             {} },
+        { "a child of another type",          looks ({ "a", "other", "c" }),    { 0, 2 } },
+        { "the list's own property changed",  looks ({ "a", "b", "c" }, 2),     {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RecordingFileLess holder;
+        auto& undo = FileLess::getUndoManager();
+        undo.clearUndoHistory();
+        holder.setChild (stored.createCopy());
+
+        auto child = holder.document.getChildWithName ("looks");
+        juce::Array<juce::ValueTree> before;
+
+        for (auto look : child)
+            before.add (look);
+
+        undo.beginNewTransaction ("Commit");
+        holder.setChild (c.replacement.createCopy());
+
+        EXPECT_EQ (holder.document.getChildWithName ("looks"), child);
+        EXPECT_TRUE (child.isEquivalentTo (c.replacement));
+
+        for (auto index : c.keptChildren)
+            EXPECT_EQ (child.getChild (index), before[index]) << "child " << index;
+
+        ASSERT_TRUE (undo.undo());
+        EXPECT_TRUE (holder.document.getChildWithName ("looks").isEquivalentTo (stored));
+    }
+}
+
 TEST_F (FileLessTest, DestructionWritesAPendingChange)
 {
     juce::File file;
