@@ -730,13 +730,17 @@ void StageComponent::refreshItemStates (bool placeSliceItems)
     if (controller == nullptr)
         return;
 
-    std::map<juce::int64, std::pair<ArenaSlice*, StageScreen*>> slices;
+    // Made at every selection change: hashed, with room for every slice and
+    // focal made at once.
+    std::unordered_map<juce::int64, std::pair<ArenaSlice*, StageScreen*>> slices;
+    slices.reserve ((size_t) items.size());
 
     for (auto* screen : controller->getScreens())
         for (auto* slice : screen->slices)
             slices.emplace (slice->getUid(), std::make_pair (slice, screen));
 
-    std::map<juce::int64, Look*> focalLooks;
+    std::unordered_map<juce::int64, Look*> focalLooks;
+    focalLooks.reserve ((size_t) focalItems.size());
 
     for (auto* look : controller->getLooks())
         for (auto* focal : look->getFocals())
