@@ -15,7 +15,8 @@
 //   callback returning);
 // - "wholeSave": from the autosave's start until both files are on disk;
 // and "coverage": the focal coverage of the whole stage right after a slice
-// moved.
+// moved. "LaterStart_controller" times making the controller from the saved
+// document with its Looks, as a later start does before the window is made.
 // The counter "messageThread_ms" is the edit plus its share of the save.
 //
 // Run it from a Release build; no display is needed.
@@ -72,6 +73,14 @@ namespace
         }
 
         KorvController& get()   { return *controller; }
+
+        // The controller made again from the document on disk; the time of
+        // making it.
+        double restart()
+        {
+            controller.reset();
+            return timed ([this] { controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip); });
+        }
 
         // The autosave's timer firing, as the message loop would run it.
         void startSave()        { controller->timerCallback(); }
@@ -205,6 +214,16 @@ namespace
         state.counters["coveredPairs"] = s.coveredPairs();
     }
 
+    void laterStartBenchmark (benchmark::State& state, int sliceCount)
+    {
+        auto& s = stageOf (sliceCount);
+
+        for (auto _ : state)
+            state.SetIterationTime (s.restart());
+
+        state.counters["coveredPairs"] = s.coveredPairs();
+    }
+
     void registerFor (int sliceCount)
     {
         auto add = [sliceCount] (const std::string& name, auto&& function)
@@ -222,6 +241,7 @@ namespace
         add ("Move_saveShare",     [] (benchmark::State& st, int n) { saveShareBenchmark (st, n, Edit::move); });
         add ("Move_wholeSave",     [] (benchmark::State& st, int n) { wholeSaveBenchmark (st, n, Edit::move); });
         add ("Move_coverage",      [] (benchmark::State& st, int n) { coverageBenchmark (st, n); });
+        add ("LaterStart_controller", [] (benchmark::State& st, int n) { laterStartBenchmark (st, n); });
     }
 }
 
