@@ -35,22 +35,49 @@ namespace
     }
 }
 
-// A slice on the stage, ready for the tests.
+// A slice on the stage. What the grid needs is taken at once; the prepared
+// outline and the corners, the dear part on a large stage, only when a focal
+// first reaches the slice, so a start whose focals meet few slices prepares
+// few. A slice that changes gets a new coverable: a prepared one never
+// outlives the outline it was made from.
 struct FocalCoverage::Coverable
 {
-    explicit Coverable (const juce::Path& outlineOnStage)
-        : outline (outlineOnStage), reach (outline.getReach())
+    explicit Coverable (juce::Path outlineOnStage)
+        : path (std::move (outlineOnStage)),
+          reach (PreparedOutline::reachOf (path.getBounds())),
+          hasPoints (PreparedOutline::hasPoints (path))
     {
-        for (juce::PathFlatteningIterator i (outlineOnStage, {}, partialCoverageTolerance); i.next();)
-            corners.push_back ({ i.x1, i.y1 });
-
-        cornerBounds = juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) corners.size());
     }
 
-    PreparedOutline outline;
+    struct Prepared
+    {
+        explicit Prepared (juce::Path outlineOnStage)
+            : outline (std::move (outlineOnStage))
+        {
+            for (juce::PathFlatteningIterator i (outline.getPath(), {}, partialCoverageTolerance); i.next();)
+                corners.push_back ({ i.x1, i.y1 });
+
+            cornerBounds = juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) corners.size());
+        }
+
+        PreparedOutline outline;
+        std::vector<juce::Point<float>> corners;
+        juce::Rectangle<float> cornerBounds;
+    };
+
+    // Message thread only, as the coverage is.
+    const Prepared& prepared()
+    {
+        if (ready == nullptr)
+            ready = std::make_unique<Prepared> (std::move (path));
+
+        return *ready;
+    }
+
+    juce::Path path;     // until prepared
     juce::Rectangle<float> reach;
-    std::vector<juce::Point<float>> corners;
-    juce::Rectangle<float> cornerBounds;
+    bool hasPoints = false;
+    std::unique_ptr<Prepared> ready;
 };
 
 // A slice's coverable, with what it was made from.
@@ -98,7 +125,7 @@ void FocalCoverage::setSlices (const juce::Array<const ArenaSlice*>& slices)
             outline.applyTransform (placement);
             entry.shape = shape;
             entry.placement = placement;
-            entry.coverable = std::make_shared<Coverable> (outline);
+            entry.coverable = std::make_shared<Coverable> (std::move (outline));
         }
 
         entry.seen = run;
@@ -143,7 +170,7 @@ FocalCoverage::Change FocalCoverage::describeChange (const std::vector<std::shar
         for (auto* slice : { previous[i].get(), current[i].get() })
         {
             // A slice that no grid holds may be met by any focal.
-            if (! slice->outline.hasPoints() || slice->reach.isEmpty())
+            if (! slice->hasPoints || slice->reach.isEmpty())
                 return change;
 
             change.areas.push_back (slice->reach);
@@ -239,7 +266,7 @@ bool FocalCoverage::findCells (juce::Rectangle<float> reach, CellSpan& span) con
 
 bool FocalCoverage::isGridded (const Coverable& slice)
 {
-    return slice.outline.hasPoints() && ! slice.reach.isEmpty();
+    return slice.hasPoints && ! slice.reach.isEmpty();
 }
 
 // A drag moves one slice or a few within the stage at every step: those are
@@ -332,22 +359,34 @@ void FocalCoverage::collectCandidates (juce::Rectangle<float> reach, std::vector
     std::sort (candidates.begin(), candidates.end());
 }
 
-bool FocalCoverage::covers (const PreparedOutline& focal, int cover, const Coverable& slice)
+bool FocalCoverage::covers (const PreparedOutline& focal, int cover, Coverable& slice)
 {
-    if (focal.contains (slice.outline))
+    // Outlines with points whose reaches do not meet neither contain one
+    // another nor share a corner: such a slice need not be prepared.
+    if (isGridded (slice) && focal.hasPoints())
+    {
+        auto focalReach = focal.getReach();
+
+        if (! focalReach.isEmpty() && ! slice.reach.intersects (focalReach))
+            return false;
+    }
+
+    auto& prepared = slice.prepared();
+
+    if (focal.contains (prepared.outline))
         return true;
 
     if (cover == 0)
         return false;
 
-    if (slice.outline.contains (focal))
+    if (prepared.outline.contains (focal))
         return true;
 
     // Only a corner strictly inside the focal's bounds can be inside it.
-    if (! slice.cornerBounds.expanded (1.0f).intersects (focal.getBounds().expanded (1.0f)))
+    if (! prepared.cornerBounds.expanded (1.0f).intersects (focal.getBounds().expanded (1.0f)))
         return false;
 
-    for (auto corner : slice.corners)
+    for (auto corner : prepared.corners)
         if (focal.containsPoint (corner))
             return true;
 

@@ -17,9 +17,9 @@
 // first (tolerance 0.05): an exact point test on curves (a preset slice's
 // bezier mask) would subdivide them endlessly. The prepared outlines of
 // slices and focals are kept between runs while their outlines and
-// placements stay the same, and a grid over the stage lets a focal meet only
-// the slices near it; the answers are those of testing every pair. Message
-// thread only.
+// placements stay the same, a slice's only made once a focal reaches it, and
+// a grid over the stage lets a focal meet only the slices near it; the
+// answers are those of testing every pair. Message thread only.
 class FocalCoverage
 {
 public:
@@ -57,7 +57,7 @@ private:
     bool findCells (juce::Rectangle<float> reach, CellSpan& span) const;
     static bool isGridded (const Coverable& slice);
     void collectCandidates (juce::Rectangle<float> reach, std::vector<int>& candidates);
-    static bool covers (const PreparedOutline& focal, int cover, const Coverable& slice);
+    static bool covers (const PreparedOutline& focal, int cover, Coverable& slice);
 
     std::vector<std::shared_ptr<Coverable>> current;
     std::unordered_map<juce::int64, Kept> kept;

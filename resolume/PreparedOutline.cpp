@@ -52,7 +52,13 @@ namespace
     }
 }
 
-juce::Rectangle<float> PreparedOutline::getReach() const
+bool PreparedOutline::hasPoints (const juce::Path& outline)
+{
+    juce::PathFlatteningIterator it (outline, juce::AffineTransform(), PathGeometry::flatteningTolerance);
+    return it.next();
+}
+
+juce::Rectangle<float> PreparedOutline::reachOf (juce::Rectangle<float> bounds)
 {
     auto finite = [] (float v) { return std::isfinite (v); };
 

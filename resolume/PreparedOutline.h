@@ -32,7 +32,12 @@ public:
     // with room to spare: two outlines whose reaches do not meet can neither
     // contain one another nor have bounds equal to the nearest unit. Empty
     // when the bounds are not finite.
-    juce::Rectangle<float> getReach() const;
+    juce::Rectangle<float> getReach() const                  { return reachOf (bounds); }
+
+    // What getReach() and hasPoints() answer for an outline, without
+    // preparing it.
+    static juce::Rectangle<float> reachOf (juce::Rectangle<float> outlineBounds);
+    static bool hasPoints (const juce::Path& outline);
 
 private:
     // An outline flattened once for many point tests, with its bounds as

@@ -244,3 +244,100 @@ TEST (FocalCoverage, FocalsThatStayFollowEverySliceThatMovesNearThem)
         }
     }
 }
+
+// A slice is made ready for the tests only once a focal first reaches it: a
+// slice that moves or changes its outline before or after that is covered
+// as its new outline is, never as the one it had when it was made ready.
+TEST (FocalCoverage, SlicesChangedBeforeOrAfterAFocalFirstReachedThemFollowTheirNewOutline)
+{
+    auto square = [] (float x, float y, float size)
+    {
+        juce::Path p;
+        p.addRectangle (x, y, size, size);
+        return p;
+    };
+
+    struct Focal { juce::int64 id; juce::Rectangle<float> area; int cover; };
+    const Focal nearFirst { 1, { -10.0f, -10.0f, 250.0f, 130.0f }, 0 };    // holds the first two slices whole
+    const Focal farAway { 2, { 990.0f, 990.0f, 130.0f, 130.0f }, 1 };      // holds the third
+
+    auto move = [] (ArenaSlice& slice, float dx, float dy)
+    {
+        auto t = slice.getTransform();
+        t.transform = t.transform.translated (dx, dy);
+        slice.setTransform (t);
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool reachedFirst;      // whether a focal met the first slice before it changed
+        std::function<void (ArenaSlice&)> change;
+        std::function<void (ArenaSlice&)> thenBack = {};
+    };
+
+    const Case cases[] {
+        { "moved into the far focal",             true,  [&] (ArenaSlice& s) { move (s, 1000.0f, 1000.0f); } },
+        { "moved into the far focal, not reached", false, [&] (ArenaSlice& s) { move (s, 1000.0f, 1000.0f); } },
+        { "moved half out of the near focal",      true,  [&] (ArenaSlice& s) { move (s, 0.0f, 60.0f); } },
+        { "moved half out, not reached",           false, [&] (ArenaSlice& s) { move (s, 0.0f, 60.0f); } },
+        { "grown past the near focal",             true,  [&] (ArenaSlice& s) { s.setShape (square (0.0f, 0.0f, 300.0f)); } },
+        { "grown past it, not reached",            false, [&] (ArenaSlice& s) { s.setShape (square (0.0f, 0.0f, 300.0f)); } },
+        { "moved away and back",                   true,  [&] (ArenaSlice& s) { move (s, 1000.0f, 0.0f); },
+                                                          [&] (ArenaSlice& s) { move (s, -1000.0f, 0.0f); } },
+    };
+
+    for (auto& c : cases)
+    {
+        juce::OwnedArray<ArenaSlice> slices;
+        slices.add (makeSlice (1, square (0.0f, 0.0f, 100.0f)));
+        slices.add (makeSlice (2, square (120.0f, 0.0f, 100.0f)));
+        slices.add (makeSlice (3, square (1000.0f, 1000.0f, 100.0f)));
+
+        juce::Array<const ArenaSlice*> list;
+
+        for (auto* s : slices)
+            list.add (s);
+
+        FocalCoverage coverage;
+        std::vector<int> found;
+
+        auto run = [&] (std::initializer_list<const Focal*> focals, const char* when)
+        {
+            coverage.setSlices (list);
+
+            for (auto* focal : focals)
+            {
+                juce::Path shape;
+                shape.addRectangle (focal->area);
+                std::vector<int> expected;
+
+                for (int i = 0; i < list.size(); ++i)
+                {
+                    auto placedSlice = list[i]->getShape();
+                    placedSlice.applyTransform (list[i]->getTransform().transform);
+
+                    if (plainlyCovers (shape, focal->cover, placedSlice))
+                        expected.push_back (i);
+                }
+
+                coverage.findCovered (focal->id, shape, {}, focal->cover, found);
+                ASSERT_EQ (found, expected) << c.what << ", " << when << ", focal " << focal->id;
+            }
+        };
+
+        if (c.reachedFirst)
+            run ({ &nearFirst, &farAway }, "before the change");
+        else
+            run ({ &farAway }, "before the change");
+
+        c.change (*slices[0]);
+        run ({ &nearFirst, &farAway }, "after the change");
+
+        if (c.thenBack)
+        {
+            c.thenBack (*slices[0]);
+            run ({ &nearFirst, &farAway }, "back where it was");
+        }
+    }
+}
