@@ -4,6 +4,7 @@
 #include "tests/support/ControllerTestSupport.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/ui/stage/StageTestSupport.h"
+#include "tests/ui/stage/WiredStageFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -61,15 +62,12 @@ namespace
 // 1920 x 1080 stage: a wall screen with slices A (960 x 540 at the stage's
 // top-left), B (small) and C (wide, low), a floor screen with slice D. The
 // viewport shows the canvas at a zoom of 0.5, so one pixel is two canvas units.
-class StageCanvasTest : public ::testing::Test
+class StageCanvasTest : public WiredStageFixture
 {
 protected:
     void SetUp() override
     {
-        juce::ModifierKeys::currentModifiers = {};
-
-        ControllerTest::startWithOneEmptyLook (controller);
-        controller.setStageSize (1920, 1080);
+        WiredStageFixture::SetUp();
 
         using namespace StageTest;
         controller.setScreens ({
@@ -80,26 +78,10 @@ protected:
         });
     }
 
-    void TearDown() override
-    {
-        juce::ModifierKeys::currentModifiers = {};
-        controller.removeListener (window.canvas);
-        controller.removeListener (&main);
-    }
-
     // Shows the window and registers the canvas, as the main window does.
     void open()
     {
-        window.show();
-        controller.addListener (&main);
-        main.wire();
-        controller.addListener (window.canvas);
-
-        // Without the magnet a drag moves by exactly what the mouse moved.
-        controller.snapping = false;
-        controller.fireToolsChanged();
-
-        window.zoomToFit();
+        showWired();
         window.zoomport.setZoom (0.5f);
         FileLess::getUndoManager().clearUndoHistory();
         pump();
@@ -252,9 +234,6 @@ protected:
         return farAway.paints > 0;
     }
 
-    KorvController controller { KorvController::StartupJobs::skip };
-    StageTest::StageWindow window { { 0, 0, 1200, 800 } };
-    StageTest::MainStandIn main { window.zoomport };
     StageTest::Mouse mouse { *window.canvas };
     PaintProbe marker, farAway;
 };

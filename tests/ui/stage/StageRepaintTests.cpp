@@ -5,6 +5,7 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/ui/stage/ScreenWatch.h"
 #include "tests/ui/stage/StageTestSupport.h"
+#include "tests/ui/stage/WiredStageFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,12 @@ namespace
 // screen showing what the stage paints afresh, and repaint no more than the
 // items it changed: the framework paints into an image of the bounds of all
 // it was asked to repaint, so one far-off repaint makes the whole stage's.
-class StageRepaintTest : public ::testing::Test
+class StageRepaintTest : public WiredStageFixture
 {
 protected:
     void SetUp() override
     {
-        juce::ModifierKeys::currentModifiers = {};
-
-        ControllerTest::startWithOneEmptyLook (controller);
-        controller.setStageSize (1920, 1080);
-
+        WiredStageFixture::SetUp();
         juce::Array<ArenaSliceRecord> slices;
 
         for (int row = 0; row < rows; ++row)
@@ -56,24 +53,11 @@ protected:
         controller.setScreens ({ StageTest::screenRecord (wallScreen, "Wall", slices) });
     }
 
-    void TearDown() override
-    {
-        juce::ModifierKeys::currentModifiers = {};
-        controller.removeListener (window.canvas);
-        controller.removeListener (&main);
-    }
-
     // Shows the window as the main window wires it, waits until the screen
     // shows it whole, and forgets those paints.
     void open()
     {
-        window.show();
-        controller.addListener (&main);
-        main.wire();
-        controller.addListener (window.canvas);
-        controller.snapping = false;
-        controller.fireToolsChanged();
-        window.zoomToFit();
+        showWired();
         ASSERT_TRUE (watch.waitUntilExposed());
         settle();
     }
@@ -84,6 +68,15 @@ protected:
         ASSERT_TRUE (watch.waitUntilScreenIsFresh()) << watch.getLastStalePixels() << " stale pixels";
         ASSERT_TRUE (watch.paintWhatWaits());
         watch.forgetPaints();
+    }
+
+    // Opens the window on the focals added so far, with the slice selected.
+    void openWithSelected (juce::int64 slice)
+    {
+        controller.updateFocalCoverage();
+        open();
+        controller.setSelection ({ slice }, true, true);
+        settle();
     }
 
     // A focal of a 1920 x 1080 content over the area of the stage (in stage
@@ -116,9 +109,6 @@ protected:
     StageComponent& canvas()                 { return *window.canvas; }
     TransformerManager& manager()            { return canvas().getTransformerManager(); }
 
-    KorvController controller { KorvController::StartupJobs::skip };
-    StageTest::StageWindow window { { 0, 0, 1200, 800 } };
-    StageTest::MainStandIn main { window.zoomport };
     StageTest::Mouse mouse { *window.canvas };
     StageTest::ScreenWatch watch { window };
 };
@@ -156,12 +146,8 @@ TEST_F (StageRepaintTest, SwitchingLooksRepaintsTheFocalsOfBothLooksOnly)
 TEST_F (StageRepaintTest, AddingAFocalRepaintsAroundIt)
 {
     addFocal ({ 1300.0f, 600.0f, 560.0f, 315.0f });
-    controller.updateFocalCoverage();
-    open();
-
     const auto target = sliceAt (1, 1);
-    controller.setSelection ({ target }, true, true);
-    settle();
+    openWithSelected (target);
 
     controller.addFocal();
     auto* added = controller.getCurrentLook()->getFocals().getLast();
@@ -181,12 +167,8 @@ TEST_F (StageRepaintTest, ATypedPositionRepaintsWhereTheSliceWasAndGoes)
     // A focal over the slice, and one far from it.
     addFocal ({ 200.0f, 200.0f, 560.0f, 315.0f });
     addFocal ({ 1300.0f, 600.0f, 560.0f, 315.0f });
-    controller.updateFocalCoverage();
-    open();
-
     const auto target = sliceAt (1, 1);
-    controller.setSelection ({ target }, true, true);
-    settle();
+    openWithSelected (target);
 
     const auto before = windowAreaOf (target);
     auto topLeft = manager().getTransformedOutline().getBounds().getTopLeft();
