@@ -14,8 +14,11 @@
 // Each benchmark reports per measure the median and the worst of its samples
 // ("<measure>_ms", "<measure>_worst_ms"), the median damaged area in pixels
 // ("<measure>_px"), and the reference's median and worst ("reference_ms",
-// "reference_worst_ms"); a table of all of them is printed at the end, with
-// the machine's load. A frame at 60 Hz is 16.7 ms.
+// "reference_worst_ms"); the benchmarks that wait four idle seconds before
+// their interaction also time the reference after the same wait
+// ("reference_after_idle_ms"), and their ratio is to that. A table of all of
+// them is printed at the end, with the machine's load. A frame at 60 Hz is
+// 16.7 ms.
 //
 // Needs an X display of 1920 x 1080 with the XTEST and DAMAGE extensions and
 // no window manager, e.g.
@@ -229,6 +232,9 @@ namespace
         juce::String benchmark;
         std::vector<std::pair<juce::String, Samples>> measures;
         Samples reference;
+        // Taken only by the benchmarks that wait four idle seconds before
+        // their interaction; their ratio is to this one.
+        Samples referenceAfterIdle;
     };
 
     std::vector<Result> results;
@@ -387,12 +393,23 @@ namespace
         }
 
         // The reference: opening the File tab, then closing it (untimed).
-        WindowDriver::Redraw reference()
+        // With `idleFirst` the window has been idle for four seconds before
+        // the click, as before the interactions timed after a pause.
+        WindowDriver::Redraw reference (bool idleFirst = false)
         {
-            auto opened = timedClickAt (layout->fileTab);
+            pointAt (layout->fileTab);
+
+            if (idleFirst)
+                driver.settle (idleSpell);
+
+            auto opened = driver.redrawAfter (driver.click());
             clickAt (layout->fileTab);
             return opened;
         }
+
+        // Long enough for the framework to drop the window's image (after
+        // three idle seconds).
+        static constexpr std::chrono::milliseconds idleSpell { 4000 };
 
         WindowDriver driver;
 
@@ -463,6 +480,13 @@ namespace
 
             state.counters["reference_ms"] = median (result.reference.ms);
             state.counters["reference_worst_ms"] = worst (result.reference.ms);
+
+            if (! result.referenceAfterIdle.ms.empty())
+            {
+                state.counters["reference_after_idle_ms"] = median (result.referenceAfterIdle.ms);
+                state.counters["reference_after_idle_worst_ms"] = worst (result.referenceAfterIdle.ms);
+            }
+
             results.push_back (std::move (result));
         }
 
@@ -473,6 +497,17 @@ namespace
             result.reference.add (redraw);
             show ("reference", redraw);
             iterationTimed = false;
+        }
+
+        // The reference timed after the same idle spell as the interaction:
+        // a pause costs a small repaint something too (the window's image
+        // is made anew, and less of the program is in the caches), and a
+        // ratio to the plain reference would count that to the interaction.
+        void referenceAfterIdle()
+        {
+            auto redraw = session->reference (true);
+            result.referenceAfterIdle.add (redraw);
+            show ("reference after 4 s idle", redraw);
         }
 
         // Records a timed redraw; the iteration's time is its first.
@@ -624,11 +659,15 @@ namespace
         for (auto _ : state)
         {
             record.reference();
+
+            if (idleFirst)
+                record.referenceAfterIdle();
+
             auto target = i++ % 2 == 0 ? s->getLayout().sliceA : s->getLayout().sliceB;
             s->pointAt (target);
 
             if (idleFirst)
-                s->driver.settle (4000ms);
+                s->driver.settle (Session::idleSpell);
 
             record.add (idleFirst ? "select a slice after 4 s idle" : "select a slice on the stage", s->timedClickAt (target));
             s->letAutosaveFinish();
@@ -654,6 +693,10 @@ namespace
         for (auto _ : state)
         {
             record.reference();
+
+            if (idleFirst)
+                record.referenceAfterIdle();
+
             auto target = i++ % 2 == 0 ? s->getLayout().sliceA : s->getLayout().sliceB;
 
             for (auto [where, measure] : { std::pair (target, "select a slice, nothing selected"),
@@ -662,7 +705,7 @@ namespace
                 s->pointAt (where);
 
                 if (idleFirst)
-                    s->driver.settle (4000ms);
+                    s->driver.settle (Session::idleSpell);
 
                 record.add (measure + after, s->timedClickAt (where));
                 s->letAutosaveFinish();
@@ -840,18 +883,28 @@ namespace
     void printTable (const juce::String& loadBefore)
     {
         std::cout << "\nInput until the last damage, ms: median (worst); the reference (opening the File tab) of the same\n"
-                  << "benchmark, alternated with it; the damaged area's median. Load average (1 and 5 min) before: "
+                  << "benchmark, alternated with it (after the same 4 s idle for the rows timed after it); the damaged\n"
+                  << "area's median. Load average (1 and 5 min) before: "
                   << loadBefore << ", after: " << machineLoad() << "\n\n"
                   << "| interaction | ms | reference ms | ratio | damaged px | samples |\n|---|---|---|---|---|---|\n";
 
         for (auto& result : results)
         {
-            auto reference = median (result.reference.ms);
+            // The rows timed after an idle spell are compared with the
+            // reference timed after the same spell.
+            auto afterIdle = ! result.referenceAfterIdle.ms.empty();
+            auto& referenceSamples = afterIdle ? result.referenceAfterIdle : result.reference;
+            auto reference = median (referenceSamples.ms);
+            auto referenceText = formatted (reference) + " (" + formatted (worst (referenceSamples.ms)) + ")";
+
+            if (afterIdle)
+                referenceText << " after 4 s idle; without: " << formatted (median (result.reference.ms))
+                              << " (" << formatted (worst (result.reference.ms)) << ")";
 
             for (auto& [measure, samples] : result.measures)
             {
                 std::cout << "| " << measure << " | " << formatted (median (samples.ms)) << " (" << formatted (worst (samples.ms)) << ")"
-                          << " | " << formatted (reference) << " (" << formatted (worst (result.reference.ms)) << ")"
+                          << " | " << referenceText
                           << " | " << juce::String (median (samples.ms) / reference, 1) << "x"
                           << " | " << (juce::int64) median (samples.area)
                           << " | " << samples.ms.size() << (samples.missed > 0 ? " (" + juce::String (samples.missed) + " without damage)" : juce::String())
