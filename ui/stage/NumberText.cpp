@@ -3,6 +3,8 @@
 #include "platform/PlainDecimal.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 char* writeNumberText (char* destination, float value)
@@ -17,15 +19,73 @@ char* writeNumberText (char* destination, float value)
 
 namespace
 {
-    // juce::String (value, 3): the "C" locale's %.3f of the value widened to
-    // double; then, as Path::toString does, trailing zeros go ("0" stays)
-    // and so does a point left at the end.
+    // juce::String (value, 3) by way of std::to_chars: the "C" locale's %.3f
+    // of the value widened to double. Returns the end of the text.
+    char* writeThreeDecimalsSlowly (char* destination, float value)
+    {
+        auto result = std::to_chars (destination, destination + 64, (double) value, std::chars_format::fixed, 3);
+        jassert (result.ec == std::errc());
+        return result.ptr;
+    }
+
+    // The same text for the values outlines hold, worked out in whole
+    // numbers. A float is m * 2^e with m below 2^24, so the value times
+    // 1000 is m * 1000 * 2^e, and m * 1000 fits in 35 bits: shifted right,
+    // its remainder says exactly how far the value lies from the two
+    // nearest thousandths, and a tie goes to the even one, as %.3f rounds
+    // it. Values of 2^53 and more, infinities and NaNs take the slow way.
+    char* writeThreeDecimals (char* destination, float value)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        const auto biasedExponent = (int) ((bits >> 23) & 0xff);
+        const auto fraction = (std::uint64_t) (bits & 0x7fffff);
+
+        if (biasedExponent > 150 + 29)
+            return writeThreeDecimalsSlowly (destination, value);
+
+        const auto mantissa = biasedExponent == 0 ? fraction : (fraction | 0x800000);
+        const auto exponent = biasedExponent == 0 ? -149 : biasedExponent - 150;
+        const auto thousandths = mantissa * 1000;
+        std::uint64_t rounded = 0;
+
+        if (exponent >= 0)
+        {
+            rounded = thousandths << exponent;
+        }
+        else if (exponent > -40)
+        {
+            // (With an exponent of -40 or less the value is below 2^-16,
+            // less than half a thousandth: it stays 0.)
+            const auto shift = -exponent;
+            rounded = thousandths >> shift;
+            const auto remainder = thousandths & ((std::uint64_t (1) << shift) - 1);
+            const auto half = std::uint64_t (1) << (shift - 1);
+
+            if (remainder > half || (remainder == half && (rounded & 1) != 0))
+                ++rounded;
+        }
+
+        auto* out = destination;
+
+        if ((bits >> 31) != 0)
+            *out++ = '-';
+
+        out = std::to_chars (out, out + 20, rounded / 1000).ptr;
+        const auto decimals = (int) (rounded % 1000);
+        *out++ = '.';
+        *out++ = (char) ('0' + decimals / 100);
+        *out++ = (char) ('0' + decimals / 10 % 10);
+        *out++ = (char) ('0' + decimals % 10);
+        return out;
+    }
+
+    // As Path::toString writes a coordinate: the text above less trailing
+    // zeros ("0" stays) and less a point left at the end.
     void appendCoordinate (std::string& text, float value)
     {
         char digits[64];
-        auto result = std::to_chars (digits, digits + sizeof (digits), (double) value, std::chars_format::fixed, 3);
-        jassert (result.ec == std::errc());
-        auto* end = result.ptr;
+        auto* end = writeThreeDecimals (digits, value);
 
         while (end - digits > 1 && end[-1] == '0')
             --end;

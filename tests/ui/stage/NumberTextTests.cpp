@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -60,6 +61,51 @@ TEST (NumberText, PathsReadAsJucePathToStringWritesThem)
     odd.lineTo (std::numeric_limits<float>::max(), -std::numeric_limits<float>::max());
     odd.lineTo (std::numeric_limits<float>::denorm_min(), 1.0e-3f);
     EXPECT_EQ (pathToText (odd), odd.toString());
+}
+
+// Coordinates are rounded to thousandths in whole numbers: the values
+// where that can go wrong, each against the framework's own text.
+TEST (NumberText, AwkwardCoordinatesAreWrittenAsJucePathToStringWritesThem)
+{
+    auto fromBits = [] (std::uint32_t bits)
+    {
+        float value;
+        std::memcpy (&value, &bits, sizeof (value));
+        return value;
+    };
+
+    const auto limits = std::numeric_limits<float>();
+    const float awkward[] = {
+        0.0f, -0.0f, 1.0f, -1.0f, 10.0f, 100.0f, 1000.0f, 0.001f, -0.001f, 0.01f, 0.1f,
+        // ties between two thousandths, exact in binary: %.3f takes the even one
+        0.0625f, 0.1875f, 0.3125f, 0.4375f, 0.5625f, 0.6875f, 0.8125f, 0.9375f, -0.0625f, -0.1875f,
+        1.0625f, 2.4375f, 1023.9375f, 4097.0625f, 0.0005f, 0.0015f, -0.0025f,
+        // just below and above a carry into the next whole number or digit
+        0.9995f, 0.99949f, 9.9995f, 99.9995f, 999.9995f, 1999.9996f, -0.9996f, 0.99999994f,
+        // rounding to zero, with and without a sign
+        0.00049f, -0.00049f, 0.0004882812f, 0.0009765625f, 7.6e-6f, -1.5e-5f, 1.0e-10f, -1.0e-10f,
+        limits.min(), -limits.min(), limits.denorm_min(), -limits.denorm_min(), fromBits (0x007fffff),
+        // where whole numbers take every bit and beyond
+        8388607.5f, 16777215.0f, 16777216.0f, 1.0e7f, 1.0e9f, 4503599627370496.0f, 9007199254740990.0f,
+        9007199254740992.0f, -9007199254740992.0f, 1.0e16f, 3.0e38f, limits.max(), -limits.max(),
+        limits.infinity(), -limits.infinity(), limits.quiet_NaN()
+    };
+
+    for (auto value : awkward)
+    {
+        juce::Path p;
+        p.startNewSubPath (value, -value);
+        EXPECT_EQ (pathToText (p), p.toString()) << value;
+    }
+
+    // And a sweep over the whole range of floats, each with its neighbours.
+    for (std::uint64_t bits = 0; bits < (std::uint64_t (1) << 32); bits += 32749)
+    {
+        juce::Path p;
+        p.startNewSubPath (fromBits ((std::uint32_t) bits), fromBits ((std::uint32_t) bits + 1));
+        p.lineTo (fromBits ((std::uint32_t) bits - 1), 0.0f);
+        ASSERT_EQ (pathToText (p), p.toString()) << "bits " << bits;
+    }
 }
 
 TEST (NumberText, PlacementsKeepTheTextTheyHadWithJuceStrings)
