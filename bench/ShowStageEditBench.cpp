@@ -16,11 +16,15 @@
 // - "wholeSave": from the autosave's start until both files are on disk;
 // and "coverage": the focal coverage of the whole stage right after a slice
 // moved. "LaterStart_controller" times making the controller from the saved
-// document with its Looks, as a later start does before the window is made.
+// document with its Looks, as a later start does before the window is made;
+// "FirstCoverage" the focal coverage's first run in it (a fresh coverage, as
+// at a start: every slice taken, every focal's answers found), with the heap
+// the coverage keeps as the counter "keptHeap_kB".
 // The counter "messageThread_ms" is the edit plus its share of the save.
 //
 // Run it from a Release build; no display is needed.
 
+#include "app/FocalCoverage.h"
 #include "app/KorvController.h"
 #include "app/ProgramFolder.h"
 #include "platform/SystemFolders.h"
@@ -34,6 +38,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace
@@ -224,6 +229,49 @@ namespace
         state.counters["coveredPairs"] = s.coveredPairs();
     }
 
+    // The coverage's first run as the controller makes it at a start: the
+    // slices of every screen, the focals of every Look placed on the stage.
+    void firstCoverageBenchmark (benchmark::State& state, int sliceCount)
+    {
+        auto& controller = stageOf (sliceCount).get();
+        juce::Array<const ArenaSlice*> slices;
+
+        for (auto* screen : controller.getScreens())
+            for (auto* slice : screen->slices)
+                slices.add (slice);
+
+        auto toStage = juce::AffineTransform::translation ((float) (controller.getStageWidth() / 2) - 46340.0f,
+                                                           (float) (controller.getStageHeight() / 2) - 46340.0f);
+        std::vector<int> covered;
+        double keptBytes = 0;
+        int pairs = 0;
+
+        for (auto _ : state)
+        {
+            auto heapBefore = mallinfo2().uordblks;
+            auto coverage = std::make_unique<FocalCoverage>();
+            pairs = 0;
+
+            state.SetIterationTime (timed ([&]
+            {
+                coverage->setSlices (slices);
+
+                for (auto* look : controller.getLooks())
+                    for (auto* focal : look->getFocals())
+                    {
+                        coverage->findCovered (focal->getUid(), focal->getShape(), focal->getTransform().transform.followedBy (toStage),
+                                               focal->cover, covered);
+                        pairs += (int) covered.size();
+                    }
+            }));
+
+            keptBytes = (double) (mallinfo2().uordblks - heapBefore);
+        }
+
+        state.counters["keptHeap_kB"] = keptBytes / 1024.0;
+        state.counters["coveredPairs"] = pairs;
+    }
+
     void registerFor (int sliceCount)
     {
         auto add = [sliceCount] (const std::string& name, auto&& function)
@@ -242,6 +290,7 @@ namespace
         add ("Move_wholeSave",     [] (benchmark::State& st, int n) { wholeSaveBenchmark (st, n, Edit::move); });
         add ("Move_coverage",      [] (benchmark::State& st, int n) { coverageBenchmark (st, n); });
         add ("LaterStart_controller", [] (benchmark::State& st, int n) { laterStartBenchmark (st, n); });
+        add ("FirstCoverage",      [] (benchmark::State& st, int n) { firstCoverageBenchmark (st, n); });
     }
 }
 
