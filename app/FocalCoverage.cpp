@@ -35,17 +35,19 @@ namespace
     }
 }
 
-// A slice on the stage. What the grid needs is taken at once; the prepared
-// outline and the corners, the dear part on a large stage, only when a focal
-// first reaches the slice, so a start whose focals meet few slices prepares
-// few. A slice that changes gets a new coverable: a prepared one never
-// outlives the outline it was made from.
+// A slice on the stage, with the outline and placement it was made from.
+// What the grid needs is taken at once; the prepared outline, the dear part
+// on a large stage, only when a focal first reaches the slice, and its
+// corners only when a focal that covers partially first meets it, so a start
+// whose focals meet few slices prepares few. A slice that changes gets a new
+// coverable: a prepared one never outlives the outline it was made from.
 struct FocalCoverage::Coverable
 {
-    explicit Coverable (juce::Path outlineOnStage)
-        : path (std::move (outlineOnStage)),
-          reach (PreparedOutline::reachOf (path.getBounds())),
-          hasPoints (PreparedOutline::hasPoints (path))
+    Coverable (const juce::Path& outline, const juce::AffineTransform& where, const juce::Path& outlineOnStage)
+        : shape (outline),
+          placement (where),
+          reach (PreparedOutline::reachOf (outlineOnStage.getBounds())),
+          hasPoints (PreparedOutline::hasPoints (outlineOnStage))
     {
     }
 
@@ -54,37 +56,66 @@ struct FocalCoverage::Coverable
         explicit Prepared (juce::Path outlineOnStage)
             : outline (std::move (outlineOnStage))
         {
-            for (juce::PathFlatteningIterator i (outline.getPath(), {}, partialCoverageTolerance); i.next();)
-                corners.push_back ({ i.x1, i.y1 });
+        }
 
-            cornerBounds = juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) corners.size());
+        const std::vector<juce::Point<float>>& getCorners()
+        {
+            if (! cornersReady)
+            {
+                for (juce::PathFlatteningIterator i (outline.getPath(), {}, partialCoverageTolerance); i.next();)
+                    corners.push_back ({ i.x1, i.y1 });
+
+                cornerBounds = juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) corners.size());
+                cornersReady = true;
+            }
+
+            return corners;
+        }
+
+        juce::Rectangle<float> getCornerBounds()
+        {
+            getCorners();
+            return cornerBounds;
         }
 
         PreparedOutline outline;
+
+    private:
         std::vector<juce::Point<float>> corners;
         juce::Rectangle<float> cornerBounds;
+        bool cornersReady = false;
     };
 
     // Message thread only, as the coverage is.
-    const Prepared& prepared()
+    Prepared& prepared()
     {
         if (ready == nullptr)
-            ready = std::make_unique<Prepared> (std::move (path));
+        {
+            auto outline = shape;
+            outline.applyTransform (placement);
+            ready = std::make_unique<Prepared> (std::move (outline));
+        }
 
         return *ready;
     }
 
-    juce::Path path;     // until prepared
-    juce::Rectangle<float> reach;
-    bool hasPoints = false;
+    bool isMadeFrom (const juce::Path& outline, const juce::AffineTransform& where) const
+    {
+        return shape == outline && samePlacement (placement, where);
+    }
+
+    const juce::Path shape;
+    const juce::AffineTransform placement;
+    const juce::Rectangle<float> reach;
+    const bool hasPoints;
+
+private:
     std::unique_ptr<Prepared> ready;
 };
 
-// A slice's coverable, with what it was made from.
+// A slice's coverable, and the run that last took it.
 struct FocalCoverage::Kept
 {
-    juce::Path shape;
-    juce::AffineTransform placement;
     std::shared_ptr<Coverable> coverable;
     int seen = 0;
 };
@@ -112,6 +143,10 @@ void FocalCoverage::setSlices (const juce::Array<const ArenaSlice*>& slices)
     current.clear();
     current.reserve ((size_t) slices.size());
 
+    // The first run takes every slice at once.
+    kept.reserve ((size_t) slices.size());
+    juce::Path outlineOnStage;
+
     for (auto* slice : slices)
     {
         auto& entry = kept[slice->getUid()];
@@ -119,13 +154,11 @@ void FocalCoverage::setSlices (const juce::Array<const ArenaSlice*>& slices)
         auto placement = slice->getTransform().transform;
 
         // Should two slices share an id, the second is made anew each run.
-        if (entry.coverable == nullptr || entry.seen == run || ! (entry.shape == shape) || ! samePlacement (entry.placement, placement))
+        if (entry.coverable == nullptr || entry.seen == run || ! entry.coverable->isMadeFrom (shape, placement))
         {
-            auto outline = shape;
-            outline.applyTransform (placement);
-            entry.shape = shape;
-            entry.placement = placement;
-            entry.coverable = std::make_shared<Coverable> (std::move (outline));
+            outlineOnStage = shape;
+            outlineOnStage.applyTransform (placement);
+            entry.coverable = std::make_shared<Coverable> (shape, placement, outlineOnStage);
         }
 
         entry.seen = run;
@@ -383,10 +416,10 @@ bool FocalCoverage::covers (const PreparedOutline& focal, int cover, Coverable& 
         return true;
 
     // Only a corner strictly inside the focal's bounds can be inside it.
-    if (! prepared.cornerBounds.expanded (1.0f).intersects (focal.getBounds().expanded (1.0f)))
+    if (! prepared.getCornerBounds().expanded (1.0f).intersects (focal.getBounds().expanded (1.0f)))
         return false;
 
-    for (auto corner : prepared.corners)
+    for (auto corner : prepared.getCorners())
         if (focal.containsPoint (corner))
             return true;
 

@@ -188,6 +188,14 @@ bool PreparedOutline::contains (const PreparedOutline& other) const
     if (other.startPoints.empty())
         return true;
 
+    // The reach holds the grown bounds with room to spare: a start point
+    // beyond it is beyond them too, and the grown copy need not be made (a
+    // small outline asked whether it holds a large one mostly answers here).
+    if (auto reach = getReach(); ! reach.isEmpty()
+          && (other.minX < reach.getX() || other.minY < reach.getY()
+              || other.maxX > reach.getRight() || other.maxY > reach.getBottom()))
+        return false;
+
     if (! grownReady)
         prepareGrown();
 

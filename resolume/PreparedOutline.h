@@ -7,7 +7,8 @@
 
 // An outline made ready for many containment tests, on either side: its
 // flattened start points and bounds are taken once, and its grown copy is
-// made once, when it is first asked to contain another outline.
+// made once, when it is first asked to contain another outline that lies
+// within its reach.
 //
 // a.contains (b) answers exactly what pathContainsPath (a's path, b's path)
 // answers; outlines that cannot pass are turned down by their bounds before
