@@ -36,11 +36,14 @@ namespace
 }
 
 // A slice on the stage, with the outline and placement it was made from.
-// What the grid needs is taken at once; the prepared outline, the dear part
-// on a large stage, only when a focal first reaches the slice, and its
-// corners only when a focal that covers partially first meets it, so a start
-// whose focals meet few slices prepares few. A slice that changes gets a new
-// coverable: a prepared one never outlives the outline it was made from.
+// What the grid needs is taken at once; the start points that the focals'
+// containment tests take, the dear part on a large stage, only when a focal
+// first reaches the slice, into the coverage's one store for all slices; the
+// whole prepared outline and its corners only when a focal that covers
+// partially first meets it. A start whose focals meet few slices prepares
+// few, and one whose focals cover completely makes no allocation per slice
+// for it. A slice that changes gets a new coverable: what was prepared never
+// outlives the outline it was made from.
 struct FocalCoverage::Coverable
 {
     Coverable (const juce::Path& outline, const juce::AffineTransform& where, const juce::Path& outlineOnStage)
@@ -56,45 +59,40 @@ struct FocalCoverage::Coverable
         explicit Prepared (juce::Path outlineOnStage)
             : outline (std::move (outlineOnStage))
         {
-        }
+            for (juce::PathFlatteningIterator i (outline.getPath(), {}, partialCoverageTolerance); i.next();)
+                corners.push_back ({ i.x1, i.y1 });
 
-        const std::vector<juce::Point<float>>& getCorners()
-        {
-            if (! cornersReady)
-            {
-                for (juce::PathFlatteningIterator i (outline.getPath(), {}, partialCoverageTolerance); i.next();)
-                    corners.push_back ({ i.x1, i.y1 });
-
-                cornerBounds = juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) corners.size());
-                cornersReady = true;
-            }
-
-            return corners;
-        }
-
-        juce::Rectangle<float> getCornerBounds()
-        {
-            getCorners();
-            return cornerBounds;
+            cornerBounds = juce::Rectangle<float>::findAreaContainingPoints (corners.data(), (int) corners.size());
         }
 
         PreparedOutline outline;
-
-    private:
         std::vector<juce::Point<float>> corners;
         juce::Rectangle<float> cornerBounds;
-        bool cornersReady = false;
     };
 
+    juce::Path outlineOnStage() const
+    {
+        auto outline = shape;
+        outline.applyTransform (placement);
+        return outline;
+    }
+
     // Message thread only, as the coverage is.
-    Prepared& prepared()
+    const PreparedOutline::StartPoints& startPointsIn (std::vector<juce::Point<float>>& store)
+    {
+        if (! pointsStored)
+        {
+            points = PreparedOutline::appendStartPoints (outlineOnStage(), store);
+            pointsStored = true;
+        }
+
+        return points;
+    }
+
+    const Prepared& prepared()
     {
         if (ready == nullptr)
-        {
-            auto outline = shape;
-            outline.applyTransform (placement);
-            ready = std::make_unique<Prepared> (std::move (outline));
-        }
+            ready = std::make_unique<Prepared> (outlineOnStage());
 
         return *ready;
     }
@@ -108,6 +106,11 @@ struct FocalCoverage::Coverable
     const juce::AffineTransform placement;
     const juce::Rectangle<float> reach;
     const bool hasPoints;
+
+    // Where the start points lie in the store; moved when the store is
+    // made anew without the points of slices that are gone.
+    PreparedOutline::StartPoints points;
+    bool pointsStored = false;
 
 private:
     std::unique_ptr<Prepared> ready;
@@ -171,6 +174,8 @@ void FocalCoverage::setSlices (const juce::Array<const ArenaSlice*>& slices)
     for (auto i = keptFocals.begin(); i != keptFocals.end();)
         i = i->second.seen == run - 1 ? std::next (i) : keptFocals.erase (i);
 
+    dropPointsOfSlicesGone();
+
     // The same slices as before, in the same order: the grid and the answers
     // of focals that did not move either still hold.
     if (previous == current && slicesVersion > 0)
@@ -185,6 +190,39 @@ void FocalCoverage::setSlices (const juce::Array<const ArenaSlice*>& slices)
 
     if (recentChanges.back().everything || ! moveWithinGrid (previous))
         buildGrid();
+}
+
+// Slices that move or change leave their points behind in the store (a drag
+// prepares the dragged slice anew at every step): once most of the store is
+// left behind, it is made anew from the current slices'.
+void FocalCoverage::dropPointsOfSlicesGone()
+{
+    size_t inUse = 0;
+
+    for (auto& coverable : current)
+        if (coverable->pointsStored)
+            inUse += coverable->points.count;
+
+    if (pointStore.size() <= 2 * inUse + 4096)
+        return;
+
+    std::vector<juce::Point<float>> store;
+    store.reserve (inUse);
+
+    // Each slice has a coverable of its own, even two slices of one id.
+    for (auto& entry : current)
+    {
+        auto& coverable = *entry;
+
+        if (! coverable.pointsStored)
+            continue;
+
+        auto from = pointStore.begin() + (std::ptrdiff_t) coverable.points.first;
+        coverable.points.first = store.size();
+        store.insert (store.end(), from, from + (std::ptrdiff_t) coverable.points.count);
+    }
+
+    pointStore = std::move (store);
 }
 
 FocalCoverage::Change FocalCoverage::describeChange (const std::vector<std::shared_ptr<Coverable>>& previous) const
@@ -404,22 +442,27 @@ bool FocalCoverage::covers (const PreparedOutline& focal, int cover, Coverable& 
             return false;
     }
 
-    auto& prepared = slice.prepared();
+    // Room for a rectangle's points or a few more per slice at once: the
+    // store would otherwise be copied as it grows, into fresh memory each time.
+    if (pointStore.capacity() == 0)
+        pointStore.reserve (current.size() * 8);
 
-    if (focal.contains (prepared.outline))
+    if (focal.contains (slice.startPointsIn (pointStore), pointStore))
         return true;
 
     if (cover == 0)
         return false;
 
+    auto& prepared = slice.prepared();
+
     if (prepared.outline.contains (focal))
         return true;
 
     // Only a corner strictly inside the focal's bounds can be inside it.
-    if (! prepared.getCornerBounds().expanded (1.0f).intersects (focal.getBounds().expanded (1.0f)))
+    if (! prepared.cornerBounds.expanded (1.0f).intersects (focal.getBounds().expanded (1.0f)))
         return false;
 
-    for (auto corner : prepared.getCorners())
+    for (auto corner : prepared.corners)
         if (focal.containsPoint (corner))
             return true;
 

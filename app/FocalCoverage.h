@@ -57,9 +57,13 @@ private:
     bool findCells (juce::Rectangle<float> reach, CellSpan& span) const;
     static bool isGridded (const Coverable& slice);
     void collectCandidates (juce::Rectangle<float> reach, std::vector<int>& candidates);
-    static bool covers (const PreparedOutline& focal, int cover, Coverable& slice);
+    bool covers (const PreparedOutline& focal, int cover, Coverable& slice);
+    void dropPointsOfSlicesGone();
 
     std::vector<std::shared_ptr<Coverable>> current;
+
+    // The start points of every slice a focal has reached, one after another.
+    std::vector<juce::Point<float>> pointStore;
     std::unordered_map<juce::int64, Kept> kept;
     std::unordered_map<juce::int64, KeptFocal> keptFocals;
 

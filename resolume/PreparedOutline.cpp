@@ -20,26 +20,39 @@ namespace
 PreparedOutline::PreparedOutline (juce::Path outline)
     : path (std::move (outline)),
       bounds (path.getBounds()),
-      roundedBounds (bounds.toNearestInt())
+      own (appendStartPoints (path, startPoints))
 {
-    juce::PathFlatteningIterator it (path, juce::AffineTransform(), PathGeometry::flatteningTolerance);
+}
+
+PreparedOutline::StartPoints PreparedOutline::appendStartPoints (const juce::Path& outline, std::vector<juce::Point<float>>& store)
+{
+    StartPoints added;
+    added.first = store.size();
+    added.roundedBounds = outline.getBounds().toNearestInt();
+
+    juce::PathFlatteningIterator it (outline, juce::AffineTransform(), PathGeometry::flatteningTolerance);
 
     while (it.next())
-        startPoints.push_back ({ it.x1, it.y1 });
+        store.push_back ({ it.x1, it.y1 });
 
-    if (! startPoints.empty())
+    added.count = store.size() - added.first;
+
+    if (added.count > 0)
     {
-        minX = maxX = startPoints.front().x;
-        minY = maxY = startPoints.front().y;
+        const auto* points = store.data() + added.first;
+        added.minX = added.maxX = points[0].x;
+        added.minY = added.maxY = points[0].y;
 
-        for (auto p : startPoints)
+        for (size_t i = 1; i < added.count; ++i)
         {
-            minX = std::min (minX, p.x);
-            maxX = std::max (maxX, p.x);
-            minY = std::min (minY, p.y);
-            maxY = std::max (maxY, p.y);
+            added.minX = std::min (added.minX, points[i].x);
+            added.maxX = std::max (added.maxX, points[i].x);
+            added.minY = std::min (added.minY, points[i].y);
+            added.maxY = std::max (added.maxY, points[i].y);
         }
     }
+
+    return added;
 }
 
 namespace
@@ -182,10 +195,21 @@ bool PreparedOutline::Edges::contains (float x, float y) const
 
 bool PreparedOutline::contains (const PreparedOutline& other) const
 {
-    if (roundedBounds == other.roundedBounds)
+    return containsPoints (other.own, other.startPoints.data());
+}
+
+bool PreparedOutline::contains (const StartPoints& other, const std::vector<juce::Point<float>>& store) const
+{
+    jassert (other.first + other.count <= store.size());
+    return containsPoints (other, store.data() + other.first);
+}
+
+bool PreparedOutline::containsPoints (const StartPoints& other, const juce::Point<float>* points) const
+{
+    if (own.roundedBounds == other.roundedBounds)
         return true;
 
-    if (other.startPoints.empty())
+    if (other.count == 0)
         return true;
 
     // The reach holds the grown bounds with room to spare: a start point
@@ -206,8 +230,8 @@ bool PreparedOutline::contains (const PreparedOutline& other) const
         || other.maxY >= grownBounds.getBottom() + slackAround (grownBounds.getBottom()))
         return false;
 
-    for (auto p : other.startPoints)
-        if (! grownEdges.contains (p.x, p.y))
+    for (size_t i = 0; i < other.count; ++i)
+        if (! grownEdges.contains (points[i].x, points[i].y))
             return false;
 
     return true;

@@ -20,6 +20,23 @@ public:
 
     bool contains (const PreparedOutline& other) const;
 
+    // What contains() needs of the outline it is asked about: its flattened
+    // start points, kept in a store of the caller's from `first` on, their
+    // range, and the outline's bounds rounded. Many outlines' points can
+    // share one store, which saves preparing each as a whole.
+    struct StartPoints
+    {
+        size_t first = 0, count = 0;
+        float minX = 0, maxX = 0, minY = 0, maxY = 0;
+        juce::Rectangle<int> roundedBounds;
+    };
+
+    // Appends the outline's start points to the store.
+    static StartPoints appendStartPoints (const juce::Path& outline, std::vector<juce::Point<float>>& store);
+
+    // contains() for an outline whose start points were appended to that store.
+    bool contains (const StartPoints& other, const std::vector<juce::Point<float>>& store) const;
+
     // Exactly what getPath().contains (point, 0.0f) answers.
     bool containsPoint (juce::Point<float> point) const;
 
@@ -54,14 +71,14 @@ private:
     };
 
     void prepareGrown() const;
+    bool containsPoints (const StartPoints& other, const juce::Point<float>* points) const;
 
     juce::Path path;
     juce::Rectangle<float> bounds;
-    juce::Rectangle<int> roundedBounds;
 
     // The start points of the flattened segments, and the range they span.
     std::vector<juce::Point<float>> startPoints;
-    float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    StartPoints own;
 
     mutable bool grownReady = false, edgesReady = false;
     mutable juce::Rectangle<float> grownBounds;

@@ -51,6 +51,47 @@ namespace
         record.inputRect = shape;
         return std::make_unique<ArenaSlice> (record);
     }
+
+    struct RectangleFocal { juce::int64 id; juce::Rectangle<float> area; int cover; };
+
+    // One run of the coverage over the slices as they lie now: each focal's
+    // answers against the plain test of every pair.
+    template <size_t focalCount>
+    testing::AssertionResult coversAsPlainly (FocalCoverage& coverage, const juce::OwnedArray<ArenaSlice>& slices,
+                                              const RectangleFocal (&focals)[focalCount])
+    {
+        juce::Array<const ArenaSlice*> list;
+
+        for (auto* s : slices)
+            list.add (s);
+
+        coverage.setSlices (list);
+        std::vector<int> found;
+
+        for (auto& focal : focals)
+        {
+            juce::Path shape;
+            shape.addRectangle (focal.area);
+            std::vector<int> expected;
+
+            for (int i = 0; i < list.size(); ++i)
+            {
+                auto placedSlice = list[i]->getShape();
+                placedSlice.applyTransform (list[i]->getTransform().transform);
+
+                if (plainlyCovers (shape, focal.cover, placedSlice))
+                    expected.push_back (i);
+            }
+
+            coverage.findCovered (focal.id, shape, {}, focal.cover, found);
+
+            if (found != expected)
+                return testing::AssertionFailure() << "focal " << focal.id << " covers " << testing::PrintToString (found)
+                                                   << ", the plain test " << testing::PrintToString (expected);
+        }
+
+        return testing::AssertionSuccess();
+    }
 }
 
 TEST (FocalCoverage, FindsWhatTestingEveryPairFinds)
@@ -179,8 +220,7 @@ TEST (FocalCoverage, FocalsThatStayFollowEverySliceThatMovesNearThem)
         slices.add (makeSlice (i + 1, square));
     }
 
-    struct Focal { juce::int64 id; juce::Rectangle<float> area; int cover; };
-    const Focal focals[] {
+    const RectangleFocal focals[] {
         { 1, { -10.0f, -10.0f, 350.0f, 230.0f }, 0 },     // holds slices 0-2 and 20-22 whole
         { 2, { -10.0f, -10.0f, 350.0f, 230.0f }, 1 },
         { 3, { 1800.0f, 900.0f, 400.0f, 250.0f }, 1 },    // far from the slices that move first
@@ -211,37 +251,11 @@ TEST (FocalCoverage, FocalsThatStayFollowEverySliceThatMovesNearThem)
     };
 
     FocalCoverage coverage;
-    std::vector<int> found;
 
     for (auto& step : steps)
     {
         step.change();
-
-        juce::Array<const ArenaSlice*> list;
-
-        for (auto* s : slices)
-            list.add (s);
-
-        coverage.setSlices (list);
-
-        for (auto& focal : focals)
-        {
-            juce::Path shape;
-            shape.addRectangle (focal.area);
-            std::vector<int> expected;
-
-            for (int i = 0; i < list.size(); ++i)
-            {
-                auto placedSlice = list[i]->getShape();
-                placedSlice.applyTransform (list[i]->getTransform().transform);
-
-                if (plainlyCovers (shape, focal.cover, placedSlice))
-                    expected.push_back (i);
-            }
-
-            coverage.findCovered (focal.id, shape, {}, focal.cover, found);
-            ASSERT_EQ (found, expected) << step.what << ", focal " << focal.id;
-        }
+        ASSERT_TRUE (coversAsPlainly (coverage, slices, focals)) << step.what;
     }
 }
 
@@ -339,5 +353,56 @@ TEST (FocalCoverage, SlicesChangedBeforeOrAfterAFocalFirstReachedThemFollowTheir
             c.thenBack (*slices[0]);
             run ({ &nearFirst, &farAway }, "back where it was");
         }
+    }
+}
+
+// The slices' points share one store, which a slice that changes leaves
+// behind and which is made anew once most of it is left behind: slices
+// dragged step after step, some with curved outlines and some out of every
+// focal's reach, and the slices that stay while the store is made anew, are
+// still covered as their outlines are.
+TEST (FocalCoverage, SlicesMovedStepAfterStepAreCoveredAsTheyLie)
+{
+    juce::OwnedArray<ArenaSlice> slices;
+
+    for (int i = 0; i < 120; ++i)
+    {
+        juce::Path p;
+        juce::Rectangle<float> area ((float) (i % 12) * 110.0f, (float) (i / 12) * 110.0f, 100.0f, 100.0f);
+
+        if (i % 3 == 0)
+            p.addEllipse (area);
+        else
+            p.addRectangle (area);
+
+        slices.add (makeSlice (i + 1, p));
+    }
+
+    const RectangleFocal focals[] {
+        { 1, { -10.0f, -10.0f, 700.0f, 560.0f }, 0 },
+        { 2, { 600.0f, 500.0f, 700.0f, 600.0f }, 1 },
+        { 3, { 200.0f, 100.0f, 300.0f, 900.0f }, 0 },
+    };
+
+    juce::Random random (36);
+    FocalCoverage coverage;
+
+    for (int step = 0; step < 90; ++step)
+    {
+        // A third of the slices move a little at every step, while the
+        // others stay as they were prepared; a few leave the stage for a
+        // step and come back at the next.
+        for (int i = 0; i < slices.size(); ++i)
+        {
+            if (i % 3 != step % 3)
+                continue;
+
+            auto t = slices[i]->getTransform();
+            auto away = i % 10 == (step / 2) % 10 ? (step % 2 == 0 ? 5000.0f : -5000.0f) : 0.0f;
+            t.transform = t.transform.translated (random.nextFloat() * 40.0f - 20.0f + away, random.nextFloat() * 40.0f - 20.0f);
+            slices[i]->setTransform (t);
+        }
+
+        ASSERT_TRUE (coversAsPlainly (coverage, slices, focals)) << "step " << step;
     }
 }
