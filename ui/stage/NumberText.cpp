@@ -2,6 +2,7 @@
 
 #include "platform/PlainDecimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -19,11 +20,14 @@ char* writeNumberText (char* destination, float value)
 
 namespace
 {
+    // Room for the longest coordinate written (3.4e38 with a sign and three decimals).
+    constexpr int maxCoordinateLength = 64;
+
     // juce::String (value, 3) by way of std::to_chars: the "C" locale's %.3f
     // of the value widened to double. Returns the end of the text.
     char* writeThreeDecimalsSlowly (char* destination, float value)
     {
-        auto result = std::to_chars (destination, destination + 64, (double) value, std::chars_format::fixed, 3);
+        auto result = std::to_chars (destination, destination + maxCoordinateLength, (double) value, std::chars_format::fixed, 3);
         jassert (result.ec == std::errc());
         return result.ptr;
     }
@@ -82,49 +86,62 @@ namespace
 
     // As Path::toString writes a coordinate: the text above less trailing
     // zeros ("0" stays) and less a point left at the end.
-    void appendCoordinate (std::string& text, float value)
+    char* writeCoordinate (char* destination, float value)
     {
-        char digits[64];
-        auto* end = writeThreeDecimals (digits, value);
+        auto* end = writeThreeDecimals (destination, value);
 
-        while (end - digits > 1 && end[-1] == '0')
+        while (end - destination > 1 && end[-1] == '0')
             --end;
 
-        if (end - digits > 0 && end[-1] == '.')
+        if (end - destination > 0 && end[-1] == '.')
             --end;
 
-        text.append (digits, (size_t) (end - digits));
+        return end;
     }
 }
 
 juce::String pathToText (const juce::Path& path)
 {
-    std::string text;
-    text.reserve (256);
+    // Written straight into a buffer the thread keeps, with room for a whole
+    // element made before each: a document's thousands of outlines then cost
+    // one allocation each, the string's own.
+    thread_local std::string buffer;
+    constexpr size_t elementRoom = 2 + 6 * (1 + maxCoordinateLength);
+    size_t used = 0;
+
+    auto makeRoom = [&]
+    {
+        if (buffer.size() < used + elementRoom)
+            buffer.resize (std::max (buffer.size() * 2, used + elementRoom));
+    };
+
+    makeRoom();
 
     if (! path.isUsingNonZeroWinding())
-        text += 'a';
+        buffer[used++] = 'a';
 
     char lastMarker = 0;
 
     auto startElement = [&] (char marker)
     {
+        makeRoom();
+
         if (marker == lastMarker)
             return;
 
-        if (! text.empty())
-            text += ' ';
+        if (used != 0)
+            buffer[used++] = ' ';
 
-        text += marker;
+        buffer[used++] = marker;
         lastMarker = marker;
     };
 
     auto coordinate = [&] (float value)
     {
-        if (! text.empty())
-            text += ' ';
+        if (used != 0)
+            buffer[used++] = ' ';
 
-        appendCoordinate (text, value);
+        used = (size_t) (writeCoordinate (buffer.data() + used, value) - buffer.data());
     };
 
     for (juce::Path::Iterator i (path); i.next();)
@@ -146,7 +163,7 @@ juce::String pathToText (const juce::Path& path)
         }
     }
 
-    return juce::String::fromUTF8 (text.data(), (int) text.size());
+    return juce::String::fromUTF8 (buffer.data(), (int) used);
 }
 
 namespace

@@ -55,6 +55,17 @@ TEST (NumberText, PathsReadAsJucePathToStringWritesThem)
     EXPECT_EQ (pathToText (shapes), shapes.toString());
     EXPECT_EQ (pathToText (juce::Path()), juce::Path().toString());
 
+    // Texts far longer than any before them, and a short one after: the
+    // buffer they are written into grows, and is used again.
+    juce::Path longest;
+    longest.startNewSubPath (-1234567.125f, 7654321.5f);
+
+    for (int k = 0; k < 3000; ++k)
+        longest.cubicTo (-1234567.125f - (float) k, 0.001f * (float) k, 3.0e38f, -3.0e38f, (float) k, -0.0625f * (float) k);
+
+    EXPECT_EQ (pathToText (longest), longest.toString());
+    EXPECT_EQ (pathToText (shapes), shapes.toString());
+
     const auto nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
     juce::Path odd;
     odd.startNewSubPath (nan, -infinity);
