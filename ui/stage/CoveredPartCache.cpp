@@ -36,10 +36,8 @@ namespace
     // and as many more as the machine has cores to spare. Each index is
     // taken once; the work must touch nothing that another index touches.
     template <typename Work>
-    void forEachOnAllCores (int count, Work&& work)
+    void forEachOnAllCores (int count, int indicesPerThread, Work&& work)
     {
-        // Below this, starting threads costs more than it saves.
-        constexpr int indicesPerThread = 64;
         auto cores = (int) std::thread::hardware_concurrency();
         auto threads = juce::jlimit (1, juce::jmax (1, cores), count / indicesPerThread);
         std::atomic<int> next { 0 };
@@ -91,7 +89,7 @@ int CoveredPartCache::prefill (std::vector<Request> requests)
     }
 
     std::vector<juce::Path> parts (missing.size());
-    forEachOnAllCores ((int) missing.size(), [&] (int i)
+    forEachOnAllCores ((int) missing.size(), partsPerThread, [&] (int i)
     {
         parts[(size_t) i] = intersectPaths (missing[(size_t) i]->slicePart, missing[(size_t) i]->focalOutline);
     });

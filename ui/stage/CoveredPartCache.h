@@ -37,6 +37,14 @@ public:
     */
     int prefill (std::vector<Request> requests);
 
+    /** The parts worked out on one thread at least before another thread
+        helps: a part takes a few microseconds, starting a thread (its stack
+        mapped, its heap new) a few hundred. The current Look's parts at a
+        start (some 640 on a show-sized stage) are then worked out faster on
+        the calling thread alone.
+    */
+    static constexpr int partsPerThread = 512;
+
     /** How many parts partOf had to work out itself (not found made). */
     int getPartsMadeOnDemand() const noexcept     { return madeOnDemand; }
 

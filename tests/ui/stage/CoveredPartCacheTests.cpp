@@ -55,23 +55,24 @@ TEST (CoveredPartCache, PartsNotAskedForBetweenTwoDropsAreForgotten)
 TEST (CoveredPartCache, APrefillWorksOutWhatIsNotKeptAndPartOfThenFindsItMade)
 {
     CoveredPartCache cache;
-    const auto focal = rectangle (0, 0, 3000, 5);
+    // Enough parts to be shared among threads, one asked for twice, and the
+    // one kept already.
+    const auto count = 3 * CoveredPartCache::partsPerThread;
+    const auto focal = rectangle (0, 0, (float) count * 10.0f, 5);
     cache.partOf (1, 10, rectangle (0, 0, 10, 10), focal);
     ASSERT_EQ (cache.getPartsMadeOnDemand(), 1);
 
-    // Enough parts to be shared among threads, one asked for twice, and the
-    // one kept already.
     std::vector<CoveredPartCache::Request> requests;
 
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < count; ++i)
         requests.push_back ({ 2, i, rectangle ((float) i * 10.0f, 0, 10, 10), focal });
 
     requests.push_back ({ 2, 7, rectangle (70, 0, 10, 10), focal });
     requests.push_back ({ 1, 10, rectangle (0, 0, 10, 10), focal });
 
-    EXPECT_EQ (cache.prefill (requests), 200);
+    EXPECT_EQ (cache.prefill (requests), count);
 
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < count; ++i)
         EXPECT_EQ (boundsOf (cache.partOf (2, i, rectangle ((float) i * 10.0f, 0, 10, 10), focal)),
                    juce::Rectangle<float> ((float) i * 10.0f, 0, 10, 5)) << i;
 
