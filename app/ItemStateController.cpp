@@ -71,9 +71,9 @@ bool ItemStateController::isLocked (const juce::String& idText) const      { ret
 bool ItemStateController::isHidden (juce::int64 id) const                  { return hiddenIds.contains (id); }
 bool ItemStateController::isHidden (const juce::String& idText) const      { return isHidden (itemIdFromText (idText)); }
 
-void ItemStateController::setLocked (juce::int64 id, bool shouldBeLocked)              { setMembership (lockedIds, id, shouldBeLocked); }
+void ItemStateController::setLocked (juce::int64 id, bool shouldBeLocked)              { ++flagsRevision; setMembership (lockedIds, id, shouldBeLocked); }
 void ItemStateController::setLocked (const juce::String& idText, bool shouldBeLocked)  { setLocked (itemIdFromText (idText), shouldBeLocked); }
-void ItemStateController::setFolded (juce::int64 id, bool shouldBeFolded)              { setMembership (foldedIds, id, shouldBeFolded); }
+void ItemStateController::setFolded (juce::int64 id, bool shouldBeFolded)              { ++flagsRevision; setMembership (foldedIds, id, shouldBeFolded); }
 void ItemStateController::setFolded (const juce::String& idText, bool shouldBeFolded)  { setFolded (itemIdFromText (idText), shouldBeFolded); }
 
 void ItemStateController::setHidden (juce::int64 id, bool shouldBeHidden)
@@ -81,6 +81,7 @@ void ItemStateController::setHidden (juce::int64 id, bool shouldBeHidden)
     if (shouldBeHidden)
         selectedIds.removeAllInstancesOf (id);
 
+    ++flagsRevision;
     setMembership (hiddenIds, id, shouldBeHidden);
 }
 
@@ -91,6 +92,7 @@ void ItemStateController::setHidden (const juce::String& idText, bool shouldBeHi
 
 void ItemStateController::clearStates()
 {
+    ++flagsRevision;
     selectedIds.clear();
     foldedIds.clear();
     lockedIds.clear();
@@ -111,6 +113,7 @@ juce::ValueTree ItemStateController::storeStates() const
 
 void ItemStateController::restoreStates (const juce::ValueTree& tree)
 {
+    ++flagsRevision;
     lockedIds.clear();
     hiddenIds.clear();
     foldedIds.clear();

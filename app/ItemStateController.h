@@ -37,6 +37,11 @@ public:
     void setHidden (const juce::String& idText, bool shouldBeHidden);
 
     juce::Array<juce::int64> getSelectedIds() const     { return selectedIds; }
+
+    // Counts the changes of the folded, locked and hidden ids (not of the
+    // selection): whoever shows those states can tell whether they may have
+    // changed since it last looked.
+    juce::uint32 getFlagsRevision() const noexcept     { return flagsRevision; }
     juce::int64 getPrimarySelectedId() const noexcept   { return primarySelectedId; }
 
     // Empties all four lists; the primary id stays.
@@ -56,6 +61,7 @@ protected:
     juce::Array<juce::int64> foldedIds;
     juce::Array<juce::int64> lockedIds;
     juce::Array<juce::int64> hiddenIds;
+    juce::uint32 flagsRevision = 0;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ItemStateController)

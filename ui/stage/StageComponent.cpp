@@ -235,6 +235,7 @@ void StageComponent::modelChanged()
         return;
 
     controller->setTransformerManager (transformerManager.get());
+    forgetItemStates();
 
     if (originMarker == nullptr)
     {
@@ -318,6 +319,7 @@ void StageComponent::putItemsInModelOrder()
         ordered.add (item);
 
     items = ordered;
+    forgetItemStates();
 }
 
 void StageComponent::syncGuideItem()
@@ -354,6 +356,7 @@ void StageComponent::syncGuideItem()
 
         addItemBehindFrame (*guideItem, true);
         items.add (guideItem);
+        forgetItemStates();
     }
 
     // A guide read again takes the same picture (see BackgroundSlice).
@@ -502,6 +505,8 @@ void StageComponent::deleteItems (const juce::Array<TransformableComponent*>& go
         items.removeAllInstancesOf (item);
     }
 
+    forgetItemStates();
+
     dropFromSelection (gone);
 
     // Removing a child that shows asks the window system whether the window
@@ -644,6 +649,7 @@ FocalStageItem* StageComponent::createFocalItem (FocalSlice& focal)
 
     items.add (item);
     focalItems.add (item);
+    forgetItemStates();
     controller->addListener (item);
     item->focalPropertiesChanged (&focal);
     adoptOrWait (*item, false);
@@ -663,6 +669,7 @@ void StageComponent::deleteFocalItem (FocalStageItem* item)
     }
 
     items.removeAllInstancesOf (item);
+    forgetItemStates();
     item->onSelectionChanged = nullptr;
     item->onTransformChanged = nullptr;
     item->setSelected (false);
@@ -702,6 +709,7 @@ void StageComponent::clearItems()
     sliceItems.clear();
     twinLineFocals.clear();
     items.clear();
+    forgetItemStates();
     originMarker = nullptr;
 
     // Removing a child that shows asks the window system whether the window
@@ -730,57 +738,114 @@ void StageComponent::refreshItemStates (bool placeSliceItems)
     if (controller == nullptr)
         return;
 
-    // Made at every selection change: hashed, with room for every slice and
-    // focal made at once.
-    std::unordered_map<juce::int64, std::pair<ArenaSlice*, StageScreen*>> slices;
-    slices.reserve ((size_t) items.size());
+    // A click changes the selection of one or two items of thousands: only
+    // those are looked at, unless the items or their other states changed.
+    if (itemStatesKnown && refreshedFlagsRevision == controller->getFlagsRevision())
+        refreshSelectedItemStates (placeSliceItems);
+    else
+        refreshAllItemStates (placeSliceItems);
 
-    for (auto* screen : controller->getScreens())
-        for (auto* slice : screen->slices)
-            slices.emplace (slice->getUid(), std::make_pair (slice, screen));
+    refreshedSelection = controller->getSelectedIds();
+    sortItems();
+}
 
-    std::unordered_map<juce::int64, Look*> focalLooks;
+void StageComponent::refreshAllItemStates (bool placeSliceItems)
+{
+    // The slices are found in the controller's index of them, kept until the
+    // screens are replaced; the focals' Looks here, a few hundred.
+    std::unordered_map<juce::int64, juce::int64> focalLooks;
     focalLooks.reserve ((size_t) focalItems.size());
 
     for (auto* look : controller->getLooks())
         for (auto* focal : look->getFocals())
-            focalLooks.emplace (focal->getUid(), look);
+            focalLooks.emplace (focal->getUid(), look->getUid());
 
-    auto offset = getSliceOffset();
     juce::Array<TransformableComponent*> newSelection;
+    itemsById.clear();
+    itemsById.reserve ((size_t) items.size());
 
-    for (auto* item : items)
+    for (int i = 0; i < items.size(); ++i)
     {
+        auto* item = items.getUnchecked (i);
+
         if (item == originMarker)
             continue;
 
         auto id = itemIdFromText (item->getComponentID());
-        auto visible = isItemVisible (id);
+        itemsById.emplace (id, KnownItem { item, i });
+        auto look = focalLooks.find (id);
 
-        if (auto found = slices.find (id); found != slices.end())
-        {
-            if (placeSliceItems)
-                placeSliceItem (*item, *found->second.first, offset);
-
-            visible = visible && ! controller->isFolded (found->second.second->getId());
-        }
-        else if (auto look = focalLooks.find (id); look != focalLooks.end())
-        {
-            visible = visible && ! controller->isFolded (look->second->getUid());
-        }
-
-        item->setVisible (visible);
-
-        if (visible && controller->isSelected (id))
+        if (refreshItemState (*item, id, placeSliceItems, look != focalLooks.end() ? std::optional (look->second) : std::nullopt))
             newSelection.add (item);
-
-        item->setLocked (controller->isLocked (id));
     }
 
-    updateGuideState (newSelection);
+    itemsLastRefreshed = items.size();
+    refreshedFlagsRevision = controller->getFlagsRevision();
+    itemStatesKnown = true;
 
+    // Forgets the states again when the guide joins or leaves the items.
+    updateGuideState (newSelection);
     transformerManager->setSelection (items, newSelection);
-    sortItems();
+}
+
+void StageComponent::refreshSelectedItemStates (bool placeSliceItems)
+{
+    // The items selected before and now: no other's selection changed.
+    auto selected = controller->getSelectedIds();
+    std::set<int> changed;
+
+    for (auto& ids : { refreshedSelection, selected })
+        for (auto id : ids)
+            if (auto found = itemsById.find (id); found != itemsById.end())
+                changed.insert (found->second.index);
+
+    // The others selected stay so; the selection keeps the items' order.
+    for (auto* item : transformerManager->getSelectedItems())
+        if (auto found = itemsById.find (itemIdFromText (item->getComponentID())); found != itemsById.end())
+            changed.insert (found->second.index);
+
+    juce::Array<TransformableComponent*> newSelection;
+
+    for (auto index : changed)
+    {
+        auto* item = items[index];
+
+        if (item == nullptr || item == originMarker)
+            continue;
+
+        auto id = itemIdFromText (item->getComponentID());
+        Look* look = nullptr;
+        auto isFocal = StageLookup::findFocal (*controller, id, &look) != nullptr && look != nullptr;
+
+        if (refreshItemState (*item, id, placeSliceItems, isFocal ? std::optional (look->getUid()) : std::nullopt))
+            newSelection.add (item);
+    }
+
+    itemsLastRefreshed = (int) changed.size();
+    updateGuideState (newSelection);
+    transformerManager->setSelection (items, newSelection);
+}
+
+bool StageComponent::refreshItemState (TransformableComponent& item, juce::int64 id, bool placeSliceItems, std::optional<juce::int64> focalLookId)
+{
+    auto visible = isItemVisible (id);
+    StageScreen* screen = nullptr;
+
+    if (auto* slice = controller->findSlice (id, &screen))
+    {
+        if (placeSliceItems)
+            placeSliceItem (item, *slice, getSliceOffset());
+
+        visible = visible && ! controller->isFolded (screen->getId());
+    }
+    else if (focalLookId.has_value())
+    {
+        visible = visible && ! controller->isFolded (*focalLookId);
+    }
+
+    item.setVisible (visible);
+    item.setLocked (controller->isLocked (id));
+    return visible && controller->isSelected (id);
 }
 
 void StageComponent::updateGuideState (juce::Array<TransformableComponent*>& newSelection)
@@ -796,15 +861,21 @@ void StageComponent::updateGuideState (juce::Array<TransformableComponent*>& new
     guideItem->setVisible (! controller->isHidden (guideId));
 
     // A locked guide can be neither picked, caught by the band, snapped to nor framed.
+    // Joining or leaving the items moves the others in the list.
     if (locked)
     {
         newSelection.removeAllInstancesOf (guideItem);
-        items.removeAllInstancesOf (guideItem);
+
+        if (items.removeAllInstancesOf (guideItem) > 0)
+            forgetItemStates();
+
         guideItem->setInterceptsMouseClicks (false, false);
     }
     else
     {
-        items.addIfNotAlreadyThere (guideItem);
+        if (items.addIfNotAlreadyThere (guideItem))
+            forgetItemStates();
+
         guideItem->setInterceptsMouseClicks (true, true);
     }
 }

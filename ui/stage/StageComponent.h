@@ -10,7 +10,9 @@
 #include "ui/stage/ZoomableComponent.h"
 
 #include <memory>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 /**
     The stage canvas: 92680 x 92680 canvas units, the stage centre at
@@ -83,6 +85,12 @@ public:
     /** The focals whose line to their twin is painted during a gesture. */
     juce::Array<juce::int64> getTwinLineFocals() const          { return twinLineFocals; }
 
+    /** How many items the last refresh of the items' states looked at: all
+        of them after the items or their locked, hidden or folded states
+        changed, otherwise only those whose selection may have changed.
+    */
+    int getNumItemsLastRefreshed() const noexcept               { return itemsLastRefreshed; }
+
 private:
     class PressEndWatcher;
     class HiddenPartsCatchUp;
@@ -91,8 +99,17 @@ private:
     void sortItems();
     void adoptOrWait (juce::Component& item, bool visible);
     // What the model says of each item: visible, selected, locked; with
-    // placeSliceItems, also where each slice's item lies.
+    // placeSliceItems, also where each slice's item lies. Only the items
+    // whose selection may have changed, while no item was made or deleted
+    // and no locked, hidden or folded state changed since the last refresh.
     void refreshItemStates (bool placeSliceItems);
+    void refreshAllItemStates (bool placeSliceItems);
+    void refreshSelectedItemStates (bool placeSliceItems);
+    // Refreshes one item (of a focal: with its Look's id); true when it
+    // shows and is selected.
+    bool refreshItemState (TransformableComponent& item, juce::int64 id, bool placeSliceItems, std::optional<juce::int64> focalLookId);
+    // The items change: the next refresh looks at all of them.
+    void forgetItemStates() noexcept                            { itemStatesKnown = false; }
     // Places the slice's item where the slice is; false when it was there.
     bool placeSliceItem (TransformableComponent& item, const ArenaSlice& slice, juce::Point<float> offset);
     void pushSelection();
@@ -153,6 +170,21 @@ private:
 
     // Every item of the canvas, the guide's also while it is left out of items.
     juce::OwnedArray<TransformableComponent> ownedItems;
+
+    // What the last refresh of all items' states saw: each item by id with
+    // its place in items, and the flags' revision; and the selection the
+    // last refresh applied. Valid until an item is made or deleted.
+    struct KnownItem
+    {
+        TransformableComponent* item;
+        int index;
+    };
+
+    std::unordered_map<juce::int64, KnownItem> itemsById;
+    juce::Array<juce::int64> refreshedSelection;
+    juce::uint32 refreshedFlagsRevision = 0;
+    bool itemStatesKnown = false;
+    int itemsLastRefreshed = 0;
 
     // The press that is under way started a move of the selection (rather
     // than a rubber band or a pan).

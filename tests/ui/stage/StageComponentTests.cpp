@@ -300,6 +300,108 @@ TEST_F (StageCanvasTest, FoldedScreensAndHiddenItemsAreNotShown)
     EXPECT_TRUE (item (focal->getUid()).isVisible());
 }
 
+// A click changes the selection of one or two items: only those are looked
+// at, not every item of the stage (thousands on a show's stage); a change of
+// the locked, hidden or folded states, or of the items, still looks at all.
+TEST_F (StageCanvasTest, ASelectionChangeRefreshesOnlyTheItemsWhoseSelectionChanged)
+{
+    auto* focal = addFocal (stageToCanvas ({ 1500, 300 }), 200.0f);
+    open();
+    const auto allItems = canvas().getItems().size();
+    ASSERT_GE (allItems, 6) << "four slices, the focal and the origin marker";
+
+    struct Step { Ids selected; int refreshed; };
+    const Step steps[] = {
+        { { sliceA }, 1 },                      // from nothing
+        { { sliceB }, 2 },                      // A leaves, B joins
+        { { sliceB, sliceC }, 2 },              // C joins, B stays
+        { { focal->getUid() }, 3 },             // B and C leave, the focal joins
+        { {}, 1 },
+        { { sliceD }, 1 },
+    };
+
+    // The first selection after opening looks at all items once.
+    controller.setSelection ({ sliceA }, true, true);
+    controller.setSelection ({}, true, true);
+
+    for (auto& step : steps)
+    {
+        controller.setSelection (step.selected, true, true);
+        const auto what = "selecting " + juce::String (step.selected.size()) + " from " + juce::String (step.refreshed);
+
+        EXPECT_EQ (canvas().getNumItemsLastRefreshed(), step.refreshed) << what;
+
+        juce::Array<TransformableComponent*> framed;
+
+        for (auto* each : canvas().getItems())
+        {
+            auto id = itemIdFromText (each->getComponentID());
+            EXPECT_EQ (each->isSelected(), step.selected.contains (id)) << what << ", item " << id;
+
+            if (step.selected.contains (id))
+                framed.add (each);
+        }
+
+        EXPECT_EQ (manager().getSelectedItems(), framed) << what;
+    }
+
+    controller.setLocked ({ sliceA }, true);
+    EXPECT_EQ (canvas().getNumItemsLastRefreshed(), canvas().getItems().size());
+    EXPECT_TRUE (item (sliceA).isLocked());
+
+    controller.setSelection ({ sliceA }, true, true);
+    EXPECT_EQ (canvas().getNumItemsLastRefreshed(), 2) << "D leaves, A joins";
+    EXPECT_TRUE (item (sliceA).isSelected());
+    EXPECT_FALSE (item (sliceD).isSelected());
+}
+
+// The slices are found through the controller's kept index of them: it must
+// follow slices added, removed and changed since the last selection.
+TEST_F (StageCanvasTest, TheItemStatesFollowAddedRemovedAndChangedSlices)
+{
+    constexpr juce::int64 sliceE = 5;
+    open();
+    controller.setSelection ({ sliceB }, true, true);
+    const auto originalB = centreOf (sliceB);
+
+    // A reload without A, with E new on the wall and B elsewhere.
+    using namespace StageTest;
+    controller.setScreens ({
+        screenRecord (wallScreen, "Wall", { sliceRecord (sliceB, "B", { 1300, 500, 200, 100 }),
+                                            sliceRecord (sliceC, "C", { 1000, 700, 800, 300 }),
+                                            sliceRecord (sliceE, "E", { 200, 200, 300, 150 }) }),
+        screenRecord (floorScreen, "Floor", { sliceRecord (sliceD, "D", { 100, 700, 300, 200 }) })
+    });
+    rebuild();
+    ASSERT_EQ (canvas().findItem (sliceA), nullptr);
+    ASSERT_NE (canvas().findItem (sliceE), nullptr);
+
+    controller.setSelection ({ sliceE }, true, true);
+    EXPECT_TRUE (item (sliceE).isSelected());
+    EXPECT_FALSE (item (sliceB).isSelected());
+    EXPECT_EQ (manager().getSelectedItems(), juce::Array<TransformableComponent*> ({ &item (sliceE) }));
+
+    // Folding the wall hides its new slice, not the floor's.
+    controller.setFolded ({ wallScreen }, true);
+    EXPECT_FALSE (item (sliceE).isVisible());
+    EXPECT_FALSE (item (sliceB).isVisible());
+    EXPECT_TRUE (item (sliceD).isVisible());
+    controller.setFolded ({ wallScreen }, false);
+    EXPECT_TRUE (item (sliceE).isVisible());
+
+    // A selected slice dragged and then put back where Arena has it is
+    // placed there on the stage, though its selection did not change.
+    controller.setSelection ({ sliceB }, true, true);
+    const auto arenaB = centreOf (sliceB);
+    ASSERT_NE (arenaB, originalB);
+    mouse.drag (arenaB, arenaB + Point (40.0f, 0.0f));
+    ASSERT_NE (centreOf (sliceB), arenaB);
+    ASSERT_EQ (selection(), Ids ({ sliceB }));
+
+    controller.resetSlices();
+    EXPECT_EQ (centreOf (sliceB), arenaB);
+}
+
 TEST_F (StageCanvasTest, AClickSelectsAndCommitsWithoutAMove)
 {
     open();
