@@ -1333,15 +1333,20 @@ void StageComponent::sortItems()
             addChildComponent (item, getIndexOfChildComponent (&widget));
     }
 
+    // Sorted at every selection change: which item is lifted or a focal is
+    // looked up in sets, not by searching the lists for each of thousands.
+    const std::unordered_set<const juce::Component*> isLifted (lifted.begin(), lifted.end());
+    const std::unordered_set<const juce::Component*> isFocal (focalItems.begin(), focalItems.end());
     juce::Array<FocalStageItem*> focals;
     juce::Array<TransformableComponent*> others;
+    others.ensureStorageAllocated (items.size());
 
     for (auto* focal : focalItems)
-        if (! lifted.contains (focal))
+        if (isLifted.count (focal) == 0)
             focals.add (focal);
 
     for (auto* item : items)
-        if (! lifted.contains (item) && ! focalItems.contains (dynamic_cast<FocalStageItem*> (item)))
+        if (isLifted.count (item) == 0 && isFocal.count (item) == 0)
             others.add (item);
 
     // Every focal lies over every other item.
