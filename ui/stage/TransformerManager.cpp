@@ -773,9 +773,11 @@ void TransformerManager::handleClick (const juce::MouseEvent& e)
         if (selected[i]->clickThrough (e))
             return;
 
+    // Hidden items (the focals of Looks not shown, the slices of folded
+    // screens) are not on screen: a click must not select or edit them.
     auto all = allItems;
 
     for (int i = all.size(); --i >= 0;)
-        if (all[i] != nullptr && all[i]->clickThrough (e))
+        if (all[i] != nullptr && all[i]->isVisible() && all[i]->clickThrough (e))
             return;
 }

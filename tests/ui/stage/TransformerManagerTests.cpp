@@ -692,6 +692,22 @@ TEST_F (TransformerManagerTest, AClickIsOfferedToTheSelectionFirstThenToEveryIte
     EXPECT_EQ (b.clicks, 1);
 }
 
+// The focals of a Look not shown stay on the stage as hidden items: a click
+// on the frame that reached one would select or edit what cannot be seen.
+TEST_F (TransformerManagerTest, AClickIsNotOfferedToHiddenItems)
+{
+    auto& a = addItem ({ 100, 100, 200, 200 });
+    auto& hidden = addItem ({ 150, 150, 50, 50 });
+    hidden.takesClick = true;
+    hidden.setVisible (false);
+    select ({ &a });
+
+    mouse.press ({ 160, 160 });
+    mouse.release ({ 160, 160 });
+    EXPECT_EQ (hidden.clicks, 0);
+    EXPECT_EQ (a.clicks, 2);
+}
+
 //==============================================================================
 TEST_F (TransformerManagerTest, SetPositionPutsTheTopLeftOnThePoint)
 {
