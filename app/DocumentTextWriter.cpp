@@ -139,24 +139,42 @@ juce::MemoryBlock DocumentTextWriter::write (const DocumentSnapshot& snapshot)
 
     partTexts = std::move (nowKept);
 
-    juce::MemoryOutputStream out;
+    // The text runs to megabytes on a show's stage: it is written straight
+    // into the block returned, with room for as much as the last text took,
+    // rather than into a stream of its own and then copied.
+    juce::MemoryBlock text;
 
+    {
+        juce::MemoryOutputStream out (text, false);
+        out.preallocate (lastSize);
+
+        if (! writeText (snapshot, out))
+            return {};
+
+        lastSize = out.getDataSize();
+    }
+
+    return text;
+}
+
+bool DocumentTextWriter::writeText (const DocumentSnapshot& snapshot, juce::MemoryOutputStream& out)
+{
     if (snapshot.children.empty())
     {
         auto text = textAtDepth (shallowElement (snapshot.rootType, snapshot.rootProperties), 0);
 
         if (text.empty())
-            return {};
+            return false;
 
         append (out, text);
         out << lineEnd;
-        return out.getMemoryBlock();
+        return true;
     }
 
     auto root = tagsAtDepth (snapshot.rootType, snapshot.rootProperties, 0);
 
     if (! root.valid)
-        return {};
+        return false;
 
     append (out, root.opening);
 
@@ -169,7 +187,7 @@ juce::MemoryBlock DocumentTextWriter::write (const DocumentSnapshot& snapshot)
             auto text = textAtDepth (shallowElement (child.type, child.properties), 1);
 
             if (text.empty())
-                return {};
+                return false;
 
             append (out, text);
             continue;
@@ -178,7 +196,7 @@ juce::MemoryBlock DocumentTextWriter::write (const DocumentSnapshot& snapshot)
         auto tags = tagsAtDepth (child.type, child.properties, 1);
 
         if (! tags.valid)
-            return {};
+            return false;
 
         append (out, tags.opening);
 
@@ -196,5 +214,5 @@ juce::MemoryBlock DocumentTextWriter::write (const DocumentSnapshot& snapshot)
     out << lineEnd;
     append (out, root.closing);
     out << lineEnd;
-    return out.getMemoryBlock();
+    return true;
 }

@@ -21,5 +21,10 @@ public:
     static juce::XmlElement::TextFormat documentFormat();
 
 private:
+    // Puts the text together from the parts' texts; false when a part's
+    // lines are not as expected.
+    bool writeText (const DocumentSnapshot& snapshot, juce::MemoryOutputStream& out);
+
     std::unordered_map<int, juce::MemoryBlock> partTexts;
+    size_t lastSize = 0;
 };

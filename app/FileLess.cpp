@@ -269,20 +269,6 @@ struct FileLess::WrittenMapping
 
 namespace
 {
-    // Whether the file already holds exactly these bytes. Opening a document
-    // commits the first Look's state, which stores what the file holds: the
-    // save that follows would write the very same bytes again, megabytes on a
-    // show's stage. A file of another size is never read.
-    bool holdsTheseBytes (const juce::File& file, const void* data, size_t numBytes)
-    {
-        if (file.getSize() != (juce::int64) numBytes || ! file.existsAsFile())
-            return false;
-
-        juce::MemoryBlock onDisk;
-        return file.loadFileAsData (onDisk) && onDisk.getSize() == numBytes
-            && (numBytes == 0 || std::memcmp (onDisk.getData(), data, numBytes) == 0);
-    }
-
     // One save, on the save thread, from what was taken on the message thread.
     struct SaveJob
     {
@@ -306,9 +292,12 @@ namespace
             {
                 auto bytes = mapping();
 
-                // What the file holds is read only before the first write to
-                // it: after that, this save thread knows what it wrote.
-                if (mappingOnDisk->file != mappingFile && holdsTheseBytes (mappingFile, bytes.getData(), bytes.getSize()))
+                // Opening a document commits the first Look's state, which
+                // stores what the files hold: the save that follows would
+                // write the very same bytes again, megabytes on a show's
+                // stage. What the file holds is read only before the first
+                // write to it: after that, this save thread knows what it wrote.
+                if (mappingOnDisk->file != mappingFile && fileHoldsExactly (mappingFile, bytes.getData(), bytes.getSize()))
                 {
                     mappingOnDisk->file = mappingFile;
                     mappingOnDisk->bytes = std::move (bytes);
@@ -337,7 +326,7 @@ namespace
             if (documentFile == juce::File())
                 return false;
 
-            if (holdsTheseBytes (documentFile, text.getData(), text.getSize()))
+            if (fileHoldsExactly (documentFile, text.getData(), text.getSize()))
                 return mappingWritten;
 
             documentFile.getParentDirectory().createDirectory();

@@ -1,6 +1,9 @@
 #include "app/SafeFileWriter.h"
 #include "platform/FilePermissions.h"
 
+#include <algorithm>
+#include <cstring>
+
 bool replaceFileContentSafely (const juce::File& requestedTarget, const void* data, size_t numBytes)
 {
     if (requestedTarget == juce::File())
@@ -42,6 +45,34 @@ bool replaceFileContentSafely (const juce::File& requestedTarget, const void* da
 }
 
 //==============================================================================
+bool fileHoldsExactly (const juce::File& file, const void* data, size_t numBytes)
+{
+    if (! file.existsAsFile() || file.getSize() != (juce::int64) numBytes)
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen())
+        return false;
+
+    constexpr size_t pieceSize = 64 * 1024;
+    juce::HeapBlock<char> piece (pieceSize);
+    auto* expected = static_cast<const char*> (data);
+
+    for (size_t done = 0; done < numBytes;)
+    {
+        const auto wanted = std::min (pieceSize, numBytes - done);
+
+        if (in.read (piece.get(), (int) wanted) != (int) wanted || std::memcmp (piece.get(), expected + done, wanted) != 0)
+            return false;
+
+        done += wanted;
+    }
+
+    // Grown since its size was asked: not these bytes.
+    return in.isExhausted();
+}
+
 bool isTemporaryFileName (const juce::String& fileName, const juce::String& targetFileName)
 {
     // "." + target name without extension + "_temp" + hex digits (and a count

@@ -18,6 +18,11 @@ inline bool replaceFileContentSafely (const juce::File& target, const juce::Memo
     return replaceFileContentSafely (target, block.getData(), block.getSize());
 }
 
+// Whether the file holds exactly these bytes, no more and no fewer. The file
+// is read a piece at a time: a file of megabytes is compared without a copy
+// of it in memory. A file of another size is not read at all.
+bool fileHoldsExactly (const juce::File& file, const void* data, size_t numBytes);
+
 // A crash between writing the temporary file and moving it over the target
 // leaves the temporary file behind: hidden, named after the target with
 // "_temp" and a random number (".verts_temp1f0c9a2b.dat"). These remove such

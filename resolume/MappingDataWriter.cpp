@@ -180,9 +180,19 @@ juce::MemoryBlock MappingDataWriter::write (const MappingSnapshot& snapshot)
 
             if (found == kept.end() || ! found->second.signature.matches (signature.getData(), signature.getDataSize()))
             {
-                juce::MemoryOutputStream bytes;
-                writeLook (bytes, look, builder.buildLook (look));
-                found = kept.insert_or_assign (look.uid, KeptLook { signature.getMemoryBlock(), bytes.getMemoryBlock() }).first;
+                // A Look's bytes run to a megabyte on a show's stage: they are
+                // written straight into the block that is kept, with room for
+                // as much as the Look took before, rather than into a stream
+                // of their own and then copied.
+                KeptLook built { signature.getMemoryBlock(), {} };
+
+                {
+                    juce::MemoryOutputStream bytes (built.bytes, false);
+                    bytes.preallocate (found != kept.end() ? found->second.bytes.getSize() : 0);
+                    writeLook (bytes, look, builder.buildLook (look));
+                }
+
+                found = kept.insert_or_assign (look.uid, std::move (built)).first;
                 ++looksBuilt;
             }
 

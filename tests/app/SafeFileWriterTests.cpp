@@ -216,3 +216,43 @@ TEST (SafeFileWriter, RemovesOnlyStaleTemporaryFilesOfItsTargets)
 
     folder.deleteRecursively();
 }
+
+TEST_F (SafeFileWriterTest, AFileHoldsExactlyTheBytesOnlyWhenEveryByteAndTheSizeMatch)
+{
+    // Several pieces of the comparison long, and not a whole number of them,
+    // so that a difference after the first piece, at a piece's edge or in
+    // the short last piece must be found too.
+    juce::MemoryBlock bytes (3 * 65536 + 17);
+    juce::Random random (7);
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        bytes[i] = (char) random.nextInt (256);
+
+    auto onDisk = folder.getChildFile ("verts.dat");
+    ASSERT_TRUE (onDisk.replaceWithData (bytes.getData(), bytes.getSize()));
+    EXPECT_TRUE (fileHoldsExactly (onDisk, bytes.getData(), bytes.getSize()));
+
+    // A link is followed, as a write would follow it.
+    EXPECT_TRUE (fileHoldsExactly (link ("link.dat", onDisk.getFullPathName()), bytes.getData(), bytes.getSize()));
+
+    for (size_t at : { (size_t) 0, (size_t) 65535, (size_t) 65536, (size_t) 2 * 65536 + 1, bytes.getSize() - 1 })
+    {
+        SCOPED_TRACE ("one byte differs at " + juce::String ((juce::int64) at));
+        auto other = bytes;
+        other[at] = (char) (other[at] ^ 0x20);
+        EXPECT_FALSE (fileHoldsExactly (onDisk, other.getData(), other.getSize()));
+    }
+
+    EXPECT_FALSE (fileHoldsExactly (onDisk, bytes.getData(), bytes.getSize() - 1));
+    auto longer = bytes;
+    longer.append ("x", 1);
+    EXPECT_FALSE (fileHoldsExactly (onDisk, longer.getData(), longer.getSize()));
+
+    EXPECT_FALSE (fileHoldsExactly (folder.getChildFile ("missing.dat"), bytes.getData(), 0));
+    EXPECT_FALSE (fileHoldsExactly (folder, bytes.getData(), 0));
+
+    auto empty = folder.getChildFile ("empty.dat");
+    ASSERT_TRUE (empty.create().wasOk());
+    EXPECT_TRUE (fileHoldsExactly (empty, bytes.getData(), 0));
+    EXPECT_FALSE (fileHoldsExactly (empty, bytes.getData(), 1));
+}
