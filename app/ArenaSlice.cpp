@@ -83,21 +83,32 @@ namespace
 
 ArenaSlice::StoredValues ArenaSlice::currentValues() const
 {
-    return { {}, name, uid, flip, shape, inputPath, outputPath, transform, arenaTransform };
+    return { name, uid, flip, shape, inputPath, outputPath, transform, arenaTransform };
 }
 
 bool ArenaSlice::isStoredIn (const juce::ValueTree& tree) const
 {
-    return stored != nullptr
-        && tree.isValid() && stored->tree == tree
-        && stored->name == name && stored->uid == uid && stored->flip == flip
-        && stored->shape == shape && stored->inputPath == inputPath && stored->outputPath == outputPath
-        && samePlacement (stored->transform, transform) && samePlacement (stored->arenaTransform, arenaTransform);
+    if (! tree.isValid() || storedTree != tree)
+        return false;
+
+    if (storedValues == nullptr)
+        return true;
+
+    auto& stored = *storedValues;
+    return stored.name == name && stored.uid == uid && stored.flip == flip
+        && stored.shape == shape && stored.inputPath == inputPath && stored.outputPath == outputPath
+        && samePlacement (stored.transform, transform) && samePlacement (stored.arenaTransform, arenaTransform);
 }
 
 juce::ValueTree ArenaSlice::getStoredTree() const
 {
-    return stored != nullptr ? stored->tree : juce::ValueTree();
+    return storedTree;
+}
+
+void ArenaSlice::aboutToChange()
+{
+    if (storedTree.isValid() && storedValues == nullptr)
+        storedValues = std::make_shared<const StoredValues> (currentValues());
 }
 
 bool ArenaSlice::hasSameValuesAs (const ArenaSlice& other) const
@@ -109,7 +120,6 @@ bool ArenaSlice::hasSameValuesAs (const ArenaSlice& other) const
 
 void ArenaSlice::rememberStoredIn (const juce::ValueTree& tree)
 {
-    auto values = currentValues();
-    values.tree = tree;
-    stored = std::make_shared<const StoredValues> (std::move (values));
+    storedTree = tree;
+    storedValues.reset();
 }

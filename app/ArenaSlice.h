@@ -46,11 +46,13 @@ public:
     const juce::Path& getOutputPath() const noexcept    { return outputPath; }
     Transform getArenaTransform() const noexcept        { return arenaTransform; }
 
+protected:
+    void aboutToChange() override;
+
 private:
     // The values a tree was written from or read into.
     struct StoredValues
     {
-        juce::ValueTree tree;
         juce::String name;
         juce::int64 uid = 0;
         int flip = 0;
@@ -64,7 +66,14 @@ private:
     juce::Path inputPath;
     Transform arenaTransform;
     juce::Path outputPath;
-    std::shared_ptr<const StoredValues> stored;
+
+    // The tree this slice was last written to or read from, and the values
+    // it held then. Those are copied only when the slice is about to change:
+    // until then they are the slice's own. Most of a show's thousands of
+    // slices never change after being read, and the copies were most of
+    // what keeping them cost.
+    juce::ValueTree storedTree;
+    std::shared_ptr<const StoredValues> storedValues;
 
     JUCE_LEAK_DETECTOR (ArenaSlice)
 };

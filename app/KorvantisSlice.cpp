@@ -45,6 +45,7 @@ void KorvantisSlice::readShapeFrom (const juce::ValueTree& sliceTree)
 
 void KorvantisSlice::setShape (juce::Path newShape)
 {
+    aboutToChange();
     auto rotation = transform.rotation;
     auto centre = shape.getBounds().transformedBy (transform.transform).getCentre();
     auto unrotated = transform.transform.rotated (-rotation, centre.x, centre.y);

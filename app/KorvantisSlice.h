@@ -16,11 +16,11 @@ public:
     virtual juce::ValueTree toValueTree() const;
 
     juce::String getName() const                        { return name; }
-    void setName (const juce::String& newName)          { name = newName; }
+    void setName (const juce::String& newName)          { aboutToChange(); name = newName; }
     juce::int64 getUid() const noexcept                 { return uid; }
     const juce::Path& getShape() const noexcept         { return shape; }
     Transform getTransform() const noexcept             { return transform; }
-    void setTransform (const Transform& newTransform)   { transform = newTransform; }
+    void setTransform (const Transform& newTransform)   { aboutToChange(); transform = newTransform; }
 
     // Replaces the outline while the slice keeps its centre, scale and
     // rotation on the stage.
@@ -30,6 +30,9 @@ public:
     bool hasSameValuesAs (const KorvantisSlice& other) const;
 
 protected:
+    // Called by the setters before a value changes.
+    virtual void aboutToChange() {}
+
     // Reads "shape" (outline and placement) from a slice tree's child.
     void readShapeFrom (const juce::ValueTree& sliceTree);
 

@@ -1,6 +1,8 @@
 #include "app/ArenaSlice.h"
 #include "resolume/ArenaSetupReader.h"
 
+#include <functional>
+
 #include "SliceTestHelpers.h"
 
 using namespace sliceTests;
@@ -173,4 +175,72 @@ TEST (ArenaSlice, ReadsOnlySliceTrees)
     EXPECT_EQ (bare->getUid(), 0);
     EXPECT_TRUE (bare->getShape().isEmpty());
     EXPECT_FALSE (bare->getTransform().isInvertible());
+}
+
+// A slice tells whether writing it into a tree again would change nothing:
+// still the tree it was stored in, and every value as it was then, whatever
+// changed in between, on the slice or on a copy of it.
+TEST (ArenaSlice, KnowsWhetherItStillHoldsWhatItsTreeHolds)
+{
+    ArenaSlice stored (diamondRecord());
+    auto tree = stored.toValueTree();
+    stored.rememberStoredIn (tree);
+    const auto placement = stored.getTransform();
+
+    auto move = [] (ArenaSlice& slice, float dx)
+    {
+        auto moved = slice.getTransform();
+        moved.transform = moved.transform.translated (dx, 0.0f);
+        slice.setTransform (moved);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (ArenaSlice&)> change;
+        bool stillStored;
+    };
+
+    const Case cases[] {
+        { "nothing changed", [] (ArenaSlice&) {}, true },
+        { "renamed", [] (ArenaSlice& s) { s.setName ("Other"); }, false },
+        { "renamed and named back", [] (ArenaSlice& s) { s.setName ("Other"); s.setName ("Diamond"); }, true },
+        { "moved", [&] (ArenaSlice& s) { move (s, 2.0f); }, false },
+        { "moved and put back exactly", [&] (ArenaSlice& s) { move (s, 2.0f); move (s, 3.0f); s.setTransform (placement); }, true },
+        { "given another outline", [] (ArenaSlice& s) { s.setShape (polygon ({ { 0, 0 }, { 5, 0 }, { 5, 5 } })); }, false },
+        { "moved, then stored in another tree", [&] (ArenaSlice& s) { move (s, 2.0f); s.rememberStoredIn (s.toValueTree()); }, false },
+        { "stored in no tree", [] (ArenaSlice& s) { s.rememberStoredIn ({}); }, false },
+        { "took the values of a slice never stored", [] (ArenaSlice& s) { s = ArenaSlice (diamondRecord()); }, false },
+        { "a copy of it moved", [&] (ArenaSlice& s) { ArenaSlice copy (s); move (copy, 2.0f); }, true },
+        { "moved after a copy was made, the copy put back", [&] (ArenaSlice& s)
+          {
+              ArenaSlice copy (s);
+              move (s, 2.0f);
+              move (copy, 4.0f);
+              copy.setTransform (placement);
+              s = copy;
+          }, true },
+        { "took the values of a moved copy", [&] (ArenaSlice& s) { ArenaSlice copy (s); move (copy, 2.0f); s = copy; }, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ArenaSlice slice (stored);
+        c.change (slice);
+        EXPECT_EQ (slice.isStoredIn (tree), c.stillStored);
+        EXPECT_FALSE (slice.isStoredIn (tree.createCopy()));
+        EXPECT_FALSE (slice.isStoredIn ({}));
+    }
+
+    // Stored again after a change, it holds what the new tree holds.
+    ArenaSlice slice (stored);
+    move (slice, 2.0f);
+    auto rewritten = slice.toValueTree();
+    slice.rememberStoredIn (rewritten);
+    EXPECT_TRUE (slice.isStoredIn (rewritten));
+    EXPECT_EQ (slice.getStoredTree(), rewritten);
+    move (slice, 1.0f);
+    EXPECT_FALSE (slice.isStoredIn (rewritten));
+    EXPECT_FALSE (ArenaSlice (diamondRecord()).isStoredIn (tree));
 }
