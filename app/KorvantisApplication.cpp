@@ -247,6 +247,11 @@ void KorvantisApplication::MainWindow::focusGained (FocusChangeType)
         content->grabKeyboardFocus();
 }
 
+void KorvantisApplication::MainWindow::paintOverChildren (juce::Graphics&)
+{
+    imageKeeper.windowPainted();
+}
+
 void KorvantisApplication::MainWindow::openDocument (const juce::File& file)
 {
     if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))

@@ -3,6 +3,7 @@
 #include "app/KorvController.h"
 #include "platform/InstanceChannel.h"
 #include "platform/XEventQueueWatch.h"
+#include "ui/toolkit/WindowImageKeeper.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,8 +42,11 @@ public:
         void closeButtonPressed() override;
         void focusGained (FocusChangeType cause) override;
         void openDocument (const juce::File& file);
+        void paintOverChildren (juce::Graphics&) override;
 
     private:
+        WindowImageKeeper imageKeeper { *this };
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 

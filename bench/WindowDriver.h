@@ -248,6 +248,18 @@ public:
                     last = rectangle.when;
     }
 
+    // A user's pause: the window settles, then is left without input for
+    // `spell`. What it draws meanwhile (a program may keep its window's
+    // image in use with a pixel's repaint) is read and let go.
+    void pause (std::chrono::milliseconds spell)
+    {
+        settle (std::chrono::milliseconds (300));
+        const auto end = Clock::now() + spell;
+
+        while (Clock::now() < end)
+            nextDamage (end);
+    }
+
     // The pixel values of an area of the watched window, as the X server holds them.
     std::vector<unsigned long> pixelsOf (juce::Rectangle<int> area)
     {

@@ -400,7 +400,7 @@ namespace
             pointAt (layout->fileTab);
 
             if (idleFirst)
-                driver.settle (idleSpell);
+                driver.pause (idleSpell);
 
             auto opened = driver.redrawAfter (driver.click());
             clickAt (layout->fileTab);
@@ -667,7 +667,7 @@ namespace
             s->pointAt (target);
 
             if (idleFirst)
-                s->driver.settle (Session::idleSpell);
+                s->driver.pause (Session::idleSpell);
 
             record.add (idleFirst ? "select a slice after 4 s idle" : "select a slice on the stage", s->timedClickAt (target));
             s->letAutosaveFinish();
@@ -705,7 +705,7 @@ namespace
                 s->pointAt (where);
 
                 if (idleFirst)
-                    s->driver.settle (Session::idleSpell);
+                    s->driver.pause (Session::idleSpell);
 
                 record.add (measure + after, s->timedClickAt (where));
                 s->letAutosaveFinish();
