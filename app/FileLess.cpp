@@ -245,9 +245,11 @@ FileLess::MappingFileMaker FileLess::prepareMappingFile()
 
     return [copy = data.createCopy()]
     {
-        juce::MemoryOutputStream out;
+        auto bytes = std::make_shared<juce::MemoryBlock>();
+        juce::MemoryOutputStream out (*bytes, false);
         copy.writeToStream (out);
-        return out.getMemoryBlock();
+        out.flush();
+        return std::shared_ptr<const juce::MemoryBlock> (std::move (bytes));
     };
 }
 
@@ -256,14 +258,14 @@ FileLess::MappingFileMaker FileLess::prepareMappingFile()
 struct FileLess::WrittenMapping
 {
     juce::File file;
-    juce::MemoryBlock bytes;
+    std::shared_ptr<const juce::MemoryBlock> bytes;
 
     // Most edits (a selection, a fold, a name) leave the mapping data as it
     // was: the plug-ins would read the very same bytes again, and the file,
     // megabytes on a show's stage, is not written again for nothing.
     bool isOnDisk (const juce::File& target, const juce::MemoryBlock& made) const
     {
-        return file == target && bytes == made && target.getSize() == (juce::int64) made.getSize();
+        return file == target && bytes != nullptr && *bytes == made && target.getSize() == (juce::int64) made.getSize();
     }
 };
 
@@ -291,25 +293,26 @@ namespace
             if (mapping)
             {
                 auto bytes = mapping();
+                jassert (bytes != nullptr);
 
                 // Opening a document commits the first Look's state, which
                 // stores what the files hold: the save that follows would
                 // write the very same bytes again, megabytes on a show's
                 // stage. What the file holds is read only before the first
                 // write to it: after that, this save thread knows what it wrote.
-                if (mappingOnDisk->file != mappingFile && fileHoldsExactly (mappingFile, bytes.getData(), bytes.getSize()))
+                if (mappingOnDisk->file != mappingFile && fileHoldsExactly (mappingFile, bytes->getData(), bytes->getSize()))
                 {
                     mappingOnDisk->file = mappingFile;
                     mappingOnDisk->bytes = std::move (bytes);
                 }
-                else if (! mappingOnDisk->isOnDisk (mappingFile, bytes))
+                else if (! mappingOnDisk->isOnDisk (mappingFile, *bytes))
                 {
                     mappingFile.getParentDirectory().createDirectory();
-                    mappingWritten = replaceFileContentSafely (mappingFile, bytes);
+                    mappingWritten = replaceFileContentSafely (mappingFile, *bytes);
 
                     // Forgotten on a failure, so the next save writes it again.
                     mappingOnDisk->file = mappingWritten ? mappingFile : juce::File();
-                    mappingOnDisk->bytes = mappingWritten ? std::move (bytes) : juce::MemoryBlock();
+                    mappingOnDisk->bytes = mappingWritten ? std::move (bytes) : nullptr;
                 }
             }
 

@@ -28,8 +28,11 @@ class FileLess : public PreferencesHandler,
                  public juce::Timer
 {
 public:
-    // Makes the mapping file's content on the save thread.
-    using MappingFileMaker = std::function<juce::MemoryBlock()>;
+    // Makes the mapping file's content on the save thread, never null. The
+    // block is not changed afterwards: the save thread keeps it to tell
+    // whether the next content is what the file holds already, and its
+    // maker may keep it too.
+    using MappingFileMaker = std::function<std::shared_ptr<const juce::MemoryBlock>()>;
 
     // A document read before the holder was made (on another thread, while
     // the program's window was made): the file, and its tree when the file

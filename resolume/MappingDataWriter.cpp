@@ -149,21 +149,21 @@ namespace
     }
 }
 
-juce::MemoryBlock MappingDataWriter::write (const MappingSnapshot& snapshot)
+std::shared_ptr<const juce::MemoryBlock> MappingDataWriter::write (const MappingSnapshot& snapshot)
 {
     MappingDataBuilder builder (snapshot);
     std::unordered_map<juce::int64, KeptLook> nowKept;
     looksBuilt = 0;
 
-    // A show's mapping data runs to megabytes, and the stream grows its
-    // block by at most a megabyte at a time: room for as much as the last
-    // write spares copying it over and over. The stream writes straight into
-    // the block that is returned.
-    juce::MemoryBlock result;
+    // A show's mapping data runs to megabytes. It is written straight into
+    // the block returned, with room for as much as the last write: a Look
+    // that changed is built into it, one that did not is copied from the
+    // last write's block, which is where the writer keeps it.
+    auto result = std::make_shared<juce::MemoryBlock>();
 
     {
-        juce::MemoryOutputStream out (result, false);
-        out.preallocate (lastSize);
+        juce::MemoryOutputStream out (*result, false);
+        out.preallocate (last != nullptr ? last->getSize() : 0);
 
         writeName (out, "data");
         writeCompressedInt (out, 1);
@@ -176,45 +176,37 @@ juce::MemoryBlock MappingDataWriter::write (const MappingSnapshot& snapshot)
             juce::MemoryOutputStream signature;
             builder.describeLook (look, signature);
 
+            KeptLook written { signature.getMemoryBlock(), (size_t) out.getPosition(), 0 };
             auto found = kept.find (look.uid);
 
-            if (found == kept.end() || ! found->second.signature.matches (signature.getData(), signature.getDataSize()))
+            if (found != kept.end() && last != nullptr && found->second.signature.matches (signature.getData(), signature.getDataSize()))
             {
-                // A Look's bytes run to a megabyte on a show's stage: they are
-                // written straight into the block that is kept, with room for
-                // as much as the Look took before, rather than into a stream
-                // of their own and then copied.
-                KeptLook built { signature.getMemoryBlock(), {} };
+                out.write (static_cast<const char*> (last->getData()) + found->second.offset, found->second.size);
 
-                {
-                    juce::MemoryOutputStream bytes (built.bytes, false);
-                    bytes.preallocate (found != kept.end() ? found->second.bytes.getSize() : 0);
-                    writeLook (bytes, look, builder.buildLook (look));
-                }
-
-                found = kept.insert_or_assign (look.uid, std::move (built)).first;
+                // Should two Looks share an id, the second finds an empty
+                // signature and is built on its own.
+                found->second.signature.reset();
+            }
+            else
+            {
+                writeLook (out, look, builder.buildLook (look));
                 ++looksBuilt;
             }
 
-            out.write (found->second.bytes.getData(), found->second.bytes.getSize());
-
-            // Should two Looks share an id, the second finds an empty signature
-            // and is built on its own.
-            nowKept.insert_or_assign (look.uid, std::move (found->second));
+            written.size = (size_t) out.getPosition() - written.offset;
+            nowKept.insert_or_assign (look.uid, std::move (written));
         }
-
-        // Looks that are gone are forgotten.
-        kept = std::move (nowKept);
-
-        lastSize = out.getDataSize();
     }
 
+    // Looks that are gone are forgotten.
+    kept = std::move (nowKept);
+    last = result;
     return result;
 }
 
 void MappingDataWriter::clear()
 {
     kept.clear();
+    last.reset();
     looksBuilt = 0;
-    lastSize = 0;
 }

@@ -5,6 +5,8 @@
 #include "platform/SystemFolders.h"
 #include "resolume/MappingDataWriter.h"
 
+#include <algorithm>
+
 // The mapping file written straight from the model, against mapping files
 // that the tree builder wrote for the same documents, and against the tree
 // builder while the model is edited.
@@ -98,7 +100,7 @@ TEST_F (MappingDocumentTest, MappingFilesKeepTheBytesTheTreeBuilderWrote)
         ASSERT_TRUE (mappingFixture (juce::String (name) + ".dat").loadFileAsData (stored));
 
         MappingDataWriter writer;
-        EXPECT_TRUE (writer.write (snapshot()) == stored);
+        EXPECT_TRUE (*writer.write (snapshot()) == stored);
         EXPECT_TRUE (treeBytes (snapshot()) == stored);
         EXPECT_TRUE (writtenMappingFile() == stored);
     }
@@ -115,7 +117,7 @@ TEST_F (MappingDocumentTest, KeptLooksAreBuiltAgainOnlyWhenTheyChanged)
     auto expectWrite = [&] (const char* what, int looksBuilt)
     {
         auto now = snapshot();
-        EXPECT_TRUE (writer.write (now) == treeBytes (now)) << what;
+        EXPECT_TRUE (*writer.write (now) == treeBytes (now)) << what;
         EXPECT_EQ (writer.getLooksBuiltByLastWrite(), looksBuilt) << what;
     };
 
@@ -164,6 +166,33 @@ TEST_F (MappingDocumentTest, KeptLooksAreBuiltAgainOnlyWhenTheyChanged)
     expectWrite ("a Look removed", 0);
 }
 
+// A write's block is kept by the save thread (to compare the next one with)
+// while the writer takes the Looks that did not change from it: later
+// writes leave it as it is. Two Looks of a damaged document may share an
+// id: each is written as its own, whatever the order.
+TEST_F (MappingDocumentTest, AWrittenBlockStaysAsItIsAndLooksSharingAnIdAreEachTheirOwn)
+{
+    open ("focals");
+    MappingDataWriter writer;
+
+    auto first = writer.write (snapshot());
+    const auto firstBytes = *first;
+    controller->getLook (0)->setName ("Renamed");
+    auto second = writer.write (snapshot());
+    EXPECT_TRUE (*first == firstBytes);
+    EXPECT_FALSE (*second == firstBytes);
+    EXPECT_TRUE (*second == treeBytes (snapshot()));
+
+    auto shared = snapshot();
+    ASSERT_GE (shared.looks.size(), (size_t) 2);
+    shared.looks[1].uid = shared.looks[0].uid;
+    auto reversed = shared;
+    std::reverse (reversed.looks.begin(), reversed.looks.end());
+
+    for (auto* now : { &shared, &shared, &reversed, &shared })
+        EXPECT_TRUE (*writer.write (*now) == treeBytes (*now));
+}
+
 TEST_F (MappingDocumentTest, ScaledLooksFollowTheirScreensSlices)
 {
     open ("scaled");
@@ -173,7 +202,7 @@ TEST_F (MappingDocumentTest, ScaledLooksFollowTheirScreensSlices)
     auto expectWrite = [&] (const char* what, int looksBuilt)
     {
         auto now = snapshot();
-        EXPECT_TRUE (writer.write (now) == treeBytes (now)) << what;
+        EXPECT_TRUE (*writer.write (now) == treeBytes (now)) << what;
         EXPECT_EQ (writer.getLooksBuiltByLastWrite(), looksBuilt) << what;
     };
 
@@ -223,7 +252,7 @@ TEST_F (MappingDocumentTest, ABurstOfEditsRightBeforeQuittingLeavesTheLastEditIn
     }
 
     auto lastPlacement = small->getTransform().transform;
-    auto expectedMapping = MappingDataWriter().write (snapshot());
+    auto expectedMapping = *MappingDataWriter().write (snapshot());
     controller.reset();
 
     juce::MemoryBlock mapping;
