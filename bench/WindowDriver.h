@@ -249,8 +249,8 @@ public:
     }
 
     // A user's pause: the window settles, then is left without input for
-    // `spell`. What it draws meanwhile (a program may keep its window's
-    // image in use with a pixel's repaint) is read and let go.
+    // `spell`. What it draws meanwhile (the program keeps its window's image
+    // in use with a pixel's repaint) is read and let go.
     void pause (std::chrono::milliseconds spell)
     {
         settle (std::chrono::milliseconds (300));
@@ -311,6 +311,13 @@ private:
 
     bool isIgnored (juce::Rectangle<int> area, Clock::duration sinceInput) const
     {
+        // The program repaints its window's first pixel, unchanged, after
+        // two seconds without painting, to keep the window's image in use.
+        // It answers no input: an interaction that drew nothing would
+        // otherwise be timed until that pixel came.
+        if (area == juce::Rectangle<int> (0, 0, 1, 1))
+            return true;
+
         if (ignoredArea.has_value() && ignoredArea->contains (area))
             return true;
 

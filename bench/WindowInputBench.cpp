@@ -763,22 +763,17 @@ namespace
             s->letAutosaveFinish();
         }
 
-        // After an odd number of samples the slice lies 60 pixels right of
-        // where the layout has it: it goes back (untimed), or the benchmarks
-        // after this one would click beside it.
-        if (i % 2 != 0)
+        // Each drag is one step to undo. Undone (untimed), they put slice A
+        // back exactly where the layout has it, for the benchmarks after
+        // this one. Dragged back by hand it did not: the typed value after
+        // it then moved no slice, and timed nothing of its own.
+        for (int drag = 0; drag < i; ++drag)
         {
-            auto from = s->getLayout().sliceA + juce::Point<int> (60, 0);
-            s->pointAt (from);
-            s->driver.press();
+            s->driver.type (XK_z, { XK_Control_L });
             s->driver.settle (300ms);
-
-            for (int step = 1; step <= 10; ++step)
-                s->pointAt (from - juce::Point<int> (step * 6, 0));
-
-            s->driver.release();
-            s->letAutosaveFinish();
         }
+
+        s->letAutosaveFinish();
     }
 
     // A value typed into the centre's x field of the selected slice, and Return.
