@@ -145,8 +145,13 @@ bool KorvController::setSelection (juce::Array<juce::int64> ids, bool add, bool 
 {
     auto changed = ItemStateController::setSelection (ids, add, clearFirst);
 
+    // No coverage run: what a focal covers does not depend on the selection.
+    // A run would find what the last one found and report the focals that
+    // cover the selection, which on a show's stage made the focal items of
+    // every Look work out their covered parts again for each click. The
+    // edits that make focals run the coverage themselves.
     if (changed)
-        selectionStateChanged();
+        notifySelectionChanged();
 
     return changed;
 }
@@ -326,7 +331,11 @@ void KorvController::duplicateFocals (juce::Array<FocalSlice*>& focals, int look
         }
 
     if (setSelection (copies, true, true))
+    {
+        // The copies cover what their originals cover.
+        updateFocalCoverage();
         commit();
+    }
 }
 
 void KorvController::regionOfInterestChanged()
@@ -970,8 +979,9 @@ void KorvController::addFocal()
     ItemStateController::setFolded (look->getUid(), false);
     broadcast ([look] (Listener& l) { l.focalsChanged (look, false); });
 
-    // Selecting the new focals runs the coverage, which fills their coveredIds.
+    // Fills the new focals' coveredIds.
     setSelection (madeIds, true, true);
+    updateFocalCoverage();
 
     for (int i = 0; i < made.size(); ++i)
     {
@@ -1214,6 +1224,10 @@ void KorvController::removeFocals (const juce::Array<FocalSlice*>& focals)
 
     getUndoManager().beginNewTransaction ("Remove Focal(s)");
     setSelection (removedIds, false, false);
+
+    // Reports the focals left selected, among them a partner whose twin
+    // options the removal reset.
+    updateFocalCoverage();
     notifySelectionChanged();
     commit();
 }
@@ -1230,5 +1244,6 @@ void KorvController::duplicateFocals (const juce::Array<TransformableComponent*>
         broadcast ([look] (Listener& l) { l.focalsChanged (look, false); });
 
     setSelection (copyIds, true, true);
+    updateFocalCoverage();
     commit();
 }

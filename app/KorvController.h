@@ -202,6 +202,8 @@ public:
     // Recomputes which visible slices every focal of every Look covers and
     // reports the focals whose coverage changed, that are selected, or that
     // cover a selected slice.
+    // A change of the selection alone does not run it: nothing it finds
+    // depends on the selection.
     void updateFocalCoverage();
 
     // Reports the focals whose exclusions were changed; with shouldCommit,

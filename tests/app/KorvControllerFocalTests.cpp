@@ -471,6 +471,78 @@ TEST_F (FocalTest, CoverageReportsChangedSelectedAndSelectionCoveringFocalsOnly)
     EXPECT_EQ (listener.log.joinIntoString (" "), "props:B props:C");
 }
 
+// What a focal covers does not depend on the selection: a selection change
+// tells the listeners of the selection only, and every focal keeps its
+// coverage (on a show's stage, a report made the items of every focal that
+// covers the clicked slice work out all their covered parts again).
+TEST_F (FocalTest, ASelectionChangeReportsNoFocalAndLeavesTheCoverageAsItIs)
+{
+    auto* a = addFocalAround (*look, { 990, 690, 220, 120 });
+    auto* c = addFocalAround (*look, { 190, 190, 420, 240 });
+    controller.updateFocalCoverage();
+    const auto coveredByA = a->coveredIds, coveredByC = c->coveredIds;
+    ASSERT_EQ (coveredByA, Ids ({ sliceV }));
+    ASSERT_EQ (sorted (coveredByC), Ids ({ sliceS, sliceT }));
+
+    struct Case { const char* what; Ids ids; bool add, clearFirst; };
+    const Case cases[] {
+        { "a slice that C covers",          { sliceT },                 true,  true },
+        { "a focal, added",                 { a->getUid() },            true,  false },
+        { "the slice, taken out",           { sliceT },                 false, false },
+        { "cleared",                        {},                         false, true },
+        { "a slice and a focal",            { sliceS, c->getUid() },    true,  true },
+    };
+
+    for (auto& step : cases)
+    {
+        SCOPED_TRACE (step.what);
+        listener.log.clear();
+        ASSERT_TRUE (controller.setSelection (step.ids, step.add, step.clearFirst));
+        EXPECT_EQ (listener.log.joinIntoString (" "), "selection");
+        EXPECT_EQ (a->coveredIds, coveredByA);
+        EXPECT_EQ (c->coveredIds, coveredByC);
+    }
+}
+
+// Copies become the selection, which runs no coverage: the copying edits
+// work out what the copies cover themselves.
+TEST_F (FocalTest, CopiesOfAFocalCoverWhatTheOriginalCovers)
+{
+    auto* original = addFocalAround (*look, { 190, 190, 420, 240 });
+    controller.updateFocalCoverage();
+    ASSERT_EQ (sorted (original->coveredIds), Ids ({ sliceS, sliceT }));
+
+    struct Case { const char* what; std::function<void()> copy; };
+    const Case cases[] {
+        { "dropped in the Looks list with Alt", [&]
+            {
+                juce::Array<FocalSlice*> list { original };
+                controller.duplicateFocals (list, 0, 1);
+            } },
+        { "Alt-dragged on the stage, not moved", [&]
+            {
+                TransformableComponent item;
+                item.setOutline (original->getShape(), original->getTransform());
+                item.setComponentID (itemIdToText (original->getUid()));
+                item.setVisible (true);
+                controller.duplicateFocals ({ &item });
+            } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Array<FocalSlice*> before;
+        before.addArray (look->getFocals());
+        c.copy();
+        ASSERT_EQ (look->getFocals().size(), before.size() + 1);
+        auto* copy = *std::find_if (look->getFocals().begin(), look->getFocals().end(),
+                                    [&] (FocalSlice* f) { return ! before.contains (f); });
+        EXPECT_EQ (controller.getSelectedIds(), Ids ({ copy->getUid() }));
+        EXPECT_EQ (sorted (copy->coveredIds), Ids ({ sliceS, sliceT }));
+    }
+}
+
 TEST_F (FocalTest, ChangingCoverageReportsTheFocalsAndCommitsOnlyWhenAsked)
 {
     auto* a = addFocalAround (*look, { 0, 900, 10, 10 });
@@ -668,7 +740,7 @@ TEST_F (FocalTest, RemovingOneFocalOfATwinPairLeavesItsPartnerOrdinary)
     EXPECT_EQ (twin->twinOrientation, 1);
     EXPECT_EQ (controller.getSelectedIds(), Ids ({ twin->getUid() }));
     EXPECT_EQ (controller.getUndoManager().getUndoDescription(), "Remove Focal(s)");
-    // The deselection runs the coverage, which reports the selected twin.
+    // The coverage run after the deselection reports the selected twin.
     EXPECT_EQ (listener.log.joinIntoString (" "),
                "removed:Focal 1 focals selection props:Focal 1 Twin selection dirty");
 }

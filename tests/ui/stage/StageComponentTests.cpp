@@ -1057,6 +1057,45 @@ TEST_F (StageCanvasTest, HiddenFocalsGetTheirCoveredPartsWhenShownOrOnceTheStage
     expectAllPartsMade();
 }
 
+// A click that selects a slice changes no focal: the item of a focal over
+// it, hidden with its Look, keeps its covered parts as they are rather than
+// working them all out again at the next catch-up.
+TEST_F (StageCanvasTest, SelectingASliceLeavesTheCoveredPartsOfAHiddenFocalOverItAlone)
+{
+    auto* focal = addFocal (stageToCanvas ({ 480, 270 }), 1200.0f);
+    controller.updateFocalCoverage();
+    ASSERT_TRUE (focal->coveredIds.contains (sliceA));
+    open();
+
+    // A new Look becomes current, and the focal's own folds away.
+    controller.addLook();
+    canvas().repaint();
+    auto& hidden = focalItem (*focal);
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return ! hidden.arePartsWaiting(); }));
+    ASSERT_FALSE (hidden.isVisible());
+
+    std::map<const CoveredButton*, juce::Rectangle<int>> partsBefore;
+
+    for (auto* part : hidden.getCoveredButtons())
+        partsBefore[part] = part->getBounds();
+
+    ASSERT_FALSE (partsBefore.empty());
+
+    for (auto id : { sliceD, sliceA })
+    {
+        mouse.click (centreOf (id));
+        ASSERT_EQ (selection(), Ids ({ id }));
+        EXPECT_FALSE (hidden.arePartsWaiting()) << "after selecting " << id;
+    }
+
+    std::map<const CoveredButton*, juce::Rectangle<int>> partsAfter;
+
+    for (auto* part : hidden.getCoveredButtons())
+        partsAfter[part] = part->getBounds();
+
+    EXPECT_EQ (partsAfter, partsBefore);
+}
+
 //==============================================================================
 TEST_F (StageCanvasTest, TwinsMirrorAboutTheStageCentre)
 {
