@@ -52,6 +52,20 @@ juce::ValueTree ArenaSlice::toValueTree() const
     return tree;
 }
 
+void ArenaSlice::writeValueBits (juce::OutputStream& out) const
+{
+    writeSliceBits (out);
+    out.writeInt (flip);
+    inputPath.writePathToStream (out);
+
+    auto& m = arenaTransform.transform;
+
+    for (auto value : { m.mat00, m.mat01, m.mat02, m.mat10, m.mat11, m.mat12, arenaTransform.rotation })
+        out.writeFloat (value);
+
+    outputPath.writePathToStream (out);
+}
+
 std::unique_ptr<ArenaSlice> ArenaSlice::fromValueTree (const juce::ValueTree& tree)
 {
     if (! (tree.hasType (sliceId) || tree.hasType (inputSliceId)))

@@ -41,6 +41,10 @@ public:
     // Every value the same, exactly.
     bool hasSameValuesAs (const ArenaSlice& other) const;
 
+    // The bits of every value toValueTree writes, as they are: two slices
+    // that write the same bits write the same text.
+    void writeValueBits (juce::OutputStream& out) const;
+
     int getFlip() const noexcept                        { return flip; }
     const juce::Path& getInputPath() const noexcept     { return inputPath; }
     const juce::Path& getOutputPath() const noexcept    { return outputPath; }

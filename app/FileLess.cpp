@@ -6,6 +6,7 @@
 #include "ui/toolkit/DialogManager.h"
 #include "ui/toolkit/KeyboardFocusReturn.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -202,6 +203,73 @@ void FileLess::setChild (const juce::ValueTree& tree, bool undoable)
     }
 }
 
+void FileLess::setListChild (const juce::Identifier& type, int numItems,
+                             const std::function<void (int, juce::OutputStream&)>& writeBits,
+                             const std::function<juce::ValueTree (int)>& makeTree)
+{
+    auto list = document.getChildWithName (type);
+
+    // Item by item only where setChild would replace the list's children
+    // one by one: as many of them, and no properties of the list's own.
+    if (! list.isValid() || list.getNumChildren() != numItems || list.getNumProperties() != 0)
+    {
+        juce::ValueTree whole (type);
+
+        for (int i = 0; i < numItems; ++i)
+            whole.appendChild (makeTree (i), nullptr);
+
+        setChild (whole);
+        return;
+    }
+
+    juce::MemoryOutputStream bits;
+
+    for (int i = 0; i < numItems; ++i)
+    {
+        bits.reset();
+        writeBits (i, bits);
+        auto part = list.getChild (i);
+
+        if (holdsTextOf (part, bits))
+            continue;
+
+        auto tree = makeTree (i);
+
+        if (! holdsTheSameText (part, tree))
+        {
+            list.removeChild (i, &getUndoManager());
+            list.addChild (tree, i, &getUndoManager());
+            part = tree;
+        }
+
+        noteTextOf (part, bits);
+    }
+}
+
+bool FileLess::holdsTextOf (const juce::ValueTree& part, const juce::MemoryOutputStream& bits) const
+{
+    for (auto& stored : partsAsStored)
+        if (stored.part == part)
+            return stored.bits.getSize() == bits.getDataSize()
+                && std::memcmp (stored.bits.getData(), bits.getData(), bits.getDataSize()) == 0;
+
+    return false;
+}
+
+void FileLess::noteTextOf (const juce::ValueTree& part, const juce::MemoryOutputStream& bits)
+{
+    for (auto& stored : partsAsStored)
+    {
+        if (stored.part == part)
+        {
+            stored.bits.replaceAll (bits.getData(), bits.getDataSize());
+            return;
+        }
+    }
+
+    partsAsStored.push_back ({ part, juce::MemoryBlock (bits.getData(), bits.getDataSize()) });
+}
+
 void FileLess::markChanged()
 {
     ++changesMade;
@@ -374,6 +442,7 @@ void FileLess::replaceDocument (const juce::ValueTree& newDocument)
     changes.forgetEverything();
     everythingChangedSinceRead = true;
     partsChangedSinceRead.clear();
+    partsAsStored.clear();
 }
 
 void FileLess::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
@@ -388,7 +457,10 @@ void FileLess::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& ch
     noteChangedPart (DocumentChangeTracker::partHolding (document, child));
 
     if (parent == document)
+    {
         everythingChangedSinceRead = true;
+        partsAsStored.clear();
+    }
 }
 
 void FileLess::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -401,7 +473,10 @@ void FileLess::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& 
         noteChangedPart (child);
 
     if (parent == document)
+    {
         everythingChangedSinceRead = true;
+        partsAsStored.clear();
+    }
 }
 
 void FileLess::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
@@ -412,6 +487,12 @@ void FileLess::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 
 void FileLess::noteChangedPart (const juce::ValueTree& part)
 {
+    // A part a change reached may hold any text now.
+    if (part.isValid())
+        partsAsStored.erase (std::remove_if (partsAsStored.begin(), partsAsStored.end(),
+                                             [&part] (const PartAsStored& stored) { return stored.part == part; }),
+                             partsAsStored.end());
+
     if (part.isValid() && ! everythingChangedSinceRead)
         partsChangedSinceRead.addIfNotAlreadyThere (part);
 }

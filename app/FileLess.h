@@ -54,6 +54,18 @@ public:
     // document's text as it is changes nothing.
     void setChild (const juce::ValueTree& tree, bool undoable = true);
 
+    // Stores a list of items (the Looks) as the child of that type, leaving
+    // the document as setChild with the whole list would, an undoable
+    // change: item i's tree is made by makeTree, compared and put in place
+    // only when the bits writeBits gives of it (every value its text is made
+    // of, exactly) differ from those the child at i was stored or found to
+    // hold last time. A child that any change reached since (an undo, a
+    // load) is compared again, and the whole list is made when the
+    // document's has another length.
+    void setListChild (const juce::Identifier& type, int numItems,
+                       const std::function<void (int, juce::OutputStream&)>& writeBits,
+                       const std::function<juce::ValueTree (int)>& makeTree);
+
     // Reports a change: unsaved, and the autosave restarts its one-second countdown.
     void markChanged();
     void timerCallback() override;
@@ -140,6 +152,18 @@ private:
     bool reportingSaves = true;
     DocumentChangeTracker changes;
     void noteChangedPart (const juce::ValueTree& part);
+
+    // Parts of the document (one Look each) known to hold the text of the
+    // values whose bits are kept with them, until a change reaches them.
+    struct PartAsStored
+    {
+        juce::ValueTree part;
+        juce::MemoryBlock bits;
+    };
+
+    std::vector<PartAsStored> partsAsStored;
+    bool holdsTextOf (const juce::ValueTree& part, const juce::MemoryOutputStream& bits) const;
+    void noteTextOf (const juce::ValueTree& part, const juce::MemoryOutputStream& bits);
     juce::Array<juce::ValueTree> partsChangedSinceRead;
     bool everythingChangedSinceRead = true;
     std::shared_ptr<DocumentTextWriter> textWriter;

@@ -122,6 +122,26 @@ juce::ValueTree FocalSlice::toValueTree() const
     return tree;
 }
 
+void FocalSlice::writeValueBits (juce::OutputStream& out) const
+{
+    writeSliceBits (out);
+
+    for (auto option : { distribution, flip, mirror, extend, cover, twin, twinOrientation })
+        out.writeInt (option);
+
+    out.writeBool (twinFocal != nullptr);
+    out.writeInt64 (twinId);
+    out.writeBool (inputSlice != nullptr);
+
+    if (inputSlice != nullptr)
+        inputSlice->writeValueBits (out);
+
+    out.writeInt (excludedIds.size());
+
+    for (auto id : excludedIds)
+        out.writeInt64 (id);
+}
+
 std::unique_ptr<FocalSlice> FocalSlice::fromValueTree (const juce::ValueTree& tree)
 {
     if (! tree.isValid())

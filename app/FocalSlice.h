@@ -31,6 +31,10 @@ public:
     // slice and the excluded ids. The twin is written only while linked.
     juce::ValueTree toValueTree() const override;
 
+    // The bits of every value toValueTree writes, as they are: two focals
+    // that write the same bits write the same text.
+    void writeValueBits (juce::OutputStream& out) const;
+
     // Reads a focal; the twin stays unlinked (the Look links twins by id) and
     // the coverage empty. Nothing for an invalid tree.
     static std::unique_ptr<FocalSlice> fromValueTree (const juce::ValueTree& tree);

@@ -630,7 +630,12 @@ void KorvController::openDocument (const juce::File& file)
 
 void KorvController::commit()
 {
-    setChild (storeLooks());
+    // Only the Looks whose values changed since they were stored are written
+    // out to be compared with the document: on a show's stage, writing the
+    // text of all 16 Looks was a fifth of a click that selects a slice.
+    setListChild (Ids::looks, looks.size(),
+                  [this] (int i, juce::OutputStream& out) { looks.getUnchecked (i)->writeValueBits (out); },
+                  [this] (int i) { return looks.getUnchecked (i)->toValueTree(); });
     setChild (storeStates());
     markChanged();
 }

@@ -36,6 +36,18 @@ bool KorvantisSlice::hasSameValuesAs (const KorvantisSlice& other) const
     return uid == other.uid && name == other.name && shape == other.shape && transform.isExactly (other.transform);
 }
 
+void KorvantisSlice::writeSliceBits (juce::OutputStream& out) const
+{
+    out.writeString (name);
+    out.writeInt64 (uid);
+    shape.writePathToStream (out);
+
+    auto& m = transform.transform;
+
+    for (auto value : { m.mat00, m.mat01, m.mat02, m.mat10, m.mat11, m.mat12, transform.rotation })
+        out.writeFloat (value);
+}
+
 void KorvantisSlice::readShapeFrom (const juce::ValueTree& sliceTree)
 {
     auto shapeTree = sliceTree.getChildWithName (shapeId);

@@ -36,6 +36,10 @@ protected:
     // Reads "shape" (outline and placement) from a slice tree's child.
     void readShapeFrom (const juce::ValueTree& sliceTree);
 
+    // The bits of the name, id, outline and placement, as they are: two
+    // slices that write the same bits here write the same text.
+    void writeSliceBits (juce::OutputStream& out) const;
+
     juce::String name;
     juce::int64 uid;
     juce::Path shape;

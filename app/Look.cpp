@@ -110,6 +110,20 @@ juce::ValueTree Look::toValueTree() const
     return tree;
 }
 
+void Look::writeValueBits (juce::OutputStream& out) const
+{
+    out.writeString (name);
+    out.writeInt64 (uid);
+    out.writeInt (width);
+    out.writeInt (height);
+    out.writeInt64 (scaler);
+    out.writeString (roifile);
+    out.writeInt (focals.size());
+
+    for (auto* focal : focals)
+        focal->writeValueBits (out);
+}
+
 bool Look::hasSameValuesAs (const Look& other) const
 {
     if (uid != other.uid || name != other.name || width != other.width || height != other.height

@@ -50,6 +50,11 @@ public:
     // only when set, and a "focals" child only when there are focals.
     juce::ValueTree toValueTree() const;
 
+    // The bits of every value toValueTree writes, its focals' too, as they
+    // are: two Looks that write the same bits write the same text, so a
+    // commit compares these instead of the text.
+    void writeValueBits (juce::OutputStream& out) const;
+
     // Reads a "Look" tree and links the twins within it. A missing or
     // unusable resolution reads as 1920 x 1080.
     static std::unique_ptr<Look> fromValueTree (const juce::ValueTree& tree);

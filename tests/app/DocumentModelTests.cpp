@@ -447,6 +447,68 @@ TEST_F (DocumentModelTest, AfterAnUndoTheModelIsExactlyWhatTheDocumentReadsAs)
     }
 }
 
+// A commit writes out only the Looks whose values changed since it stored
+// them, and still leaves the document's Looks as writing them all would,
+// through selections, undo and redo, edits made again after an undo, a
+// zero's sign, and the document changed under the model.
+TEST_F (DocumentModelTest, ACommitLeavesTheLooksAsWritingThemAllWould)
+{
+    controller->addLook();
+    controller->addLook();
+
+    for (auto* look : controller->getLooks())
+        for (int i = 0; i < 2; ++i)
+            look->addFocal (FocalSlice::fromLookSize (1920, 1080, { 45500.0f + 500.0f * (float) i, 45900.0f, 384.0f, 216.0f }, 0.0f));
+
+    controller->commit();
+
+    auto focalOfSecondLook = [this] { return controller->getLook (1)->getFocals().getFirst(); };
+    auto move = [&] (float dx)
+    {
+        undoManager().beginNewTransaction ("Move");
+        auto placement = focalOfSecondLook()->getTransform();
+        placement.transform = placement.transform.translated (dx, 0.0f);
+        focalOfSecondLook()->setTransform (placement);
+        controller->commit();
+    };
+
+    auto select = [this] (juce::int64 id)
+    {
+        if (controller->setSelection ({ id }, true, true))
+            controller->commit();
+    };
+
+    struct Step { const char* what; std::function<void()> act; };
+    const Step steps[] {
+        { "a focal of the second Look moved",   [&] { move (16.0f); } },
+        { "a slice selected",                   [&] { select (firstSliceId()); } },
+        { "the move undone",                    [&] { ASSERT_TRUE (controller->undo()); } },
+        { "the same move made again",           [&] { move (16.0f); } },
+        { "undone and redone",                  [&] { ASSERT_TRUE (controller->undo()); ASSERT_TRUE (controller->redo()); } },
+        { "the focal selected",                 [&] { select (focalOfSecondLook()->getUid()); } },
+        { "a zero of its placement turned negative", [&]
+            {
+                auto placement = focalOfSecondLook()->getTransform();
+                placement.transform.mat01 = -placement.transform.mat01;
+                focalOfSecondLook()->setTransform (placement);
+                controller->commit();
+            } },
+        { "the third Look renamed in the document", [&]
+            {
+                controller->document.getChildWithName (Ids::looks).getChild (2).setProperty ("name", "Elsewhere", &undoManager());
+                controller->commit();
+            } },
+        { "a Look added",                       [&] { controller->addLook(); } },
+    };
+
+    for (auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+        EXPECT_EQ (controller->document.getChildWithName (Ids::looks).toXmlString(), controller->storeLooks().toXmlString());
+    }
+}
+
 TEST_F (DocumentModelTest, ItemNamesComeFromLooksSlicesAndTheGuideButNotScreens)
 {
     auto* screen = controller->getScreens()[0];

@@ -377,6 +377,69 @@ TEST_F (FileLessTest, SetChildCopiesOnlyTheChildrenThatChanged)
     }
 }
 
+// A list stored item by item makes the tree of an item only when its bits
+// changed, or when a change reached the document's child since it was
+// stored; whatever it skips, the document ends as a store of the whole list.
+TEST_F (FileLessTest, AListChildMakesTheTreesOfChangedItemsOnly)
+{
+    RecordingFileLess holder;
+    auto& undo = FileLess::getUndoManager();
+    undo.clearUndoHistory();
+
+    juce::StringArray items;
+    juce::Array<int> made;
+
+    auto makeTree = [&] (int i)
+    {
+        made.add (i);
+        juce::ValueTree look ("Look");
+        look.setProperty ("name", items[i], nullptr);
+        return look;
+    };
+
+    auto store = [&] (juce::StringArray newItems)
+    {
+        items = newItems;
+        made.clear();
+        undo.beginNewTransaction();
+        holder.setListChild ("looks", items.size(),
+                             [&] (int i, juce::OutputStream& out) { out.writeString (items[i]); },
+                             makeTree);
+    };
+
+    auto list = [&] { return holder.document.getChildWithName ("looks"); };
+
+    struct Step { const char* what; std::function<void()> act; juce::Array<int> made; };
+    const Step steps[] {
+        { "the first store, whole",             [&] { store ({ "a", "b", "c" }); },        { 0, 1, 2 } },
+        { "compared once",                      [&] { store ({ "a", "b", "c" }); },        { 0, 1, 2 } },
+        { "nothing changed",                    [&] { store ({ "a", "b", "c" }); },        {} },
+        { "one item changed",                   [&] { store ({ "a", "B", "c" }); },        { 1 } },
+        { "its change undone",                  [&] { undo.undo(); store ({ "a", "B", "c" }); },   { 1 } },
+        { "a child changed in the document",    [&]
+            {
+                list().getChild (2).setProperty ("name", "elsewhere", &undo);
+                store ({ "a", "B", "c" });
+            },                                                                             { 2 } },
+        { "the children reordered",             [&] { list().moveChild (0, 2, &undo); store ({ "a", "B", "c" }); }, { 0, 1, 2 } },
+        { "an item more",                       [&] { store ({ "a", "B", "c", "d" }); },   { 0, 1, 2, 3 } },
+    };
+
+    for (auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+        EXPECT_EQ (made, step.made);
+
+        juce::ValueTree whole ("looks");
+
+        for (int i = 0; i < items.size(); ++i)
+            whole.appendChild (juce::ValueTree ("Look").setProperty ("name", items[i], nullptr), nullptr);
+
+        EXPECT_EQ (list().toXmlString(), whole.toXmlString());
+    }
+}
+
 TEST_F (FileLessTest, DestructionWritesAPendingChange)
 {
     juce::File file;

@@ -247,3 +247,101 @@ TEST (Look, TwinsLinkOnlyAsDistinctUnlinkedPairsWithinTheLook)
     for (int i : { 2, 3, 4 })
         EXPECT_EQ (focals[i]->getTwinFocal(), nullptr) << i;
 }
+
+// A commit compares these bits instead of the text: every change of what
+// the text holds must change them, a zero's sign and the input slice's
+// values included.
+TEST (Look, ValueBitsChangeWheneverTheTextChanges)
+{
+    auto bitsOf = [] (const Look& look)
+    {
+        juce::MemoryOutputStream out;
+        look.writeValueBits (out);
+        return out.getMemoryBlock();
+    };
+
+    auto flipSign = [] (float& value) { value = -value; };
+
+    auto inputTree = [] (std::function<void (juce::ValueTree&)> change)
+    {
+        auto tree = inputSliceTree (7);
+        change (tree);
+        return tree;
+    };
+
+    struct Case { const char* what; std::function<void (Look&, FocalSlice&, FocalSlice&)> change; };
+    const Case cases[] {
+        { "the Look's name",        [] (Look& l, FocalSlice&, FocalSlice&) { l.setName ("Other"); } },
+        { "the resolution",         [] (Look& l, FocalSlice&, FocalSlice&) { l.setResolution (1280, 720); } },
+        { "the scaler",             [] (Look& l, FocalSlice&, FocalSlice&) { l.setScaler (5); } },
+        { "the focals' order",      [] (Look& l, FocalSlice&, FocalSlice&) { l.getFocals().swap (0, 1); } },
+        { "a focal's name",         [] (Look&, FocalSlice& a, FocalSlice&) { a.setName ("Front"); } },
+        { "a zero of the outline turned negative", [] (Look&, FocalSlice& a, FocalSlice&)
+            {
+                juce::Path outline;
+                outline.startNewSubPath (-0.0f, 0.0f);
+                outline.lineTo (1920.0f, 0.0f);
+                outline.lineTo (1920.0f, 1080.0f);
+                outline.lineTo (0.0f, 1080.0f);
+                outline.closeSubPath();
+                a.setShape (outline);
+            } },
+        { "a zero of the placement's sign", [&] (Look&, FocalSlice& a, FocalSlice&)
+            {
+                auto placement = a.getTransform();
+                flipSign (placement.transform.mat01);
+                a.setTransform (placement);
+            } },
+        { "the rotation's zero's sign", [&] (Look&, FocalSlice& a, FocalSlice&)
+            {
+                auto placement = a.getTransform();
+                flipSign (placement.rotation);
+                a.setTransform (placement);
+            } },
+        { "distribution",           [] (Look&, FocalSlice& a, FocalSlice&) { a.distribution = 1; } },
+        { "flip",                   [] (Look&, FocalSlice& a, FocalSlice&) { a.flip = 3; } },
+        { "mirror",                 [] (Look&, FocalSlice& a, FocalSlice&) { a.mirror = 1; } },
+        { "extend",                 [] (Look&, FocalSlice& a, FocalSlice&) { a.extend = 2; } },
+        { "cover",                  [] (Look&, FocalSlice& a, FocalSlice&) { a.cover = 1; } },
+        { "the twin's orientation", [] (Look&, FocalSlice& a, FocalSlice&) { a.twinOrientation = 0; } },
+        { "the twin unlinked",      [] (Look&, FocalSlice& a, FocalSlice&) { a.setTwin (nullptr); } },
+        { "the exclusions' order",  [] (Look&, FocalSlice&, FocalSlice& b) { b.excludedIds = { 4, 3 }; } },
+        { "the input slice's flip", [&] (Look&, FocalSlice& a, FocalSlice&)
+            { a.setInputSlice (inputTree ([] (juce::ValueTree& t) { t.setProperty ("flip", 2, nullptr); })); } },
+        { "the input slice's Arena placement", [&] (Look&, FocalSlice& a, FocalSlice&)
+            {
+                a.setInputSlice (inputTree ([] (juce::ValueTree& t)
+                {
+                    t.getChildWithName ("inputPath").getChild (0).setProperty ("t", "1,0,5,0,1,0", nullptr);
+                }));
+            } },
+        { "the input slice's output outline", [&] (Look&, FocalSlice& a, FocalSlice&)
+            {
+                a.setInputSlice (inputTree ([] (juce::ValueTree& t)
+                {
+                    t.getChildWithName ("outputPath").setProperty ("path", "m 0 0 l 10 0 l 10 10 z", nullptr);
+                }));
+            } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Look look;
+        auto* a = look.addFocal (makeFocal ({ 45000.0f, 45000.0f, 400.0f, 225.0f }));
+        auto* b = look.addFocal (makeFocal ({ 46000.0f, 45000.0f, 400.0f, 225.0f }));
+        a->twin = 1;
+        a->setTwin (b);
+        b->setTwin (a);
+        a->setInputSlice (inputSliceTree (7));
+        b->excludedIds = { 3, 4 };
+
+        const auto text = look.toValueTree().toXmlString();
+        const auto bits = bitsOf (look);
+        EXPECT_EQ (bitsOf (look), bits);
+
+        c.change (look, *a, *b);
+        ASSERT_NE (look.toValueTree().toXmlString(), text);
+        EXPECT_NE (bitsOf (look), bits);
+    }
+}
