@@ -3,6 +3,7 @@
 #include "app/ItemId.h"
 #include "tests/support/ControllerTestSupport.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/ui/stage/ScreenWatch.h"
 #include "tests/ui/stage/StageTestSupport.h"
 #include "tests/ui/stage/WiredStageFixture.h"
 
@@ -208,8 +209,17 @@ protected:
     // focals the tests place: the marker tells that a paint was made, the
     // other whether it took in more than was asked for (the framework paints
     // the bounds of all it was asked to repaint at once).
+    //
+    // The window is exposed first: the server's expose of a newly mapped
+    // window repaints all of it, and on a busy machine it can come as late
+    // as the step a test watches.
     void placePaintProbes()
     {
+        {
+            StageTest::ScreenWatch watch (window);
+            ASSERT_TRUE (watch.waitUntilExposed());
+        }
+
         for (auto [probe, where] : { std::pair (&marker, Point (600, 1050)), std::pair (&farAway, Point (1870, 1050)) })
         {
             canvas().addAndMakeVisible (*probe);
@@ -217,18 +227,26 @@ protected:
         }
     }
 
-    // Paints whatever was asked for so far, then counts anew.
+    // Paints whatever was asked for so far, then counts anew. The work the
+    // last step posted runs first, so that its repaints are taken in here
+    // however late a busy machine would otherwise get to them; and the
+    // counts start at nought, so that paints made before cannot pass for
+    // this one.
     void paintAndForget()
     {
+        ASSERT_TRUE (MessageLoop::handleMessagesPostedSoFar());
+        marker.paints = farAway.paints = 0;
         canvas().repaint();
         ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return marker.paints > 0 && farAway.paints > 0; }));
         marker.paints = farAway.paints = 0;
     }
 
     // Whether what was asked for since paintAndForget took in the far spot:
-    // the marker, asked for now, is painted with it or after it.
+    // the work the step posted runs first, and the marker, asked for then,
+    // is painted with it or after it.
     bool repaintReachedFarAway()
     {
+        EXPECT_TRUE (MessageLoop::handleMessagesPostedSoFar());
         canvas().repaint (marker.getBounds());
         EXPECT_TRUE (MessageLoop::pumpUntil ([&] { return marker.paints > 0; }));
         return farAway.paints > 0;
