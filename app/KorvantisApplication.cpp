@@ -3,12 +3,22 @@
 #include "app/ProgramFolder.h"
 #include "app/SafeFileWriter.h"
 #include "app/StartupCommandLine.h"
+#include "platform/HeapWarmer.h"
 #include "platform/ThreadHeap.h"
 #include "platform/XEventQueueWatch.h"
 #include "ui/toolkit/DialogManager.h"
 #include "ui/panels/MainComponent.h"
 
 #include <iostream>
+
+namespace
+{
+    // How much of its heap each of the start's threads fills on the way to
+    // the first paint of a show-sized stage, and has brought in ahead.
+    constexpr std::size_t messageThreadStartBytes = 16u << 20;
+    constexpr std::size_t documentWorkerStartBytes = 16u << 20;
+    constexpr std::size_t firstTextStartBytes = 8u << 20;
+}
 
 KorvantisApplication::~KorvantisApplication() = default;
 
@@ -37,21 +47,19 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     // Making the window keeps the message thread waiting on the window
     // system for a good while. Meanwhile, on workers, the document is read
     // and its screens made (or, on a first start, Arena's setup imported),
-    // and the first text is laid out (or, when no thread can be started,
-    // each is done when it is waited for).
-    platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes);
-    auto documentRead = readAheadAsync();
-
-    // Without a desktop settings service, the framework's desktop asks a
-    // child process for the desktop's theme, and closes that process's pipe
-    // twice: a file another thread opens in between loses its descriptor.
-    // The fonts are read from many files, so the desktop is made before
-    // their thread starts. (The document's worker opens its one or two
-    // files within the first milliseconds, long before that moment.)
-    juce::Desktop::getInstance();
-    xEventQueueWatch = std::make_unique<platform::XEventQueueWatch>();
-    auto firstText = layOutFirstTextAsync();
+    // the heaps the start fills are brought into memory, and the first text
+    // is laid out once the desktop is made (or, when no thread can be
+    // started, each is done when it is waited for).
+    heapWarmer = std::make_unique<platform::HeapWarmer>();
+    heapWarmer->warmAsync (platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes),
+                           messageThreadStartBytes);
+    auto documentRead = readAheadAsync (*heapWarmer);
+    auto firstText = layOutFirstTextAsync (*heapWarmer);
     const auto waitForFirstText = [&firstText] { firstText.wait(); };
+
+    juce::Desktop::getInstance();
+    heapWarmer->waitIsOver();
+    xEventQueueWatch = std::make_unique<platform::XEventQueueWatch>();
 
     if (! startup.previewOnly)
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
@@ -79,17 +87,18 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
         mainWindow->openDocument (startup.document);
 }
 
-std::future<KorvController::ReadAhead> KorvantisApplication::readAheadAsync()
+std::future<KorvController::ReadAhead> KorvantisApplication::readAheadAsync (platform::HeapWarmer& warmer)
 {
     auto file = PreferencesHandler().getLastUsedFile();
-    return std::async (std::launch::async | std::launch::deferred, [file]
+    return std::async (std::launch::async | std::launch::deferred, [file, &warmer]
     {
-        platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes);
+        warmer.warmAsync (platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes),
+                          documentWorkerStartBytes);
         return KorvController::readAhead (file);
     });
 }
 
-std::future<void> KorvantisApplication::layOutFirstTextAsync()
+std::future<void> KorvantisApplication::layOutFirstTextAsync (platform::HeapWarmer& warmer)
 {
     // The first text laid out lists the system's fonts and unpacks the
     // framework's Unicode tables, which takes tens of milliseconds. The
@@ -98,11 +107,22 @@ std::future<void> KorvantisApplication::layOutFirstTextAsync()
     // is waited for. Making the window, the controller and the stage's items
     // do not; the content waits for it before it makes its panels.
     //
+    // Without a desktop settings service, the framework's desktop asks a
+    // child process for the desktop's theme, and closes that process's pipe
+    // twice: a file another thread opens in between loses its descriptor.
+    // The fonts are read from many files, so they wait until the desktop is
+    // made, and until then the thread only brings in its heap. (The
+    // document's worker opens its one or two files within the first
+    // milliseconds, long before that moment.)
+    //
     // The typeface is asked for directly, not through the default look and
     // feel: the message thread makes and replaces that one meanwhile.
-    return std::async (std::launch::async | std::launch::deferred, []
+    return std::async (std::launch::async | std::launch::deferred, [&warmer]
     {
-        platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes);
+        warmer.warm (platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes),
+                     firstTextStartBytes);
+        warmer.waitUntilOver();
+
         auto typeface = juce::Font::getDefaultTypefaceForFont (juce::Font (juce::FontOptions()));
         juce::TextLayout::getStringWidth (juce::Font (juce::FontOptions().withTypeface (typeface)), "0");
     });

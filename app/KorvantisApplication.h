@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KorvController.h"
+#include "platform/HeapWarmer.h"
 #include "platform/InstanceChannel.h"
 #include "platform/XEventQueueWatch.h"
 #include "ui/toolkit/WindowImageKeeper.h"
@@ -55,8 +56,8 @@ public:
 
 private:
     void handOverToRunningInstance (const juce::String& commandLine);
-    static std::future<KorvController::ReadAhead> readAheadAsync();
-    static std::future<void> layOutFirstTextAsync();
+    static std::future<KorvController::ReadAhead> readAheadAsync (platform::HeapWarmer& warmer);
+    static std::future<void> layOutFirstTextAsync (platform::HeapWarmer& warmer);
     static std::optional<KorvController::ReadAhead> takeDocument (std::future<KorvController::ReadAhead>& read);
     void refuseToStart (const juce::String& problem);
     void removeLeftoversOfInterruptedSaves();
@@ -65,6 +66,7 @@ private:
     // Members go in reverse order: the controller (which writes the last
     // change) before the main window member, and the instance lock last of all.
     std::unique_ptr<platform::InstanceChannel> instanceChannel;
+    std::unique_ptr<platform::HeapWarmer> heapWarmer;
     std::unique_ptr<platform::XEventQueueWatch> xEventQueueWatch;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<KorvController> controller;

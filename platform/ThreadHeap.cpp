@@ -39,7 +39,7 @@ namespace
     }
 }
 
-void ThreadHeap::prepareForBurst (std::size_t bytes)
+ThreadHeap::Grown ThreadHeap::prepareForBurst (std::size_t bytes)
 {
     keepGrownHeaps();
 
@@ -48,18 +48,23 @@ void ThreadHeap::prepareForBurst (std::size_t bytes)
     auto* block = static_cast<char*> (std::malloc (bytes));
 
     if (block == nullptr)
-        return;
+        return {};
 
     const auto page = pageSize();
     const auto from = ((std::uintptr_t) block + page - 1) & ~(page - 1);
     const auto to = ((std::uintptr_t) block + bytes) & ~(page - 1);
 
-    if (to > from)
-        madvise (reinterpret_cast<void*> (from), to - from, MADV_HUGEPAGE);
+    if (to <= from)
+    {
+        std::free (block);
+        return {};
+    }
 
+    madvise (reinterpret_cast<void*> (from), to - from, MADV_HUGEPAGE);
     std::free (block);
+    return { reinterpret_cast<void*> (from), (std::size_t) (to - from) };
 }
 #else
-void ThreadHeap::prepareForBurst (std::size_t) {}
+ThreadHeap::Grown ThreadHeap::prepareForBurst (std::size_t) { return {}; }
 #endif
 }

@@ -21,7 +21,16 @@ namespace platform
     class ThreadHeap
     {
     public:
-        static void prepareForBurst (std::size_t bytes);
+        // The part of the heap a preparation grew and marked: free space the
+        // thread's next allocations are served from. Empty where nothing
+        // was grown.
+        struct Grown
+        {
+            void* start = nullptr;
+            std::size_t bytes = 0;
+        };
+
+        static Grown prepareForBurst (std::size_t bytes);
 
         // How much the start's threads grow their heaps by.
         static constexpr std::size_t startupBurstBytes = 24u << 20;
