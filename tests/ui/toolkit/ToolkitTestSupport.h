@@ -154,6 +154,11 @@ namespace ToolkitTest
         {
             moveTo (component, localPosition);
             press (component, localPosition, buttons);
+
+            // The release follows the press at once, however long a busy
+            // machine took to handle the press: a press held for 300 ms is a
+            // long press to the framework, and a label would not start editing.
+            const juce::ScopedValueSetter<bool> quick (releaseAtOnce, true);
             release (component, localPosition);
         }
 
@@ -178,13 +183,14 @@ namespace ToolkitTest
 
             auto* top = &peer->getComponent();
             const auto inPeer = top->getLocalPoint (&component, localPosition);
-            time = juce::jmax (time + 10, juce::Time::currentTimeMillis());
+            time = releaseAtOnce ? time + 10 : juce::jmax (time + 10, juce::Time::currentTimeMillis());
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
                                     juce::MouseInputSource::defaultPressure,
                                     juce::MouseInputSource::defaultOrientation, time);
         }
 
         juce::int64 time = 0;
+        bool releaseAtOnce = false;
     };
 
     // Sends key presses through the window, as typing would: to the focused
