@@ -205,9 +205,11 @@ void FileLess::setChild (const juce::ValueTree& tree, bool undoable)
 
 void FileLess::setListChild (const juce::Identifier& type, int numItems,
                              const std::function<void (int, juce::OutputStream&)>& writeBits,
-                             const std::function<juce::ValueTree (int)>& makeTree)
+                             const std::function<juce::ValueTree (int)>& makeTree,
+                             bool undoable)
 {
     auto list = document.getChildWithName (type);
+    auto* undoManager = undoable ? &getUndoManager() : nullptr;
 
     // Item by item only where setChild would replace the list's children
     // one by one: as many of them, and no properties of the list's own.
@@ -218,7 +220,7 @@ void FileLess::setListChild (const juce::Identifier& type, int numItems,
         for (int i = 0; i < numItems; ++i)
             whole.appendChild (makeTree (i), nullptr);
 
-        setChild (whole);
+        setChild (whole, undoable);
         return;
     }
 
@@ -237,8 +239,8 @@ void FileLess::setListChild (const juce::Identifier& type, int numItems,
 
         if (! holdsTheSameText (part, tree))
         {
-            list.removeChild (i, &getUndoManager());
-            list.addChild (tree, i, &getUndoManager());
+            list.removeChild (i, undoManager);
+            list.addChild (tree, i, undoManager);
             part = tree;
         }
 

@@ -61,10 +61,11 @@ public:
     // of, exactly) differ from those the child at i was stored or found to
     // hold last time. A child that any change reached since (an undo, a
     // load) is compared again, and the whole list is made when the
-    // document's has another length.
+    // document's has another length. Not undoable when undoable is false.
     void setListChild (const juce::Identifier& type, int numItems,
                        const std::function<void (int, juce::OutputStream&)>& writeBits,
-                       const std::function<juce::ValueTree (int)>& makeTree);
+                       const std::function<juce::ValueTree (int)>& makeTree,
+                       bool undoable = true);
 
     // Reports a change: unsaved, and the autosave restarts its one-second countdown.
     void markChanged();

@@ -55,7 +55,9 @@ KorvController::KorvController (StartupJobs jobs, std::optional<ReadAhead> alrea
     // after undoing the first edit would change them, an undo step that
     // undoes nothing and costs the step that could be redone. Outside the
     // history, and not saved for itself: the next edit's save writes it.
-    setChild (storeLooks(), false);
+    // Stored as the commits store them, so that the first commit (the
+    // first Look made current) finds the Looks' text as it left it.
+    storeLooksIntoDocument (false);
     setChild (storeStates(), false);
 
     if (jobs == StartupJobs::skip)
@@ -630,14 +632,20 @@ void KorvController::openDocument (const juce::File& file)
 
 void KorvController::commit()
 {
+    storeLooksIntoDocument (true);
+    setChild (storeStates());
+    markChanged();
+}
+
+void KorvController::storeLooksIntoDocument (bool undoable)
+{
     // Only the Looks whose values changed since they were stored are written
     // out to be compared with the document: on a show's stage, writing the
     // text of all 16 Looks was a fifth of a click that selects a slice.
     setListChild (Ids::looks, looks.size(),
                   [this] (int i, juce::OutputStream& out) { looks.getUnchecked (i)->writeValueBits (out); },
-                  [this] (int i) { return looks.getUnchecked (i)->toValueTree(); });
-    setChild (storeStates());
-    markChanged();
+                  [this] (int i) { return looks.getUnchecked (i)->toValueTree(); },
+                  undoable);
 }
 
 // The mapping file is written straight from the model: the save thread builds

@@ -243,6 +243,7 @@ private:
     // "assFile" for the setup file and the stage size, also when no setup
     // file exists (then with an empty name).
     juce::ValueTree storeStageReference() const;
+    void storeLooksIntoDocument (bool undoable);
     bool reloadAfter (bool changed);
     void reloadModel (bool readSelection);
     void restoreSelection();

@@ -17,6 +17,9 @@
 // and "coverage": the focal coverage of the whole stage right after a slice
 // moved. "LaterStart_controller" times making the controller from the saved
 // document with its Looks, as a later start does before the window is made;
+// "LaterStart_withFirstLook" the same followed by making its first Look
+// current, as the window's content does next (that step alone as the
+// counter "firstLook_ms");
 // "FirstCoverage" the focal coverage's first run in it (a fresh coverage, as
 // at a start: every slice taken, every focal's answers found), with the heap
 // the coverage keeps as the counter "keptHeap_kB".
@@ -229,6 +232,22 @@ namespace
         state.counters["coveredPairs"] = s.coveredPairs();
     }
 
+    void laterStartWithFirstLookBenchmark (benchmark::State& state, int sliceCount)
+    {
+        auto& s = stageOf (sliceCount);
+        double firstLookSeconds = 0;
+
+        for (auto _ : state)
+        {
+            auto controllerSeconds = s.restart();
+            auto seconds = timed ([&] { s.get().selectFirstLook(); });
+            state.SetIterationTime (controllerSeconds + seconds);
+            firstLookSeconds += seconds;
+        }
+
+        state.counters["firstLook_ms"] = firstLookSeconds / (double) state.iterations() * 1000.0;
+    }
+
     // The coverage's first run as the controller makes it at a start: the
     // slices of every screen, the focals of every Look placed on the stage.
     void firstCoverageBenchmark (benchmark::State& state, int sliceCount)
@@ -290,6 +309,7 @@ namespace
         add ("Move_wholeSave",     [] (benchmark::State& st, int n) { wholeSaveBenchmark (st, n, Edit::move); });
         add ("Move_coverage",      [] (benchmark::State& st, int n) { coverageBenchmark (st, n); });
         add ("LaterStart_controller", [] (benchmark::State& st, int n) { laterStartBenchmark (st, n); });
+        add ("LaterStart_withFirstLook", [] (benchmark::State& st, int n) { laterStartWithFirstLookBenchmark (st, n); });
         add ("FirstCoverage",      [] (benchmark::State& st, int n) { firstCoverageBenchmark (st, n); });
     }
 }

@@ -440,6 +440,71 @@ TEST_F (FileLessTest, AListChildMakesTheTreesOfChangedItemsOnly)
     }
 }
 
+// A document opened at a start is given the model's Looks outside the
+// history: whatever it held, nothing can be undone afterwards, and the first
+// commit finds each item's bits as that store left them.
+TEST_F (FileLessTest, AListChildStoredOutsideTheHistoryRecordsNothingAndTheNextStoreFindsItsBits)
+{
+    struct Case { const char* what; juce::StringArray inDocument; };
+
+    const Case cases[] {
+        { "no list in the document",                  {} },
+        { "a list of as many items, one other",       { "a", "x", "c" } },
+        { "a list of another length",                 { "a" } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RecordingFileLess holder;
+        auto& undo = FileLess::getUndoManager();
+
+        if (! c.inDocument.isEmpty())
+        {
+            juce::ValueTree list ("looks");
+
+            for (auto& name : c.inDocument)
+                list.appendChild (juce::ValueTree ("Look").setProperty ("name", name, nullptr), nullptr);
+
+            holder.document.appendChild (list, nullptr);
+        }
+
+        undo.clearUndoHistory();
+        const juce::StringArray items { "a", "b", "c" };
+        juce::Array<int> made;
+
+        auto store = [&] (bool undoable)
+        {
+            made.clear();
+            undo.beginNewTransaction();
+            holder.setListChild ("looks", items.size(),
+                                 [&] (int i, juce::OutputStream& out) { out.writeString (items[i]); },
+                                 [&] (int i)
+                                 {
+                                     made.add (i);
+                                     return juce::ValueTree ("Look").setProperty ("name", items[i], nullptr);
+                                 },
+                                 undoable);
+        };
+
+        store (false);
+        EXPECT_FALSE (undo.canUndo());
+        juce::ValueTree whole ("looks");
+
+        for (auto& name : items)
+            whole.appendChild (juce::ValueTree ("Look").setProperty ("name", name, nullptr), nullptr);
+
+        EXPECT_EQ (holder.document.getChildWithName ("looks").toXmlString(), whole.toXmlString());
+
+        // The whole list just put in place is compared once more; items
+        // compared or stored one by one are not made again.
+        store (true);
+        const auto comparedOneByOne = c.inDocument.size() == items.size();
+        EXPECT_EQ (made, comparedOneByOne ? juce::Array<int>() : juce::Array<int> ({ 0, 1, 2 }));
+        EXPECT_FALSE (undo.canUndo());
+    }
+}
+
 TEST_F (FileLessTest, DestructionWritesAPendingChange)
 {
     juce::File file;
