@@ -491,6 +491,7 @@ void FocalCoverage::findCovered (juce::int64 focalId, const juce::Path& shape, c
     {
         findCovered (*focal.outline, cover, focal.covered);
         focal.cover = cover;
+        ++answersWorkedOut;
     }
 
     focal.slicesVersion = slicesVersion;

@@ -38,6 +38,10 @@ public:
     // A focal's outline in lines, as the tests take it.
     static juce::Path flattened (const juce::Path& outline);
 
+    // How many times a focal's answers were worked out by testing slices,
+    // rather than kept from an earlier run.
+    int countAnswersWorkedOut() const noexcept     { return answersWorkedOut; }
+
 private:
     struct Coverable;
     struct Kept;
@@ -79,6 +83,7 @@ private:
 
     // Counts the runs (calls of setSlices) and the changes of the slices.
     int run = 0, slicesVersion = 0;
+    int answersWorkedOut = 0;
 
     // The last changes of the slices, the newest last: where the slices that
     // changed were before and after, or that any slice may have changed. A

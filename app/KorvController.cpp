@@ -30,6 +30,11 @@ private:
     KorvController& controller;
 };
 
+KorvController::ReadAhead::ReadAhead() = default;
+KorvController::ReadAhead::ReadAhead (ReadAhead&&) noexcept = default;
+KorvController::ReadAhead& KorvController::ReadAhead::operator= (ReadAhead&&) noexcept = default;
+KorvController::ReadAhead::~ReadAhead() = default;
+
 KorvController::KorvController (StartupJobs jobs, std::optional<ReadAhead> alreadyRead)
     : FileLess (minimumDocumentVersion, documentOf (alreadyRead)),
       coverage (std::make_unique<FocalCoverage>()),
@@ -45,6 +50,9 @@ KorvController::KorvController (StartupJobs jobs, std::optional<ReadAhead> alrea
         screensReadAheadTree = alreadyRead->screensTree;
         screensReadAhead.swapWith (alreadyRead->screens);
         setupReadAhead = std::move (alreadyRead->setupInUse);
+
+        if (alreadyRead->coverage != nullptr)
+            coverage = std::move (alreadyRead->coverage);
     }
 
     loadFromDocument();
@@ -469,7 +477,10 @@ KorvController::ReadAhead KorvController::readAhead (const juce::File& lastUsedF
         ahead.screensTree = ahead.document.tree.getChildWithName (Ids::arenaScreens);
 
         if (ahead.screensTree.isValid())
+        {
             ahead.screens = readScreens (ahead.screensTree);
+            ahead.coverage = coverageAhead (ahead.document.tree, ahead.screens);
+        }
     }
 
     if (! ahead.document.tree.isValid())
@@ -481,6 +492,36 @@ KorvController::ReadAhead KorvController::readAhead (const juce::File& lastUsedF
     }
 
     return ahead;
+}
+
+std::unique_ptr<FocalCoverage> KorvController::coverageAhead (const juce::ValueTree& document, const juce::OwnedArray<StageScreen>& screens)
+{
+    juce::OwnedArray<Look> looks;
+
+    for (auto child : document.getChildWithName (Ids::looks))
+        if (child.hasType ("Look"))
+            looks.add (Look::fromValueTree (child).release());
+
+    if (std::none_of (looks.begin(), looks.end(), [] (Look* look) { return ! look->getFocals().isEmpty(); }))
+        return nullptr;
+
+    ItemStateController states;
+    states.restoreStates (document.getChildWithName (Ids::state));
+
+    const auto stage = document.getChildWithName (Ids::assFile);
+    const auto toStage = canvasToStage (stage.getProperty ("x", 0), stage.getProperty ("y", 0));
+
+    // The same runs the controller's first coverage makes, in the same order.
+    auto made = std::make_unique<FocalCoverage>();
+    made->setSlices (coverableSlices (screens, states));
+    std::vector<int> covered;
+
+    for (auto* look : looks)
+        for (auto* focal : look->getFocals())
+            made->findCovered (focal->getUid(), focal->getShape(), focal->getTransform().transform.followedBy (toStage),
+                               focal->cover, covered);
+
+    return made;
 }
 
 std::optional<FileLess::ReadDocument> KorvController::documentOf (const std::optional<ReadAhead>& alreadyRead)
@@ -1032,18 +1073,8 @@ void KorvController::updateFocalCoverage()
     if (! anyFocal)
         return;
 
-    // Slices sit in Arena pixels, focals in canvas units.
-    auto toStage = juce::AffineTransform::translation ((float) (getStageWidth() / 2) - canvasCentre,
-                                                       (float) (getStageHeight() / 2) - canvasCentre);
-
-    juce::Array<const ArenaSlice*> coverable;
-
-    for (auto* screen : screens)
-        if (! isFolded (screen->getId()))
-            for (auto* slice : screen->slices)
-                if (! isHidden (slice->getUid()))
-                    coverable.add (slice);
-
+    const auto toStage = canvasToStage (getStageWidth(), getStageHeight());
+    const auto coverable = coverableSlices (screens, *this);
     coverage->setSlices (coverable);
 
     juce::Array<FocalSlice*> reported;
@@ -1075,6 +1106,26 @@ void KorvController::updateFocalCoverage()
 
     for (auto* focal : reported)
         broadcast ([focal] (Listener& l) { l.focalPropertiesChanged (focal); });
+}
+
+juce::Array<const ArenaSlice*> KorvController::coverableSlices (const juce::OwnedArray<StageScreen>& screens,
+                                                                const ItemStateController& states)
+{
+    juce::Array<const ArenaSlice*> coverable;
+
+    for (auto* screen : screens)
+        if (! states.isFolded (screen->getId()))
+            for (auto* slice : screen->slices)
+                if (! states.isHidden (slice->getUid()))
+                    coverable.add (slice);
+
+    return coverable;
+}
+
+juce::AffineTransform KorvController::canvasToStage (int stageWidth, int stageHeight)
+{
+    return juce::AffineTransform::translation ((float) (stageWidth / 2) - canvasCentre,
+                                               (float) (stageHeight / 2) - canvasCentre);
 }
 
 void KorvController::changeFocalCoverage (const juce::Array<FocalSlice*>& focals, bool shouldCommit)

@@ -40,12 +40,23 @@ public:
     // screens of its "arenaScreens" tree. Without one, or when it cannot be
     // read, the start imports Arena's setup: the setup in use, its screens
     // and a tree of them, as the import would make them.
+    //
+    // With a document whose Looks have focals, it also works out what they
+    // cover: the controller's first coverage run then finds every answer
+    // already made, and only checks that the slices and focals it was made
+    // from are the ones the document gave it.
     struct ReadAhead
     {
+        ReadAhead();
+        ReadAhead (ReadAhead&&) noexcept;
+        ReadAhead& operator= (ReadAhead&&) noexcept;
+        ~ReadAhead();
+
         ReadDocument document;
         juce::ValueTree screensTree;
         juce::OwnedArray<StageScreen> screens;
         std::optional<SetupInUse> setupInUse;
+        std::unique_ptr<FocalCoverage> coverage;
     };
 
     // Touches nothing but the files and what it makes of them, so it may run
@@ -205,6 +216,7 @@ public:
     // A change of the selection alone does not run it: nothing it finds
     // depends on the selection.
     void updateFocalCoverage();
+    const FocalCoverage& getFocalCoverage() const noexcept     { return *coverage; }
 
     // Reports the focals whose exclusions were changed; with shouldCommit,
     // also names the step "Change Focal Coverage" and commits.
@@ -239,6 +251,16 @@ private:
     bool takeScreensImportedAhead (juce::ValueTree arenaScreens);
     void restoreScreensOfDocument();
     static std::optional<ReadDocument> documentOf (const std::optional<ReadAhead>& alreadyRead);
+    static std::unique_ptr<FocalCoverage> coverageAhead (const juce::ValueTree& document, const juce::OwnedArray<StageScreen>& screens);
+
+    // The slices a focal can cover: those of screens not folded, not hidden,
+    // in their order.
+    static juce::Array<const ArenaSlice*> coverableSlices (const juce::OwnedArray<StageScreen>& screens,
+                                                           const ItemStateController& states);
+
+    // From canvas units, where focals are placed, to the stage's pixels,
+    // where slices are.
+    static juce::AffineTransform canvasToStage (int stageWidth, int stageHeight);
 
     // "assFile" for the setup file and the stage size, also when no setup
     // file exists (then with an empty name).

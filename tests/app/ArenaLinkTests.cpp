@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/KorvController.h"
+#include "app/FocalCoverage.h"
 #include "app/Identifiers.h"
 #include "app/ProgramFolder.h"
 #include "platform/SystemFolders.h"
@@ -556,6 +559,101 @@ TEST_F (ArenaLinkTest, ScreensReadAheadOfTheLastUsedDocumentAreTakenAsTheyWouldB
         EXPECT_NE (korv.getScreens().getFirst(), firstScreen);
         EXPECT_EQ (describeScreens (korv), expected);
     }
+}
+
+namespace
+{
+    // What every focal of every Look covers, by focal id.
+    std::map<juce::int64, juce::Array<juce::int64>> coverageOf (const KorvController& korv)
+    {
+        std::map<juce::int64, juce::Array<juce::int64>> covered;
+
+        for (auto* look : korv.getLooks())
+            for (auto* focal : look->getFocals())
+                covered[focal->getUid()] = focal->coveredIds;
+
+        return covered;
+    }
+}
+
+// With focals in the document, the worker that reads it ahead also works out
+// what they cover. The controller's first run keeps those answers when the
+// slices and focals are the ones they were worked out from, and works out
+// again what changed when they are not.
+TEST_F (ArenaLinkTest, TheCoverageWorkedOutAheadIsKeptOnlyWhereItStillHolds)
+{
+    auto screens = controller->getScreens();
+    ASSERT_GE (screens.size(), 2);
+    ASSERT_GE (screens.getFirst()->slices.size(), 2);
+    auto* first = screens.getFirst()->slices[0];
+    auto* second = screens.getFirst()->slices[1];
+    const auto firstId = first->getUid(), secondId = second->getUid();
+
+    // A focal around each of the two slices, one in each of two Looks, and
+    // one over the whole stage; the second slice hidden, the last screen
+    // folded: neither is covered.
+    const juce::Point<float> toCanvas (46340.0f - (float) (controller->getStageWidth() / 2),
+                                       46340.0f - (float) (controller->getStageHeight() / 2));
+    auto around = [&] (const ArenaSlice& s, float margin)
+    {
+        return s.getShape().getBounds().transformedBy (s.getTransform().transform).expanded (margin) + toCanvas;
+    };
+    auto stage = juce::Rectangle<float> ((float) controller->getStageWidth(), (float) controller->getStageHeight()) + toCanvas;
+
+    controller->getLook (0)->addFocal (FocalSlice::fromLookSize (1920, 1080, around (*first, 4.0f), 0.0f));
+    controller->getLook (0)->addFocal (FocalSlice::fromLookSize (1920, 1080, stage.expanded (10.0f), 0.0f));
+    controller->addLook();
+    controller->getLook (1)->addFocal (FocalSlice::fromLookSize (1920, 1080, around (*second, 4.0f), 0.0f));
+    controller->ItemStateController::setHidden (secondId, true);
+    controller->ItemStateController::setFolded (screens.getLast()->getId(), true);
+    controller->updateFocalCoverage();
+    controller->commit();
+    controller->flushPendingSave (false);
+
+    const auto expected = coverageOf (*controller);
+    const auto wholeStage = controller->getLook (0)->getFocals()[1]->coveredIds;
+    EXPECT_TRUE (controller->getLook (0)->getFocals()[0]->coveredIds.contains (firstId));
+    EXPECT_FALSE (wholeStage.contains (secondId));
+    EXPECT_FALSE (wholeStage.contains (screens.getLast()->slices.getFirst()->getUid()));
+    EXPECT_TRUE (controller->getLook (1)->getFocals()[0]->coveredIds.isEmpty());
+
+    auto document = controller->getDocumentFile();
+    auto copy = document.getSiblingFile ("copy.korv");
+    ASSERT_TRUE (document.copyFileTo (copy));
+
+    // Opened with what was read ahead: every answer is kept, and they are
+    // those the controller had.
+    {
+        controller.reset();
+        auto ahead = KorvController::readAhead (document);
+        ASSERT_NE (ahead.coverage, nullptr);
+        auto* made = ahead.coverage.get();
+        const auto workedOut = made->countAnswersWorkedOut();
+        EXPECT_EQ (workedOut, 3);
+
+        KorvController korv (KorvController::StartupJobs::skip, std::move (ahead));
+        ASSERT_EQ (&korv.getFocalCoverage(), made);
+        EXPECT_EQ (made->countAnswersWorkedOut(), workedOut);
+        EXPECT_EQ (coverageOf (korv), expected);
+    }
+
+    // The first slice moved away from its focal and saved; then opened with
+    // what was read ahead from the copy, from before the move.
+    startController();
+    auto t = slice (firstId)->getTransform();
+    t.transform = t.transform.translated (0.0f, 5000.0f);
+    slice (firstId)->setTransform (t);
+    controller->stageItemsMoving();
+    controller->finishMoveStageItems();
+    controller->flushPendingSave (false);
+    const auto afterTheMove = coverageOf (*controller);
+    ASSERT_NE (afterTheMove, expected);
+    controller.reset();
+
+    KorvController korv (KorvController::StartupJobs::skip, KorvController::readAhead (copy));
+    EXPECT_EQ (korv.getDocumentFile(), document);
+    EXPECT_EQ (coverageOf (korv), afterTheMove);
+    EXPECT_FALSE (korv.getLook (0)->getFocals()[0]->coveredIds.contains (firstId));
 }
 
 TEST_F (ArenaLinkTest, OpeningADocumentAndChangingNothingWritesNeitherItNorTheMappingFile)
