@@ -17,6 +17,9 @@
 // and "coverage": the focal coverage of the whole stage right after a slice
 // moved. "LaterStart_controller" times making the controller from the saved
 // document with its Looks, as a later start does before the window is made;
+// "LaterStart_afterReadAhead" the same from the document read ahead, as the
+// program's start hands it over (the reading, which a worker does, as the
+// counter "readAhead_ms");
 // "LaterStart_withFirstLook" the same followed by making its first Look
 // current, as the window's content does next (that step alone as the
 // counter "firstLook_ms");
@@ -29,6 +32,7 @@
 
 #include "app/FocalCoverage.h"
 #include "app/KorvController.h"
+#include "app/PreferencesHandler.h"
 #include "app/ProgramFolder.h"
 #include "platform/SystemFolders.h"
 
@@ -41,6 +45,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <optional>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -88,6 +93,18 @@ namespace
         {
             controller.reset();
             return timed ([this] { controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip); });
+        }
+
+        // The same as a start makes it: the last used document read ahead
+        // first (the start's worker does that while the window is made) and
+        // handed over. Returns the time of making the controller; the
+        // reading's goes into readAheadSeconds.
+        double restartAfterReadAhead (double& readAheadSeconds)
+        {
+            controller.reset();
+            std::optional<KorvController::ReadAhead> ahead;
+            readAheadSeconds = timed ([&] { ahead = KorvController::readAhead (PreferencesHandler().getLastUsedFile()); });
+            return timed ([&] { controller = std::make_unique<KorvController> (KorvController::StartupJobs::skip, std::move (ahead)); });
         }
 
         // The autosave's timer firing, as the message loop would run it.
@@ -232,6 +249,20 @@ namespace
         state.counters["coveredPairs"] = s.coveredPairs();
     }
 
+    void laterStartAfterReadAheadBenchmark (benchmark::State& state, int sliceCount)
+    {
+        auto& s = stageOf (sliceCount);
+        double readAheadSeconds = 0, allReadAheadSeconds = 0;
+
+        for (auto _ : state)
+        {
+            state.SetIterationTime (s.restartAfterReadAhead (readAheadSeconds));
+            allReadAheadSeconds += readAheadSeconds;
+        }
+
+        state.counters["readAhead_ms"] = allReadAheadSeconds / (double) state.iterations() * 1000.0;
+    }
+
     void laterStartWithFirstLookBenchmark (benchmark::State& state, int sliceCount)
     {
         auto& s = stageOf (sliceCount);
@@ -309,6 +340,7 @@ namespace
         add ("Move_wholeSave",     [] (benchmark::State& st, int n) { wholeSaveBenchmark (st, n, Edit::move); });
         add ("Move_coverage",      [] (benchmark::State& st, int n) { coverageBenchmark (st, n); });
         add ("LaterStart_controller", [] (benchmark::State& st, int n) { laterStartBenchmark (st, n); });
+        add ("LaterStart_afterReadAhead", [] (benchmark::State& st, int n) { laterStartAfterReadAheadBenchmark (st, n); });
         add ("LaterStart_withFirstLook", [] (benchmark::State& st, int n) { laterStartWithFirstLookBenchmark (st, n); });
         add ("FirstCoverage",      [] (benchmark::State& st, int n) { firstCoverageBenchmark (st, n); });
     }
