@@ -5,6 +5,7 @@
 #include "app/StartupCommandLine.h"
 #include "platform/HeapWarmer.h"
 #include "platform/ThreadHeap.h"
+#include "platform/WindowImageMemory.h"
 #include "platform/XEventQueueWatch.h"
 #include "ui/toolkit/DialogManager.h"
 #include "ui/panels/MainComponent.h"
@@ -62,7 +63,10 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     xEventQueueWatch = std::make_unique<platform::XEventQueueWatch>();
 
     if (! startup.previewOnly)
+    {
+        prepareMainWindowImage();
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    }
 
     controller = std::make_unique<KorvController> (KorvController::StartupJobs::run, takeDocument (documentRead));
     removeLeftoversOfInterruptedSaves();
@@ -85,6 +89,17 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
 
     if (startup.document != juce::File())
         mainWindow->openDocument (startup.document);
+}
+
+void KorvantisApplication::prepareMainWindowImage()
+{
+    // The window fills the main display: its first paint draws into an image
+    // of the display's size, whose memory is made and brought in meanwhile.
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        const auto pixels = (display->totalArea.toDouble() * display->scale).getSmallestIntegerContainer();
+        platform::WindowImageMemory::prepare (platform::WindowImageMemory::bytesForWindow (pixels.getWidth(), pixels.getHeight()));
+    }
 }
 
 std::future<KorvController::ReadAhead> KorvantisApplication::readAheadAsync (platform::HeapWarmer& warmer)
@@ -205,6 +220,7 @@ void KorvantisApplication::shutdown()
 
     mainWindow.reset();
     xEventQueueWatch.reset();
+    platform::WindowImageMemory::discardPrepared();
 }
 
 void KorvantisApplication::anotherInstanceStarted (const juce::String& commandLine)
@@ -270,6 +286,14 @@ void KorvantisApplication::MainWindow::focusGained (FocusChangeType)
 void KorvantisApplication::MainWindow::paintOverChildren (juce::Graphics&)
 {
     imageKeeper.windowPainted();
+
+    // The first paint had its image made: memory made ahead for it that it
+    // did not take (the window was not of the display's size) is not needed.
+    if (! paintedOnce)
+    {
+        paintedOnce = true;
+        platform::WindowImageMemory::discardPrepared();
+    }
 }
 
 void KorvantisApplication::MainWindow::openDocument (const juce::File& file)

@@ -47,6 +47,7 @@ public:
 
     private:
         WindowImageKeeper imageKeeper { *this };
+        bool paintedOnce = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
@@ -55,6 +56,7 @@ public:
     KorvController* getController() const { return controller.get(); }
 
 private:
+    void prepareMainWindowImage();
     void handOverToRunningInstance (const juce::String& commandLine);
     static std::future<KorvController::ReadAhead> readAheadAsync (platform::HeapWarmer& warmer);
     static std::future<void> layOutFirstTextAsync (platform::HeapWarmer& warmer);
