@@ -64,8 +64,8 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
 
     if (! startup.previewOnly)
     {
-        prepareMainWindowImage();
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
+        prepareMainWindowImage();
     }
 
     controller = std::make_unique<KorvController> (KorvController::StartupJobs::run, takeDocument (documentRead));
@@ -94,7 +94,9 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
 void KorvantisApplication::prepareMainWindowImage()
 {
     // The window fills the main display: its first paint draws into an image
-    // of the display's size, whose memory is made and brought in meanwhile.
+    // of the display's size, whose memory is made and brought in while the
+    // controller and the content are made. (Begun before the window is made,
+    // the bringing in slowed the making of the window by more than it gained.)
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
     {
         const auto pixels = (display->totalArea.toDouble() * display->scale).getSmallestIntegerContainer();
