@@ -1,5 +1,8 @@
 #include "app/BackgroundSlice.h"
 
+#include "platform/BoundedXmlReader.h"
+#include "platform/JpegReader.h"
+#include "platform/PngReader.h"
 #include "platform/StoredPaths.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,13 +11,29 @@ namespace
 {
     constexpr int stageCentre = 46340;
 
-    // Only a regular file is offered to the image decoders.
+    // Far beyond any photo of a stage; the file is read whole before decoding.
+    constexpr juce::int64 maxPictureBytes = 1024 * 1024 * 1024;
+
+    // Only a regular file is read: a FIFO named as the picture would block
+    // the message thread. Only PNG and JPEG, the kinds the guide panel
+    // offers, are decoded, by readers of our own: the framework's readers
+    // crash on damaged PNG, JPEG and GIF data, and a document naming such a
+    // file would crash every start.
     juce::Image loadPicture (const juce::File& file)
     {
-        if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        juce::MemoryBlock content;
+        juce::String whyRefused;
+
+        if (! platform::BoundedXmlReader::readRegularFile (file, maxPictureBytes, content, whyRefused))
             return {};
 
-        return juce::ImageFileFormat::loadFrom (file);
+        if (platform::PngReader::hasSignature (content.getData(), content.getSize()))
+            return platform::PngReader::read (content.getData(), content.getSize());
+
+        if (platform::JpegReader::hasSignature (content.getData(), content.getSize()))
+            return platform::JpegReader::read (content.getData(), content.getSize());
+
+        return {};
     }
 }
 

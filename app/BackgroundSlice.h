@@ -16,7 +16,7 @@ public:
     juce::ValueTree toValueTree() const override;
 
     // A guide showing the picture, centred on the stage; nothing when the
-    // file is not a readable picture.
+    // file is not a regular file holding a whole PNG or JPEG picture.
     static std::unique_ptr<BackgroundSlice> fromImageFile (const juce::File& imageFile);
 
     // Nothing when the tree's picture is gone or unreadable. A guide read

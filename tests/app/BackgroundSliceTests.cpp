@@ -1,6 +1,8 @@
 #include "app/BackgroundSlice.h"
 
 #include "SliceTestHelpers.h"
+#include "support/HostileFiles.h"
+#include "support/PictureData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,11 +51,31 @@ TEST (BackgroundSlice, NoGuideWithoutAReadablePicture)
     auto text = pictures.folder.getChildFile ("notes.png");
     text.replaceWithText ("not a picture");
 
-    for (auto& file : { text, pictures.folder, pictures.folder.getChildFile ("missing.png"), juce::File() })
+    // Nothing ever writes to it: reading it would wait for ever.
+    auto fifo = pictures.folder.getChildFile ("pipe.png");
+    ASSERT_TRUE (HostileFiles::makeFifo (fifo));
+
+    for (auto& file : { text, fifo, pictures.folder, pictures.folder.getChildFile ("missing.png"), juce::File() })
     {
         SCOPED_TRACE (file.getFullPathName());
         EXPECT_EQ (BackgroundSlice::fromImageFile (file), nullptr);
     }
+}
+
+TEST (BackgroundSlice, AJpegPictureMakesAGuideToo)
+{
+    PictureFolder pictures;
+    auto file = pictures.folder.getChildFile ("photo.jpg");
+    const auto data = PictureData::jpeg (64, 48);
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+
+    auto guide = BackgroundSlice::fromImageFile (file);
+    ASSERT_NE (guide, nullptr);
+    EXPECT_EQ (guide->getImage().getBounds(), juce::Rectangle<int> (0, 0, 64, 48));
+
+    auto back = BackgroundSlice::fromValueTree (guide->toValueTree());
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (back->getImage().getBounds(), juce::Rectangle<int> (0, 0, 64, 48));
 }
 
 TEST (BackgroundSlice, TreeRoundTrip)
@@ -103,7 +125,9 @@ TEST (BackgroundSlice, NoGuideWhenTheTreeNamesNoUsablePicture)
         { "empty name",              {} },
         { "written on Windows",      "C:\\Users\\me\\Pictures\\stage.png" },
         { "relative path",           "stage.png" },
+        { "a FIFO",                  pictures.folder.getChildFile ("pipe.png").getFullPathName() },
     };
+    ASSERT_TRUE (HostileFiles::makeFifo (pictures.folder.getChildFile ("pipe.png")));
 
     for (auto& c : cases)
     {

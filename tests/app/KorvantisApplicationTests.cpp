@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/BackgroundSlice.h"
 #include "platform/BoundedXmlReader.h"
 #include "platform/WindowImageMemory.h"
 #include "support/ChildProgram.h"
 #include "support/HostileFiles.h"
+#include "support/PictureData.h"
 #include "support/SharedMemorySegments.h"
 #include "support/X11Probe.h"
 #include "tests/resolume/PreviewTestSupport.h"
@@ -462,6 +464,71 @@ TEST (KorvantisApplication, StartsAndShowsItsWindowWhateverDeeplyNestedFileItFin
         home.deleteRecursively();
     }
 }
+
+namespace
+{
+    // A document without Looks whose guide is the picture file given.
+    juce::String documentWithGuide (const juce::File& picture)
+    {
+        // The guide's tree as the program writes it, made from a whole picture.
+        const auto whole = PictureData::Png().make();
+        auto wholePicture = picture.getSiblingFile ("whole.png");
+        wholePicture.replaceWithData (whole.getData(), whole.getSize());
+        auto guide = BackgroundSlice::fromImageFile (wholePicture)->toValueTree();
+        guide.setProperty ("file", picture.getFullPathName(), nullptr);
+
+        juce::ValueTree document ("Korvantis");
+        document.setProperty ("version", "1.5.3", nullptr);
+        document.appendChild (guide, nullptr);
+        return document.toXmlString();
+    }
+
+    class StartWithADamagedGuidePicture : public ::testing::TestWithParam<PictureData::Damaged>
+    {
+    };
+}
+
+// The picture is refused as a missing one is: the program starts, opens the
+// document without a guide and works on, whether the document is named on the
+// command line or is the last one used.
+TEST_P (StartWithADamagedGuidePicture, OpensTheDocumentWithoutAGuideAndWorksOn)
+{
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+
+    auto home = makeHome();
+    auto picture = home.getChildFile ("pictures").getChildFile (GetParam().fileName);
+    picture.getParentDirectory().createDirectory();
+    const auto data = GetParam().make();
+    ASSERT_TRUE (picture.replaceWithData (data.getData(), data.getSize()));
+
+    auto show = home.getChildFile ("shows/show.korv");
+    show.create();
+    show.replaceWithText (documentWithGuide (picture));
+
+    for (auto named : { true, false })
+    {
+        SCOPED_TRACE (named ? "named on the command line" : "the last one used");
+        ChildProgram app (KORV_APP_PATH, named ? juce::StringArray (show.getFullPathName()) : juce::StringArray(), home);
+
+        // Opened and saved with its first Look, or ended trying.
+        ASSERT_TRUE (waitUntil ([&] { return show.loadFileAsString().contains ("<looks") || ! app.isRunning(); },
+                                startDeadlineMs)) << app.getOutput();
+        ASSERT_TRUE (app.isRunning()) << app.getOutput();
+        EXPECT_EQ (lastUsedIn (home), show.getFullPathName());
+
+        ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, app); }, startDeadlineMs)) << app.getOutput();
+        app.sendSignal (SIGINT);
+        EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();
+
+        // For the next start: it opens the document again.
+        show.replaceWithText (documentWithGuide (picture));
+    }
+    home.deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P (Pictures, StartWithADamagedGuidePicture, ::testing::ValuesIn (PictureData::damagedPictures()),
+                          PictureData::damagedName);
 
 TEST (KorvantisApplication, WithoutAnXDisplaySaysSoAndEndsWithAnError)
 {

@@ -1,3 +1,4 @@
+#include "support/PictureData.h"
 #include "tests/ui/panels/PanelTestSupport.h"
 #include "ui/panels/BackgroundGuideComponent.h"
 #include "ui/panels/SideBarComponent.h"
@@ -125,6 +126,83 @@ TEST_F (GuidePanelTest, CancelledOrUnreadableChoicesKeepTheGuide)
     EXPECT_EQ (controller.getGuide()->getFile(), first);
     EXPECT_EQ (panel->getFileLabel().getText(), first.getFullPathName());
 }
+
+namespace
+{
+    // The chooser answers each click of the browse button with the file the
+    // test names, as a user picking that file would.
+    class GuidePictureChoiceTest : public GuidePanelTest
+    {
+    protected:
+        GuidePictureChoiceTest()
+        {
+            panel->browseForImage = [this] (const juce::String&) { panel->onGuideImageChosen (chosen); };
+        }
+
+        void choose (const juce::File& file)
+        {
+            chosen = file;
+            mouse.click (panel->getBrowseButton());
+        }
+
+        // Beside the pictures writePicture makes.
+        static juce::File writeFile (const juce::String& name, const juce::MemoryBlock& data)
+        {
+            auto file = writePicture ("good.png").getSiblingFile (name);
+            file.replaceWithData (data.getData(), data.getSize());
+            return file;
+        }
+
+        juce::File chosen;
+    };
+
+    class DamagedGuidePictureTest : public GuidePictureChoiceTest,
+                                    public ::testing::WithParamInterface<PictureData::Damaged>
+    {
+    };
+}
+
+TEST_F (GuidePictureChoiceTest, AChosenJpegBecomesTheGuide)
+{
+    auto picture = writeFile ("photo.jpg", PictureData::jpeg (80, 60));
+
+    choose (picture);
+    ASSERT_TRUE (controller.hasGuide());
+    EXPECT_EQ (controller.getGuide()->getImage().getBounds(), juce::Rectangle<int> (0, 0, 80, 60));
+    EXPECT_EQ (panel->getFileLabel().getText(), picture.getFullPathName());
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 240, 200));
+}
+
+// A damaged picture is refused like a file that is no picture: without a
+// guide none is made, and a guide there is stays.
+TEST_P (DamagedGuidePictureTest, IsRefusedAndTheGuideThereStays)
+{
+    auto damaged = writeFile (GetParam().fileName, GetParam().make());
+    auto good = writePicture ("good.png");
+
+    choose (damaged);
+    EXPECT_FALSE (controller.hasGuide());
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 240, 30));
+    EXPECT_TRUE (panel->getFileLabel().getText().isEmpty());
+
+    choose (good);
+    ASSERT_TRUE (controller.hasGuide());
+    const auto guideId = controller.getGuide()->getUid();
+
+    choose (damaged);
+    ASSERT_TRUE (controller.hasGuide());
+    EXPECT_EQ (controller.getGuide()->getUid(), guideId);
+    EXPECT_EQ (controller.getGuide()->getFile(), good);
+    EXPECT_EQ (panel->getFileLabel().getText(), good.getFullPathName());
+    EXPECT_EQ (lastUndoStep(), "Background Guide Added");
+
+    // The panel still answers: the guide can be removed.
+    mouse.click (panel->getGuideRow().getRemoveButton());
+    EXPECT_FALSE (controller.hasGuide());
+}
+
+INSTANTIATE_TEST_SUITE_P (Pictures, DamagedGuidePictureTest, ::testing::ValuesIn (PictureData::damagedPictures()),
+                          PictureData::damagedName);
 
 TEST_F (GuidePanelTest, ClickingTheRowSelectsUnlessLocked)
 {
