@@ -13,15 +13,16 @@
 //   reload the model, which keeps what the undo did not change;
 // - "UndoMove/<tab>": a one-slice move undone and redone, by turns;
 // - "SelectOnStage/<tab>": a click on a slice on the stage, two slices by turns;
-// - "SelectInList/1": a click on a row of the Stage list, two rows by turns;
+// - "SelectInList/2": a click on a row of the Stage list, two rows by turns;
 // - "NextLook/<tab>": the next Look made current, as the Look panel's arrow does;
 // - "AddFocal/<tab>": a focal made around the selected slice (the key F), then
 //   removed again untimed;
-// each with no side bar panel open (0), the Stage list open (1) or the Looks
-// list open (2). The time is the message thread's, from the edit until the
-// window has painted it; the counter "paint_ms" is the painting alone. The
-// message loop runs between edits (untimed), as it would between a user's
-// edits. The autosave that follows costs what `ShowStageEditBench` measures.
+// each with no side bar panel open (0), the Stage list open (2) or the Looks
+// list open (3), the side bar's own tab numbers. The time is the message
+// thread's, from the edit until the window has painted it; the counter
+// "paint_ms" is the painting alone. The message loop runs between edits
+// (untimed), as it would between a user's edits. The autosave that follows
+// costs what `ShowStageEditBench` measures.
 //
 // Ten iterations each; KORV_BENCH_ITERATIONS=n takes n (many, to profile one).
 // A frame at 60 Hz is 16.7 ms. Needs an X display, e.g.
