@@ -426,6 +426,13 @@ void FileLess::saveFinished (int changeNumber, bool written)
     if (textLost->exchange (false))
         changes.forgetEverything();
 
+    // A save makes the document and the mapping file again when they were
+    // removed with the program folder; the next start must find the
+    // document named in the preferences as well, or it would open a new
+    // untitled one and write its empty mapping over the show's.
+    if (documentFile.existsAsFile())
+        nameLastUsedFileAgain (documentFile.getFullPathName());
+
     // A change made after this save's snapshot waits for a save of its own.
     if (changeNumber != changesMade)
         return;

@@ -92,8 +92,11 @@ bool PreferencesHandler::setEntry (const juce::String& tag, const juce::String& 
 
 juce::File PreferencesHandler::getLastUsedFile() const
 {
-    auto path = getEntry ("lastusedfile", "fullpathname");
+    return existingFileAt (getEntry ("lastusedfile", "fullpathname"));
+}
 
+juce::File PreferencesHandler::existingFileAt (const juce::String& path)
+{
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
         return {};
 
@@ -104,6 +107,30 @@ juce::File PreferencesHandler::getLastUsedFile() const
 void PreferencesHandler::setLastUsedFile (const juce::String& fullPath)
 {
     setEntry ("lastusedfile", "fullpathname", fullPath);
+}
+
+bool PreferencesHandler::nameLastUsedFileAgain (const juce::String& fullPath)
+{
+    const juce::ScopedLock sl (getLock());
+    auto onDisk = platform::BoundedXmlReader::read (getPreferencesFile());
+
+    if (onDisk != nullptr)
+    {
+        auto* named = onDisk->getChildByName ("lastusedfile");
+
+        if (named != nullptr && existingFileAt (named->getStringAttribute ("fullpathname")) != juce::File())
+            return false;
+
+        preferencesXml = std::move (onDisk);
+    }
+
+    auto* entry = preferencesXml->getChildByName ("lastusedfile");
+
+    if (entry == nullptr)
+        entry = preferencesXml->createNewChildElement ("lastusedfile");
+
+    entry->setAttribute ("fullpathname", fullPath);
+    return saveLocked();
 }
 
 juce::File PreferencesHandler::getLastUsedFolder() const

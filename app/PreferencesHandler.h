@@ -23,6 +23,15 @@ public:
     void setLastUsedFile (const juce::String& fullPath);
     juce::File getLastUsedFolder() const;
 
+    // Names the file as the last used one again when the preferences file
+    // names no existing file any more: it was removed while the program ran
+    // (with the program folder, by a cleanup tool or a sync client), and the
+    // next start would open a new untitled document instead. A file that is
+    // gone is written again as this handler knows it; one written anew since
+    // keeps what it holds. A file naming another existing document is left
+    // alone. True when it wrote.
+    bool nameLastUsedFileAgain (const juce::String& fullPath);
+
     bool isSkippedVersion (const juce::String& version) const;
     bool setSkippedVersion (const juce::String& version);
 
@@ -33,6 +42,7 @@ public:
 
 private:
     std::unique_ptr<juce::XmlElement> loadElement() const;
+    static juce::File existingFileAt (const juce::String& path);
     bool setEntry (const juce::String& tag, const juce::String& attribute, const juce::String& value);
     juce::String getEntry (const juce::String& tag, const juce::String& attribute) const;
     bool saveLocked();

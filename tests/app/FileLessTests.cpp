@@ -2,6 +2,7 @@
 
 #include "app/FileLess.h"
 #include "app/ProgramFolder.h"
+#include "platform/SystemFolders.h"
 #include "support/HostileFiles.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "tests/support/MessageLoop.h"
@@ -830,4 +831,92 @@ TEST_F (FileLessTest, AutosaveKeepsPermissionsAndWritesThroughALinkedDocument)
     EXPECT_EQ (modeOf (real), 0600u);
     EXPECT_EQ (modeOf (mappingFile()), 0640u);
     EXPECT_NE (mappingFile().loadFileAsString(), "previous");
+}
+
+// A cleanup tool or a sync client removes the program folder, or the
+// preferences in it, while a show is open. The saves make the document and
+// the mapping file again; the preferences must name the show again too, or
+// the next start opens a new untitled document and writes its empty mapping
+// over the show's.
+TEST_F (FileLessTest, AShowWhosePreferencesWereRemovedWhileOpenIsOpenedAgainAtTheNextStart)
+{
+    const auto programFolder = platform::getUserDocumentsFolder().getChildFile ("Korvantis");
+    const auto preferences = programFolder.getChildFile ("preferences/preferences.xml");
+
+    struct Case
+    {
+        const char* what;
+        const char* showPath;       // below the Documents folder
+        bool quitBeforeTheAutosave;
+        std::function<void()> removal;
+        bool expectTheShowNamed;
+        bool expectEntriesKnownBefore;  // the installed plug-ins' version
+    };
+
+    auto removeTheFolder = [&] { ASSERT_TRUE (programFolder.deleteRecursively()); };
+
+    const Case cases[] {
+        { "the folder removed, the edit autosaved", "Korvantis/Show.korv", false, removeTheFolder, true, true },
+        { "the folder removed, quitting before the autosave", "Korvantis/Show.korv", true, removeTheFolder, true, true },
+        { "the folder removed, the show kept elsewhere", "Shows/Show.korv", true, removeTheFolder, true, true },
+        { "the preferences alone removed", "Shows/Show.korv", false, [&] { ASSERT_TRUE (preferences.deleteFile()); }, true, true },
+        // Written anew by another handler: what it wrote stays.
+        { "the folder removed, then a skipped update stored", "Shows/Show.korv", false,
+          [&] { removeTheFolder(); PreferencesHandler().setSkippedVersion ("9.9.9"); }, true, false },
+        { "the preferences naming another show meanwhile", "Shows/Show.korv", false,
+          [&] { PreferencesHandler().setLastUsedFile (writeDocument ("Other.korv", "<Korvantis version=\"1.5.3\"/>")
+                                                          .getFullPathName()); }, false, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        platform::getUserDocumentsFolder().getChildFile ("Shows").deleteRecursively();
+        programFolder.deleteRecursively();
+
+        auto show = platform::getUserDocumentsFolder().getChildFile (c.showPath);
+        ASSERT_TRUE (show.getParentDirectory().createDirectory());
+        ASSERT_TRUE (show.replaceWithText ("<Korvantis version=\"1.5.3\"><looks/></Korvantis>"));
+        PreferencesHandler().setLastUsedFile (show.getFullPathName());
+        PreferencesHandler().setPluginsVersion();
+
+        {
+            RecordingFileLess holder;
+            ASSERT_EQ (holder.getDocumentFile().getFullPathName(), show.getFullPathName());
+
+            c.removal();
+            holder.setChild (juce::ValueTree ("looks").setProperty ("edited", 1, nullptr));
+            holder.setChild (juce::ValueTree ("data").setProperty ("v", 1, nullptr));
+            holder.markChanged();
+
+            if (! c.quitBeforeTheAutosave)
+            {
+                ASSERT_TRUE (holder.waitForAutosave());
+            }
+        }
+
+        EXPECT_TRUE (show.loadFileAsString().contains ("edited=\"1\""));
+        EXPECT_TRUE (mappingFile().existsAsFile());
+
+        RecordingFileLess nextStart;
+
+        if (c.expectTheShowNamed)
+        {
+            EXPECT_EQ (nextStart.getDocumentFile().getFullPathName(), show.getFullPathName());
+            EXPECT_TRUE (nextStart.document.getChildWithName ("looks").hasProperty ("edited"));
+        }
+        else
+        {
+            EXPECT_EQ (nextStart.getDocumentFile().getFileName(), "Other.korv");
+        }
+
+        if (c.expectEntriesKnownBefore)
+        {
+            EXPECT_FALSE (nextStart.arePluginsOutdated());
+        }
+        else
+        {
+            EXPECT_TRUE (nextStart.isSkippedVersion ("9.9.9"));
+        }
+    }
 }
