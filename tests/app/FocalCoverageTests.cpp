@@ -406,3 +406,39 @@ TEST (FocalCoverage, SlicesMovedStepAfterStepAreCoveredAsTheyLie)
         ASSERT_TRUE (coversAsPlainly (coverage, slices, focals)) << "step " << step;
     }
 }
+
+// A slice dragged out of the others, step by step, into a focal that lies
+// wholly beyond every slice: the focal must find it once it gets there,
+// though no slice was near the focal when the slices were first laid out.
+TEST (FocalCoverage, ASliceDraggedBeyondAllTheOthersIsFoundByAFocalLyingThere)
+{
+    juce::OwnedArray<ArenaSlice> slices;
+
+    for (int i = 0; i < 25; ++i)
+    {
+        juce::Path square;
+        square.addRectangle ((float) (i % 5) * 120.0f, (float) (i / 5) * 120.0f, 100.0f, 100.0f);
+        slices.add (makeSlice (i + 1, square));
+    }
+
+    const RectangleFocal focals[] {
+        { 1, { 1500.0f, 200.0f, 400.0f, 300.0f }, 0 },    // beyond every slice
+        { 2, { 1500.0f, 200.0f, 400.0f, 300.0f }, 1 },
+        { 3, { -10.0f, -10.0f, 350.0f, 350.0f }, 0 },     // among them
+    };
+
+    FocalCoverage coverage;
+    ASSERT_TRUE (coversAsPlainly (coverage, slices, focals)) << "before the drag";
+
+    // The middle slice, from (240, 240) to well past the far focal.
+    auto& dragged = *slices[12];
+
+    for (int step = 1; step <= 90; ++step)
+    {
+        auto t = dragged.getTransform();
+        t.transform = t.transform.translated (20.0f, 0.0f);
+        dragged.setTransform (t);
+
+        ASSERT_TRUE (coversAsPlainly (coverage, slices, focals)) << "step " << step;
+    }
+}
