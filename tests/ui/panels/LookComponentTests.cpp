@@ -171,6 +171,27 @@ TEST_F (LookPanelTest, ManualAndPresetChoicesBindTheLook)
     EXPECT_EQ (countUndoSteps ("Changed Look Region Of Interest"), steps + 1);
 }
 
+// A Look without focals changes only its preset: the document must hold it
+// all the same, or the choice is gone when the document is opened again.
+TEST_F (LookPanelTest, APresetChosenForALookWithoutFocalsIsInTheDocumentOpenedAgain)
+{
+    auto presetName = makePreset ("focal-stage.xml", "Wall.xml");
+    controller.broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+    ASSERT_TRUE (controller.getCurrentLook()->getFocals().isEmpty());
+    const auto document = controller.getDocumentFile();
+
+    for (auto choice : { presetName, juce::String ("Manual") })
+    {
+        SCOPED_TRACE (choice);
+        chooseInput (choice);
+
+        controller.openDocument (document);
+        ASSERT_EQ (controller.getDocumentFile(), document);
+        EXPECT_EQ (controller.getCurrentLook()->getRoiFile(), choice == "Manual" ? juce::String() : presetName);
+        EXPECT_EQ (inputBox().getText(), choice);
+    }
+}
+
 TEST_F (LookPanelTest, CreateMakesAPresetNamedAfterTheFileAndSelectsIt)
 {
     makePreset ("focal-stage.xml", "Wall.xml");
