@@ -166,6 +166,321 @@ TEST_F (MappingDocumentTest, KeptLooksAreBuiltAgainOnlyWhenTheyChanged)
     expectWrite ("a Look removed", 0);
 }
 
+// One value a Look's mapping or its stored text is made of, changed alone as
+// the program changes it, on one of the fixture documents.
+namespace
+{
+    struct ValueChange
+    {
+        juce::String what;
+        const char* document;
+        std::function<void()> change;
+        bool changesTheMapping, changesTheLooksText;
+    };
+
+    // The placement with one of its numbers (mat00, mat01, mat02, mat10,
+    // mat11, mat12, the rotation) changed.
+    Transform withOneNumberChanged (Transform placement, int number)
+    {
+        auto& m = placement.transform;
+        float* numbers[] { &m.mat00, &m.mat01, &m.mat02, &m.mat10, &m.mat11, &m.mat12, &placement.rotation };
+        *numbers[number] += (number == 2 || number == 5) ? 7.0f : 0.125f;
+        return placement;
+    }
+
+    const char* const numberNames[] { "mat00", "mat01", "mat02", "mat10", "mat11", "mat12", "rotation" };
+
+    void changePlacementIn (juce::ValueTree parent, int number)
+    {
+        auto child = parent.getChildWithName ("transform");
+        auto changed = Transform::toValueTree (withOneNumberChanged (Transform::fromValueTree (child), number));
+        parent.removeChild (child, nullptr);
+        parent.appendChild (changed, nullptr);
+    }
+}
+
+// The writer keeps the bytes of every Look whose values it was made from are
+// the same; the document keeps the text of every Look whose value bits are.
+// So every value either is made from must be among them: each one changed
+// alone leaves both files as a fresh build writes them. Each change reaches
+// the mapping file, the Looks' text or both, so none is left untried.
+TEST_F (MappingDocumentTest, EveryValueOfALookReachesTheMappingFileAndTheDocument)
+{
+    auto storedLooks = [this] { return controller->document.getChildWithName ("looks").toXmlString(); };
+
+    auto freshLooks = [this]
+    {
+        juce::ValueTree looks ("looks");
+
+        for (int i = 0; i < controller->getNumLooks(); ++i)
+            looks.appendChild (controller->getLook (i)->toValueTree(), nullptr);
+
+        return looks.toXmlString();
+    };
+
+    auto focal = [this] (int look, int index) { return controller->getLook (look)->getFocals()[index]; };
+    auto wall = [focal] { return focal (0, 0); };        // Perspective, covers four slices whole
+    auto twin = [focal] { return focal (2, 0); };        // linked to "Focal 1 Twin"
+    auto onInput = [focal] { return focal (0, 0); };     // of the "inputs" Look on a preset
+
+    // A slice's values as a relink would leave them: read from its tree
+    // with one value changed.
+    auto editSlice = [this] (juce::int64 id, std::function<void (juce::ValueTree&)> edit)
+    {
+        auto* s = slice (id);
+        auto tree = s->toValueTree();
+        edit (tree);
+        *s = *ArenaSlice::fromValueTree (tree);
+        controller->updateFocalCoverage();
+    };
+
+    // The focal's input slice read from its tree with one value changed; the
+    // focal keeps its placement.
+    auto editInputSlice = [this, onInput] (std::function<void (juce::ValueTree&)> edit)
+    {
+        auto* f = onInput();
+        auto tree = f->getInputSlice()->toValueTree();
+        edit (tree);
+        auto placement = f->getTransform();
+        f->setInputSlice (tree);
+        f->setTransform (placement);
+        controller->changeFocalOptions();
+    };
+
+    // The preset of the "inputs" document is made anew for each change.
+    const auto setup = platform::getUserDocumentsFolder().getChildFile ("roi-source.xml");
+
+    auto setPresetResolution = [this] (const juce::String& resolution)
+    {
+        auto file = getDocumentsFolder().getChildFile ("inputs/roi-source ROI.xml");
+        auto preset = juce::parseXML (file);
+        ASSERT_NE (preset, nullptr);
+        ASSERT_EQ (preset->getStringAttribute ("resolution"), "1280, 720");
+        preset->setAttribute ("resolution", resolution);
+        ASSERT_TRUE (preset->writeTo (file));
+        controller->reloadPresets();
+    };
+
+    auto setOption = [this] (FocalSlice* f, int FocalSlice::* option, int value)
+    {
+        f->*option = value;
+        controller->changeFocalOptions();
+    };
+
+    const auto otherOutline = juce::String ("m 0 0 l 150 0 150 120 0 150 z");
+
+    std::vector<ValueChange> changes {
+        { "a focal's layout", "focals", [=] { setOption (wall(), &FocalSlice::distribution, 1); }, true, true },
+        { "a focal's flip", "focals", [=] { setOption (wall(), &FocalSlice::flip, 2); }, true, true },
+        { "a focal's mirror", "focals", [=] { setOption (wall(), &FocalSlice::mirror, 1); }, true, true },
+        { "a focal's extend", "focals", [=] { setOption (wall(), &FocalSlice::extend, 1); }, true, true },
+        { "a focal's cover", "focals", [=] { setOption (wall(), &FocalSlice::cover, 1); }, true, true },
+        { "a focal's twin made", "focals", [=] { setOption (wall(), &FocalSlice::twin, 1); }, true, true },
+        { "a twin's orientation, both focals", "focals", [=]
+          {
+              twin()->getTwinFocal()->twinOrientation = 0;
+              setOption (twin(), &FocalSlice::twinOrientation, 0);
+          }, true, true },
+        { "a twin's orientation alone", "focals", [=] { twin()->twinOrientation = 0; }, false, true },
+        { "a focal's twin option alone", "focals", [=] { twin()->twin = 0; }, false, true },
+        // The new partner has the same twin options, so only the id changes.
+        { "a twin's partner alone", "focals", [=]
+          {
+              twin()->twinOrientation = 0;
+              controller->commit();
+              twin()->setTwin (focal (2, 1));
+          }, false, true },
+        { "twins unlinked", "focals", [=]
+          {
+              auto* partner = twin()->getTwinFocal();
+              twin()->twin = partner->twin = 0;
+              twin()->setTwin (nullptr);
+              partner->setTwin (nullptr);
+          }, false, true },
+        { "a covered slice excluded", "focals", [=]
+          {
+              wall()->excludedIds.add (wall()->coveredIds.getFirst());
+              controller->changeFocalCoverage ({ wall() }, true);
+          }, true, true },
+        { "an excluded slice included", "focals", [=]
+          {
+              auto* f = focal (0, 5);
+              f->excludedIds.removeFirstMatchingValue (201);
+              controller->changeFocalCoverage ({ f }, true);
+          }, true, true },
+        { "an excluded slice swapped for another", "focals", [=]
+          {
+              auto* f = focal (0, 5);
+              f->excludedIds = { 202 };
+              controller->changeFocalCoverage ({ f }, true);
+          }, true, true },
+        // Two slices lie on one another, alike in every value the mapping
+        // reads; the focal leaves out the first. Saved while the second is
+        // hidden, then the other way round (two clicks within the autosave's
+        // second): only the covered ids tell the mapping of the second from
+        // the first's, which is none.
+        { "the covered one of two slices alike swapped", "focals", [=]
+          {
+              auto ellipse = slice (103)->toValueTree();
+              editSlice (104, [&] (juce::ValueTree& t)
+              {
+                  t.removeChild (t.getChildWithName ("shape"), nullptr);
+                  t.appendChild (ellipse.getChildWithName ("shape").createCopy(), nullptr);
+                  auto input = t.getChildWithName ("inputPath");
+                  input.removeChild (input.getChildWithName ("transform"), nullptr);
+                  input.appendChild (ellipse.getChildWithName ("inputPath").getChildWithName ("transform").createCopy(), nullptr);
+              });
+              wall()->excludedIds = { 103 };
+              controller->setHidden ({ 104 }, true);
+              ASSERT_TRUE (wall()->coveredIds.contains (103) && ! wall()->coveredIds.contains (104));
+              controller->flushPendingSave (false);
+
+              controller->setHidden ({ 104 }, false);
+              controller->setHidden ({ 103 }, true);
+              ASSERT_TRUE (wall()->coveredIds.contains (104) && ! wall()->coveredIds.contains (103));
+          }, true, true },
+        { "a focal hidden", "focals", [=] { controller->setHidden ({ wall()->getUid() }, true); }, true, false },
+        { "a hidden focal shown", "focals", [=] { controller->setHidden ({ focal (0, 4)->getUid() }, false); }, true, false },
+        { "a covered slice hidden", "focals", [=] { controller->setHidden ({ 103 }, true); }, true, false },
+        { "a focal renamed", "focals", [=] { wall()->setName ("Renamed"); controller->focalNameChanged (wall()); }, false, true },
+        { "a focal's outline", "focals", [=]
+          {
+              juce::Path outline;
+              outline.addRectangle (0.0f, 0.0f, 1920.0f, 900.0f);
+              auto placement = wall()->getTransform();
+              wall()->setShape (outline);
+              wall()->setTransform (placement);
+              controller->updateFocalCoverage();
+          }, true, true },
+        { "a focal removed", "focals", [=] { controller->removeFocals ({ wall() }); }, true, true },
+        // Two focals alike but for their ids trade places: only the ids
+        // tell the document's order from the model's.
+        { "two focals alike but for their ids reordered", "focals", [=]
+          {
+              juce::Array<FocalSlice*> original { focal (1, 0) };
+              controller->duplicateFocals (original, 1, 1);
+              auto* copy = focal (1, 1);
+              copy->setName (focal (1, 0)->getName());
+              controller->focalNameChanged (copy);
+
+              juce::Array<FocalSlice*> moved { copy };
+              controller->changeFocalOrder (moved, 1, 0);
+          }, true, true },
+        { "a Look renamed", "focals", [=] { controller->getLook (0)->setName ("Renamed"); controller->lookNameChanged(); }, true, true },
+        { "a Look's content width", "focals", [=] { controller->getLook (4)->setResolution (1000, 720); controller->lookResolutionChanged(); }, true, true },
+        { "a Look's content height", "focals", [=] { controller->getLook (4)->setResolution (1280, 500); controller->lookResolutionChanged(); }, true, true },
+        { "the content size of a Look with focals", "focals", [=] { controller->getLook (1)->setResolution (640, 360); controller->lookResolutionChanged(); }, true, true },
+        { "two Looks alike but for their ids reordered", "focals", [=]
+          {
+              controller->addLook();
+              controller->getLook (5)->setName (controller->getLook (4)->getName());
+              controller->lookNameChanged();
+              controller->moveLook (5, 4);
+          }, true, true },
+        { "a Look scaled to a screen", "focals", [=] { controller->getLook (4)->setScaler (100); controller->lookScalerChanged(); }, true, true },
+        { "a preset chosen for a Look without focals", "focals", [=]
+          {
+              controller->getLook (4)->setRoiFile ("roi-source ROI");
+              controller->regionOfInterestChanged();
+          }, false, true },
+        { "the stage width", "focals", [=] { controller->setStageSize (1280, 1080); }, true, false },
+        { "the stage height", "focals", [=] { controller->setStageSize (1920, 1200); }, true, false },
+        { "a covered slice's outline", "focals", [=]
+          {
+              editSlice (103, [&] (juce::ValueTree& t) { t.getChildWithName ("shape").setProperty ("path", otherOutline, nullptr); });
+          }, true, false },
+
+        { "a scaled Look's slice input outline", "scaled", [=]
+          {
+              editSlice (104, [&] (juce::ValueTree& t) { t.getChildWithName ("inputPath").setProperty ("path", otherOutline, nullptr); });
+          }, true, false },
+        { "a scaled Look's slice flip", "scaled", [=] { editSlice (104, [] (juce::ValueTree& t) { t.setProperty ("flip", 1, nullptr); }); }, true, false },
+        { "a scaled Look's slice output outline", "scaled", [=]
+          {
+              editSlice (104, [&] (juce::ValueTree& t) { t.getChildWithName ("outputPath").setProperty ("path", otherOutline, nullptr); });
+          }, true, false },
+        { "a scaled Look's slice hidden", "scaled", [=] { controller->setHidden ({ 104 }, true); }, true, false },
+        { "a Look scaled to another screen", "scaled", [=] { controller->getLook (0)->setScaler (300); controller->lookScalerChanged(); }, true, true },
+
+        { "the preset's composition width", "inputs", [=] { setPresetResolution ("1920, 720"); }, true, false },
+        { "the preset's composition height", "inputs", [=] { setPresetResolution ("1280, 1080"); }, true, false },
+        { "a focal's input area chosen", "inputs", [=]
+          {
+              onInput()->setInputSlice (controller->getPresetSlice ("roi-source ROI", "Turned Box"));
+              controller->changeFocalOptions();
+          }, true, true },
+        { "an input slice's name", "inputs", [=] { editInputSlice ([] (juce::ValueTree& t) { t.setProperty ("name", "Renamed", nullptr); }); }, false, true },
+        { "an input slice's flip", "inputs", [=] { editInputSlice ([] (juce::ValueTree& t) { t.setProperty ("flip", 1, nullptr); }); }, false, true },
+        { "an input slice's outline", "inputs", [=]
+          {
+              editInputSlice ([&] (juce::ValueTree& t) { t.getChildWithName ("shape").setProperty ("path", otherOutline, nullptr); });
+          }, true, true },
+        { "an input slice's input outline", "inputs", [=]
+          {
+              editInputSlice ([&] (juce::ValueTree& t) { t.getChildWithName ("inputPath").setProperty ("path", otherOutline, nullptr); });
+          }, false, true },
+        { "an input slice's output outline", "inputs", [=]
+          {
+              editInputSlice ([&] (juce::ValueTree& t) { t.getChildWithName ("outputPath").setProperty ("path", otherOutline, nullptr); });
+          }, false, true },
+    };
+
+    for (int number = 0; number < 7; ++number)
+    {
+        const juce::String which (numberNames[number]);
+
+        changes.push_back ({ "a focal's placement, " + which, "focals", [=]
+                             {
+                                 wall()->setTransform (withOneNumberChanged (wall()->getTransform(), number));
+                                 controller->updateFocalCoverage();
+                             }, true, true });
+
+        changes.push_back ({ "a covered slice's placement, " + which, "focals", [=]
+                             {
+                                 slice (103)->setTransform (withOneNumberChanged (slice (103)->getTransform(), number));
+                                 controller->updateFocalCoverage();
+                             }, true, false });
+
+        // Only the input slice's Arena rotation is read of it: the covered
+        // slices are placed by their Arena matrix alone.
+        if (number < 6)
+            changes.push_back ({ "a covered slice's Arena placement, " + which, "focals", [=]
+                                 {
+                                     editSlice (103, [=] (juce::ValueTree& t) { changePlacementIn (t.getChildWithName ("inputPath"), number); });
+                                 }, true, false });
+
+        changes.push_back ({ "an input slice's placement, " + which, "inputs", [=]
+                             {
+                                 editInputSlice ([=] (juce::ValueTree& t) { changePlacementIn (t.getChildWithName ("shape"), number); });
+                             }, false, true });
+
+        changes.push_back ({ "an input slice's Arena placement, " + which, "inputs", [=]
+                             {
+                                 editInputSlice ([=] (juce::ValueTree& t) { changePlacementIn (t.getChildWithName ("inputPath"), number); });
+                             }, true, true });
+    }
+
+    for (auto& c : changes)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (controller->savePreset (setup).wasOk());
+        open (c.document);
+
+        // The controller's writer now keeps every Look, the document every Look's text.
+        const auto mappingBefore = writtenMappingFile();
+        const auto looksBefore = storedLooks();
+        ASSERT_EQ (looksBefore, freshLooks());
+
+        c.change();
+        const auto mapping = writtenMappingFile();
+
+        EXPECT_TRUE (mapping == *MappingDataWriter().write (snapshot())) << "the mapping file as a fresh build writes it";
+        EXPECT_EQ (! (mapping == mappingBefore), c.changesTheMapping);
+        EXPECT_EQ (storedLooks(), freshLooks());
+        EXPECT_EQ (storedLooks() != looksBefore, c.changesTheLooksText);
+    }
+}
+
 // A write's block is kept by the save thread (to compare the next one with)
 // while the writer takes the Looks that did not change from it: later
 // writes leave it as it is. Two Looks of a damaged document may share an
