@@ -27,6 +27,21 @@ CancellableRequest::~CancellableRequest()
 
 juce::WebInputStream* CancellableRequest::open (const juce::URL& url, const Options& options, int& statusCode)
 {
+    if (options.deadlineMs > 0)
+        deadline.arm (options.deadlineMs);
+    else
+        deadline.disarm();
+
+    auto* opened = follow (url, options, statusCode);
+
+    if (opened == nullptr)
+        close();
+
+    return opened;
+}
+
+juce::WebInputStream* CancellableRequest::follow (const juce::URL& url, const Options& options, int& statusCode)
+{
     auto hopOptions = options;
     auto address = juce::URL (url);
 
@@ -35,10 +50,7 @@ juce::WebInputStream* CancellableRequest::open (const juce::URL& url, const Opti
         statusCode = -1;
 
         if (! UpdateSettings::isAllowedUrl (address))
-        {
-            close();
             return nullptr;
-        }
 
         auto* opened = openOnce (address, hopOptions, statusCode);
 
@@ -46,7 +58,7 @@ juce::WebInputStream* CancellableRequest::open (const juce::URL& url, const Opti
             return opened;
 
         const auto location = opened->getResponseHeaders().getValue ("Location", {}).trim();
-        close();
+        dropStream();
 
         if (redirects >= options.redirectsToFollow || location.isEmpty())
             return nullptr;
@@ -63,7 +75,7 @@ juce::WebInputStream* CancellableRequest::open (const juce::URL& url, const Opti
 juce::WebInputStream* CancellableRequest::openOnce (const juce::URL& url, const Options& options, int& statusCode)
 {
     statusCode = -1;
-    close();
+    dropStream();
 
     auto newStream = std::make_unique<juce::WebInputStream> (url, options.post);
 
@@ -96,6 +108,12 @@ juce::WebInputStream* CancellableRequest::openOnce (const juce::URL& url, const 
 }
 
 void CancellableRequest::close()
+{
+    deadline.disarm();
+    dropStream();
+}
+
+void CancellableRequest::dropStream()
 {
     std::unique_ptr<juce::WebInputStream> closing;
     {

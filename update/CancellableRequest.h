@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/RequestDeadline.h"
+
 #include <juce_core/juce_core.h>
 
 // Opens the web streams of one worker thread of the updater and lets its
@@ -10,7 +12,8 @@
 // updater may fetch (UpdateSettings::isAllowedUrl): redirects are followed
 // here, one hop at a time, never by the network library, which would follow
 // them to any host and to plain http. Every request has a time-out for the
-// connection and for a transfer that stalls.
+// connection and for a transfer that stalls, and may have a deadline for the
+// whole of it.
 class CancellableRequest
 {
 public:
@@ -25,6 +28,12 @@ public:
         int timeoutMs = 10000;
 
         int redirectsToFollow = 5;
+
+        // > 0: the request, its redirects and the reading of its reply
+        // included, is cancelled once this time has passed since open(),
+        // unless close() came first. A reply that trickles in just above
+        // the stall rate would otherwise keep it going for hours.
+        int deadlineMs = 0;
     };
 
     CancellableRequest() = default;
@@ -33,12 +42,13 @@ public:
     // Worker thread: connects and returns the stream, which stays owned here
     // until close() or the next open(). Null when it could not connect, the
     // address or a redirect's address is not allowed, there were more
-    // redirects than the options allow, or the request was cancelled;
-    // statusCode then tells what the server answered last (-1 or 0 when
-    // nothing).
+    // redirects than the options allow, or the request was cancelled or ran
+    // past its deadline; statusCode then tells what the server answered last
+    // (-1 or 0 when nothing). Reading a stream that ran past its deadline
+    // ends early with an error.
     juce::WebInputStream* open (const juce::URL& url, const Options& options, int& statusCode);
 
-    // Worker thread.
+    // Worker thread: ends the request and its deadline.
     void close();
 
     // Any thread: ends the stream in progress and refuses later opens until rearm().
@@ -53,11 +63,16 @@ public:
     static juce::URL resolveLocation (const juce::URL& base, const juce::String& location);
 
 private:
+    juce::WebInputStream* follow (const juce::URL& url, const Options& options, int& statusCode);
     juce::WebInputStream* openOnce (const juce::URL& url, const Options& options, int& statusCode);
+    void dropStream();
 
     juce::CriticalSection lock;
     std::unique_ptr<juce::WebInputStream> stream;
     bool cancelled = false;
+
+    // Last, so it goes first: its call may still touch the stream.
+    RequestDeadline deadline { [this] { cancel(); } };
 
     JUCE_DECLARE_NON_COPYABLE (CancellableRequest)
 };

@@ -97,6 +97,9 @@ juce::String DownloadAndInstallThread::download (juce::MemoryBlock& data)
     options.timeoutMs = 5000;
     options.redirectsToFollow = 1;
 
+    // No deadline: a large archive may take long on a slow line, and the
+    // user, who watches its progress, has Cancel.
+
     int statusCode = 0;
     auto* stream = request.open (url, options, statusCode);
 

@@ -11,6 +11,11 @@ struct UpdateSettings
     int productNumber = 0;
     juce::String publisher;
 
+    // How long each request of a check (the release overview, the status
+    // message) may take in all before the check gives up on it.
+    static constexpr int defaultRequestDeadlineMs = 30000;
+    int requestDeadlineMs = defaultRequestDeadlineMs;
+
     // The settings in force now: the build's own, or the ones a test chose.
     static UpdateSettings current();
 

@@ -18,8 +18,8 @@ Updater::Updater()
 {
 }
 
-Updater::Updater (DownloadAndInstallThread::Environment installEnvironment)
-    : settings (UpdateSettings::current()),
+Updater::Updater (DownloadAndInstallThread::Environment installEnvironment, UpdateSettings settingsToUse)
+    : settings (std::move (settingsToUse)),
       downloadAndInstallThread (std::move (installEnvironment))
 {
 }
@@ -40,7 +40,7 @@ void Updater::checkForUpdates (bool silent)
         handleVersionCheckResult (silent, result);
     };
 
-    versionChecker.startCheck (settings.getOverviewUrl());
+    versionChecker.startCheck (settings.getOverviewUrl(), settings.requestDeadlineMs);
 }
 
 void Updater::handleVersionCheckResult (bool silent, const VersionChecker::VersionCheckResult& result)
@@ -153,7 +153,7 @@ void Updater::startStatusMessageRequest (const VersionChecker::VersionCheckResul
         showUpToDateMessage (result, ok, reply);
     };
 
-    webRequest.startRequest (settings.getStatusMessageUrl());
+    webRequest.startRequest (settings.getStatusMessageUrl(), settings.requestDeadlineMs);
 }
 
 void Updater::showUpToDateMessage (const VersionChecker::VersionCheckResult& result, bool ok, const juce::String& reply)

@@ -13,12 +13,13 @@
 // short message. Everything here runs on the message thread; the three
 // workers report back to it.
 //
-// The service's address is taken when the Updater is made.
+// The service's settings are taken when the Updater is made.
 class Updater : public PreferencesHandler
 {
 public:
     Updater();
-    explicit Updater (DownloadAndInstallThread::Environment installEnvironment);
+    explicit Updater (DownloadAndInstallThread::Environment installEnvironment,
+                      UpdateSettings settingsToUse = UpdateSettings::current());
 
     // Stops the request and the download (cancelling their transfers), then
     // waits for a running version check.

@@ -198,7 +198,7 @@ VersionChecker::~VersionChecker()
     stopThread (-1);
 }
 
-bool VersionChecker::startCheck (juce::URL overviewUrl)
+bool VersionChecker::startCheck (juce::URL overviewUrl, int deadlineMs)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -213,6 +213,7 @@ bool VersionChecker::startCheck (juce::URL overviewUrl)
     }
 
     url = std::move (overviewUrl);
+    requestDeadlineMs = deadlineMs;
     resultPosted = false;
     request.rearm();
     return startThread();
@@ -238,8 +239,11 @@ juce::String VersionChecker::fetchOverview()
     if (threadShouldExit())
         return {};
 
+    CancellableRequest::Options options;
+    options.deadlineMs = requestDeadlineMs;
+
     int statusCode = 0;
-    auto* stream = request.open (url, {}, statusCode);
+    auto* stream = request.open (url, options, statusCode);
 
     if (stream == nullptr)
         return {};

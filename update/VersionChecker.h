@@ -2,6 +2,7 @@
 
 #include "update/CancellableRequest.h"
 #include "update/MessageThreadPoster.h"
+#include "update/UpdateSettings.h"
 
 #include <juce_events/juce_events.h>
 
@@ -30,11 +31,12 @@ public:
     // Waits for a running check, which it first cancels.
     ~VersionChecker() override;
 
-    // Message thread: starts one check of the overview at the URL. False when
-    // a check is still under way; its result then goes to the current onResult.
-    // The URL is taken by value and moved in: copy-assigning one copies its
-    // empty post data from a null pointer.
-    bool startCheck (juce::URL overviewUrl);
+    // Message thread: starts one check of the overview at the URL, which
+    // fails once the deadline has passed. False when a check is still under
+    // way; its result then goes to the current onResult. The URL is taken by
+    // value and moved in: copy-assigning one copies its empty post data from
+    // a null pointer.
+    bool startCheck (juce::URL overviewUrl, int deadlineMs = UpdateSettings::defaultRequestDeadlineMs);
 
     void run() override;
 
@@ -63,6 +65,7 @@ private:
     juce::String fetchOverview();
 
     juce::URL url;
+    int requestDeadlineMs = UpdateSettings::defaultRequestDeadlineMs;
     CancellableRequest request;
     std::atomic<bool> resultPosted { false };
     MessageThreadPoster poster;

@@ -13,7 +13,7 @@ WebRequest::~WebRequest()
     stopThread (-1);
 }
 
-bool WebRequest::startRequest (juce::URL requestUrl)
+bool WebRequest::startRequest (juce::URL requestUrl, int deadlineMs)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -27,6 +27,7 @@ bool WebRequest::startRequest (juce::URL requestUrl)
     }
 
     url = std::move (requestUrl);
+    requestDeadlineMs = deadlineMs;
     replyPosted = false;
     request.rearm();
     return startThread();
@@ -63,6 +64,7 @@ bool WebRequest::fetchReply (juce::String& reply)
 {
     CancellableRequest::Options options;
     options.post = true;
+    options.deadlineMs = requestDeadlineMs;
 
     int statusCode = 0;
     auto* stream = request.open (url, options, statusCode);

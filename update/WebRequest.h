@@ -2,6 +2,7 @@
 
 #include "update/CancellableRequest.h"
 #include "update/MessageThreadPoster.h"
+#include "update/UpdateSettings.h"
 
 #include <juce_events/juce_events.h>
 
@@ -22,10 +23,11 @@ public:
     // replaced while the request runs.
     std::function<void (bool, juce::String)> onResponse;
 
-    // Message thread: starts one request to the URL. False when one is still
-    // under way; its reply then goes to the current onResponse. Taken by value
-    // and moved in, as VersionChecker::startCheck explains.
-    bool startRequest (juce::URL requestUrl);
+    // Message thread: starts one request to the URL, which fails once the
+    // deadline has passed. False when one is still under way; its reply then
+    // goes to the current onResponse. Taken by value and moved in, as
+    // VersionChecker::startCheck explains.
+    bool startRequest (juce::URL requestUrl, int deadlineMs = UpdateSettings::defaultRequestDeadlineMs);
 
     // Any thread.
     void cancel();
@@ -41,6 +43,7 @@ private:
     bool fetchReply (juce::String& reply);
 
     juce::URL url;
+    int requestDeadlineMs = UpdateSettings::defaultRequestDeadlineMs;
     CancellableRequest request;
     std::atomic<bool> replyPosted { false };
     MessageThreadPoster poster;

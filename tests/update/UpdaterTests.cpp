@@ -341,6 +341,75 @@ TEST_F (UpdaterTest, AStalledCheckEndsAsAFailedOne)
     }
 }
 
+// A service that keeps answering, but so slowly that its reply would take
+// minutes, and never slowly enough for the network library's stall rule, is
+// given up on once a request's deadline has passed: the check ends as a
+// failed one (quietly when silent), and the next click starts a new check.
+TEST_F (UpdaterTest, AServiceThatTricklesItsReplyIsGivenUpOnAtTheDeadline)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String trickling;     // the request answered slowly
+        bool silent;
+        juce::String title;         // empty: nothing shown
+        juce::String message;
+    };
+
+    const Case cases[] = {
+        { "overview at start-up",    overviewPath,      true,  "",                     "" },
+        { "overview",                overviewPath,      false, "Something went wrong", Texts::couldNotGetInfo },
+        { "status message",          statusMessagePath, false, "All good!",            Texts::upToDate },
+    };
+
+    // 400 bytes a second: two and a half minutes for the whole reply.
+    auto trickle = LocalHttpServer::Reply::text ("\"" + juce::String::repeatedString ("Slow ", 12000) + "\"\r\n");
+    trickle.chunkBytes = 40;
+    trickle.chunkDelayMs = 100;
+
+    auto settings = UpdateSettings::current();
+    settings.requestDeadlineMs = 1500;
+
+    for (auto& c : cases)
+    {
+        DialogManager::getInstance()->close();
+        serveOverview ("1.5.3");
+        serveStatusMessage ("\"Keep going!\"\r\n");
+        server.serve (c.trickling, trickle);
+
+        const auto method = c.trickling == overviewPath ? "GET" : "POST";
+        const auto before = server.countRequests (method, c.trickling);
+
+        Updater updater (environment(), settings);
+        updater.checkForUpdates (c.silent);
+        ASSERT_TRUE (pumpUntil ([&] { return server.countRequests (method, c.trickling) > before; })) << c.name;
+        ASSERT_TRUE (settle (updater)) << c.name;
+
+        if (c.title.isEmpty())
+        {
+            EXPECT_EQ (dialog(), nullptr) << c.name;
+        }
+        else
+        {
+            ASSERT_NE (dialog(), nullptr) << c.name;
+            EXPECT_EQ (dialog()->getTitleText(), c.title) << c.name;
+            EXPECT_EQ (dialog()->getMessageText(), c.message) << c.name;
+        }
+
+        // The next click asks again, and a service that answers is heard.
+        serveOverview ("1.5.3");
+        serveStatusMessage ("\"Keep going!\"\r\n");
+        const auto gets = server.countRequests ("GET", overviewPath);
+        updater.checkForUpdates (false);
+        ASSERT_TRUE (settle (updater)) << c.name;
+
+        EXPECT_EQ (server.countRequests ("GET", overviewPath), gets + 1) << c.name;
+        ASSERT_NE (dialog(), nullptr) << c.name;
+        EXPECT_EQ (dialog()->getTitleText(), "All good!") << c.name;
+        EXPECT_EQ (dialog()->getMessageText(), Texts::upToDate + "Keep going!") << c.name;
+    }
+}
+
 TEST_F (UpdaterTest, AcceptingInstallsTheUpdateAndQuits)
 {
     serveOverview ("1.6.0");
