@@ -1,4 +1,5 @@
 #include "update/Updater.h"
+#include "update/ServiceText.h"
 #include "ui/toolkit/DialogManager.h"
 #include "ui/toolkit/ProgressDialogComponent.h"
 
@@ -64,8 +65,10 @@ void Updater::handleVersionCheckResult (bool silent, const VersionChecker::Versi
     if (silent && isSkippedVersion (result.latestVersion))
         return;
 
-    const auto question = result.releaseNotes + "\n"
-                        + "Would you like to download and install version " + result.latestVersion + "?";
+    // Each part from the service is cut on its own, so the question stays whole.
+    const auto question = ServiceText::forDialog (result.releaseNotes) + "\n"
+                        + "Would you like to download and install version "
+                        + ServiceText::forDialog (result.latestVersion) + "?";
 
     juce::WeakReference<Updater> self (this);
     DialogManager::getInstance()->showMessage (updateTitle, question, { "OK", "Cancel", "Skip" },
@@ -121,8 +124,9 @@ void Updater::handleInstallFinished (bool ok, const juce::String& errorText)
 {
     ProgressDialogComponent::close();
 
+    // The error may name an entry of the archive the service sent.
     if (! ok)
-        DialogManager::getInstance()->showMessage (installFailedTitle, errorText, { "OK" });
+        DialogManager::getInstance()->showMessage (installFailedTitle, ServiceText::forDialog (errorText), { "OK" });
 }
 
 void Updater::handleInstallProgress (const juce::String& text, float fraction)
@@ -162,7 +166,7 @@ void Updater::showUpToDateMessage (const VersionChecker::VersionCheckResult& res
 
     // The service wraps its message in quotes and ends it with a line break.
     if (ok)
-        text += reply.substring (1, reply.length() - 3);
+        text += ServiceText::forDialog (reply.substring (1, reply.length() - 3));
 
     DialogManager::showMessageAsync (upToDateTitle, text, { "OK" });
 }

@@ -11,7 +11,8 @@
 // downloads and installs it when accepted, remembers a skipped version, and
 // ends a check the user started on an up-to-date program with the service's
 // short message. Everything here runs on the message thread; the three
-// workers report back to it.
+// workers report back to it. Every text from the service reaches a dialog
+// through ServiceText, so no reply can hold the window up.
 //
 // The service's settings are taken when the Updater is made.
 class Updater : public PreferencesHandler

@@ -410,6 +410,69 @@ TEST_F (UpdaterTest, AServiceThatTricklesItsReplyIsGivenUpOnAtTheDeadline)
     }
 }
 
+// Text from the service reaches its dialog cut to at most 40 lines and 2000
+// characters and marked "...", so the dialog is laid out at once however much
+// the service sends; the question of the update dialog stays whole.
+TEST_F (UpdaterTest, LongTextFromTheServiceReachesItsDialogCutAndMarked)
+{
+    const auto question = [] (const juce::String& version)
+    {
+        return "\nWould you like to download and install version " + version + "?";
+    };
+
+    const auto huge = juce::String::repeatedString ("Keep going! ", 5000);
+    const auto hugeVersion = "1.6." + juce::String::repeatedString ("9", 100000);
+
+    // Folders named by 20,000 line breaks, leading out of the unpacking folder.
+    const auto breaksEntry = std::string (20000, '\n') + "/../../setup";
+
+    struct Case
+    {
+        const char* name;
+        juce::String version, notes;
+        juce::String statusMessage;     // the reply, quotes and line break included
+        bool accept;                    // OK in the update dialog: the archive is fetched
+        juce::String title, message;
+    };
+
+    const Case cases[] = {
+        { "20,000 lines of notes", "1.6.0", juce::String::repeatedString ("Fixed a thing.\n", 20000), {}, false, "Update available!",
+          juce::String::repeatedString ("Fixed a thing.\n", 39) + "..." + question ("1.6.0") },
+        { "notes in one huge line", "1.6.0", juce::String::repeatedString ("word ", 100000), {}, false, "Update available!",
+          juce::String::repeatedString ("word ", 400).trimEnd() + "..." + question ("1.6.0") },
+        { "a huge version", hugeVersion, "New things.", {}, false, "Update available!",
+          "New things." + question ("1.6." + juce::String::repeatedString ("9", 1996) + "...") },
+        { "an entry named by line breaks", "1.6.0", "New things.", {}, true, "Something went wrong...",
+          "Entry\n..." },
+        { "a huge status message", "1.5.3", "New things.", "\"" + huge + "\"\r\n", false, "All good!",
+          Texts::upToDate + huge.substring (0, 2000).trimEnd() + "..." },
+    };
+
+    server.serve (archivePath, LocalHttpServer::Reply::bytes (makeRawZip ({ { breaksEntry, bytesOf ("x") } })));
+
+    for (auto& c : cases)
+    {
+        DialogManager::getInstance()->close();
+        server.serve (overviewPath, LocalHttpServer::Reply::text (overviewXml (c.version, c.notes, server.urlFor (archivePath))));
+        serveStatusMessage (c.statusMessage);
+
+        auto updater = makeUpdater();
+        updater->checkForUpdates (false);
+        ASSERT_TRUE (settle (*updater)) << c.name;
+
+        if (c.accept)
+        {
+            ASSERT_NE (dialog(), nullptr) << c.name;
+            click (*dialog(), *dialog()->getButton (0));
+            ASSERT_TRUE (settle (*updater)) << c.name;
+        }
+
+        ASSERT_NE (dialog(), nullptr) << c.name;
+        EXPECT_EQ (dialog()->getTitleText(), c.title) << c.name;
+        EXPECT_EQ (dialog()->getMessageText(), c.message) << c.name;
+    }
+}
+
 TEST_F (UpdaterTest, AcceptingInstallsTheUpdateAndQuits)
 {
     serveOverview ("1.6.0");
