@@ -108,4 +108,9 @@ void DialogComponent::resized()
 
     viewport.setBounds (30, titleHeight, juce::jmax (0, width - 55), middle - juce::jmin (middle, 30));
     message.layoutForWidth (viewport.getWidth());
+
+    // A message that scrolls loses the scroll bar's width: wrapped again to
+    // what is left, it never needs a horizontal scroll bar.
+    if (message.getHeight() > viewport.getHeight())
+        message.layoutForWidth (viewport.getWidth() - viewport.getScrollBarThickness());
 }

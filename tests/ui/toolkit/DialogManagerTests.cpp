@@ -171,10 +171,11 @@ TEST_F (DialogManagerTest, LongMessageWrapsAndScrolls)
     auto* viewport = findChild<juce::Viewport> (dialog);
     auto* message = viewport->getViewedComponent();
 
-    EXPECT_EQ (message->getWidth(), viewport->getWidth());
+    EXPECT_EQ (message->getWidth(), viewport->getMaximumVisibleWidth());
     EXPECT_GT (message->getHeight(), viewport->getHeight());
     EXPECT_TRUE (viewport->canScrollVertically());
-    EXPECT_FALSE (viewport->canScrollHorizontally());
+    EXPECT_TRUE (viewport->getVerticalScrollBar().isVisible());
+    EXPECT_FALSE (viewport->getHorizontalScrollBar().isVisible());
 }
 
 TEST_F (DialogManagerTest, PaintsTheApplicationsDialogColourAndItsText)
