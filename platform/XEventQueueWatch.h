@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WakePipe.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -15,23 +17,39 @@ namespace platform
     // every event that has arrived into its own queue. Read outside the
     // framework's handler of the connection's socket, those events leave
     // nothing on the socket to wake the message loop: a click or a key then
-    // waits, unhandled, until some unrelated input arrives. This watch looks
-    // at the queue a few times per frame from a thread of its own, so that
-    // an idle program stays asleep, and has the message thread hand what it
-    // finds to the framework's handler.
+    // waits, unhandled, until some unrelated input arrives. This watch has
+    // the message thread hand what it finds in the queue to the framework's
+    // handler.
+    //
+    // Only what the server sends can end up there, so the watch sleeps until
+    // something arrives on the connection (and learns of it even when
+    // another thread reads it first, see SocketArrivals), looks at the queue
+    // every few milliseconds until all of it has been taken from both the
+    // socket and the queue, and sleeps again. While nobody touches the
+    // program the server sends nothing but the answers to the program's own
+    // questions, and the watch stays asleep between them; as a backstop it
+    // looks once every longestSleepMs all the same (see
+    // sleepUntilSomethingArrives).
     //
     // Other window systems deliver their input without such a queue; there
     // the watch does nothing.
     class XEventQueueWatch final : private juce::Thread
     {
     public:
+        // How late, at worst, an event left in the queue is handled while
+        // something arrives from the server.
+        static constexpr int intervalMs = 4;
+
+        // How long the watch sleeps at most while nothing arrives.
+        static constexpr int defaultLongestSleepMs = 1000;
+
+        // The name of the watch's thread (the system keeps fifteen characters).
+        static constexpr const char* threadName = "X queue watch";
+
         // Watches the framework's display from now on; make it on the
         // message thread once the framework's desktop exists.
-        XEventQueueWatch();
+        explicit XEventQueueWatch (int longestSleepMs = defaultLongestSleepMs);
         ~XEventQueueWatch() override;
-
-        // How late, at worst, an event left in the queue is handled.
-        static constexpr int intervalMs = 4;
 
         // On the message thread: hands over what waits in the queue now;
         // true when something did.
@@ -39,9 +57,14 @@ namespace platform
 
     private:
         void run() override;
+        bool handOverIfQueuedAndCheckQuiet();
+        void sleepUntilSomethingArrives (int arrivals);
         static int countQueuedEvents (void* display);
 
         void* display = nullptr;
+        int connection = -1;
+        WakePipe wakeForEnd;
+        const int longestSleepMs;
 
         // Shared with the message it posts, which may outlive the watch.
         std::shared_ptr<std::atomic<bool>> handOverPosted = std::make_shared<std::atomic<bool>> (false);

@@ -1,8 +1,11 @@
 #include "platform/XEventQueueWatch.h"
 #include "support/MessageLoop.h"
+#include "support/ThreadActivity.h"
 #include "support/X11Probe.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 // The framework's X11 declarations, to reach the connection it reads from.
 // Last: the X headers define macros that the test framework's names clash with.
@@ -20,6 +23,28 @@ namespace
         int paints = 0, presses = 0, releases = 0;
     };
 
+    // A window on the screen, shown and drawn, and the server's note that
+    // the picture arrived handled: any event still to come would empty the
+    // queue by itself.
+    struct ShownWindow
+    {
+        ShownWindow()
+        {
+            target.setBounds (200, 150, 300, 200);
+            target.addToDesktop (0);
+            target.setVisible (true);
+
+            auto window = (unsigned long) (juce::pointer_sized_uint) target.getPeer()->getNativeHandle();
+            settled = MessageLoop::pumpUntil ([&] { return probe.boundsOf (window).has_value() && target.paints > 0; })
+                   && MessageLoop::handleMessagesPostedSoFar()
+                   && MessageLoop::handleMessagesPostedSoFar();
+        }
+
+        X11Probe probe;
+        ClickTarget target;
+        bool settled = false;
+    };
+
     // Waits for the server's answer on the framework's connection from outside
     // its socket handler, as the framework's own pointer query from a timer
     // does: whatever had arrived before the answer is read into the X
@@ -34,32 +59,56 @@ namespace
         x->xSync (display, False);
         return x->xEventsQueued (display, QueuedAlready) > 0;
     }
+
+    // A click sent while the message loop does not run (the server has
+    // handled it before the wait's answer), left in the queue with nothing on
+    // the socket; true once the target has handled it.
+    ::testing::AssertionResult clickIsHandledAfterBeingStranded (ShownWindow& shown)
+    {
+        if (! shown.probe.click (shown.target.getScreenBounds().getCentre()))
+            return ::testing::AssertionFailure() << "the click could not be sent";
+
+        if (! strandArrivedEvents())
+            return ::testing::AssertionFailure() << "the click was not left in the queue";
+
+        auto& target = shown.target;
+
+        if (! MessageLoop::pumpUntil ([&] { return target.presses == 1 && target.releases == 1; }, 10000))
+            return ::testing::AssertionFailure() << target.presses << " presses, " << target.releases << " releases";
+
+        return ::testing::AssertionSuccess();
+    }
 }
 
 TEST (XEventQueueWatch, AClickReadIntoTheQueueOutsideTheSocketHandlerStillArrives)
 {
-    X11Probe probe;
-    ASSERT_TRUE (probe.isAvailable());
-
-    ClickTarget target;
-    target.setBounds (200, 150, 300, 200);
-    target.addToDesktop (0);
-    target.setVisible (true);
-
-    auto window = (unsigned long) (juce::pointer_sized_uint) target.getPeer()->getNativeHandle();
-    // Shown and drawn, and the server's note that the picture arrived
-    // handled: any event still to come would empty the queue by itself.
-    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return probe.boundsOf (window).has_value() && target.paints > 0; }));
-    ASSERT_TRUE (MessageLoop::handleMessagesPostedSoFar());
-    ASSERT_TRUE (MessageLoop::handleMessagesPostedSoFar());
+    ShownWindow shown;
+    ASSERT_TRUE (shown.probe.isAvailable());
+    ASSERT_TRUE (shown.settled);
 
     platform::XEventQueueWatch watch;
+    EXPECT_TRUE (clickIsHandledAfterBeingStranded (shown));
+}
 
-    // The click is sent (and the server has handled it) while the message
-    // loop does not run; the server answers the wait only after it.
-    ASSERT_TRUE (probe.click (target.getScreenBounds().getCentre()));
-    ASSERT_TRUE (strandArrivedEvents());
+TEST (XEventQueueWatch, AnIdleProgramsWatchSleepsUntilInputArrives)
+{
+    ShownWindow shown;
+    ASSERT_TRUE (shown.probe.isAvailable());
+    ASSERT_TRUE (shown.settled);
 
-    EXPECT_TRUE (MessageLoop::pumpUntil ([&] { return target.presses == 1 && target.releases == 1; }, 10000))
-        << target.presses << " presses, " << target.releases << " releases";
+    // Without its backstop within the test's time, only what arrives from
+    // the server may wake the watch.
+    platform::XEventQueueWatch watch (std::numeric_limits<int>::max());
+    const juce::String watchThread (platform::XEventQueueWatch::threadName);
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return ThreadActivity::contextSwitchesOf (watchThread) >= 0; }));
+
+    // Nothing arrives while nobody touches the window: once it has come to
+    // rest, the watch stays asleep through a spell of many intervals.
+    constexpr auto intervalMs = platform::XEventQueueWatch::intervalMs;
+    ASSERT_TRUE (ThreadActivity::pumpUntilAtRest (watchThread, 25 * intervalMs)) << "the watch never came to rest";
+    EXPECT_TRUE (ThreadActivity::restThroughout (watchThread, 250 * intervalMs));
+
+    // What arrives next wakes it, though the message thread reads it first
+    // (on a busy machine, mostly before the watch gets to look).
+    EXPECT_TRUE (clickIsHandledAfterBeingStranded (shown));
 }
