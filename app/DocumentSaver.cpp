@@ -7,9 +7,11 @@ public:
 
     void run() override
     {
+        // Asleep until a save is asked for, or the saver goes away: both
+        // signal the event, which stays signalled until this waits on it.
         while (! threadShouldExit())
             if (! saver.runNextJob())
-                saver.workAvailable.wait (100);
+                saver.workAvailable.wait();
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/DocumentSaver.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ThreadActivity.h"
 
 #include <atomic>
 
@@ -109,4 +110,24 @@ TEST (DocumentSaver, WaitingWithoutDeliveryDropsTheResults)
     ASSERT_TRUE (MessageLoop::handleMessagesPostedSoFar());
     EXPECT_EQ (saves.ran().size(), 1);
     EXPECT_EQ (reports, 0);
+}
+
+TEST (DocumentSaver, ItsThreadSleepsWhileThereIsNothingToSave)
+{
+    SlowSaves saves;
+    DocumentSaver saver;
+    const juce::String saverThread ("Document Saver");
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return ThreadActivity::contextSwitchesOf (saverThread) >= 0; }));
+
+    // Before the first save and after the last one alike.
+    for (int number : { 1, 2 })
+    {
+        EXPECT_TRUE (ThreadActivity::pumpUntilAtRest (saverThread, 100));
+        EXPECT_TRUE (ThreadActivity::restThroughout (saverThread, 500));
+
+        saver.save (number, saves.job (number));
+        saver.waitUntilSaved (false);
+    }
+
+    EXPECT_EQ (saves.ran(), juce::Array<int> ({ 1, 2 }));
 }
