@@ -193,7 +193,7 @@ namespace platform
     }
 
     InstanceChannel::InstanceChannel (int lockFd, std::function<void (const juce::String&)> callback)
-        : juce::Thread ("Instance Channel"), onCommandLine (std::move (callback)), lockFile (lockFd)
+        : juce::Thread (threadName), onCommandLine (std::move (callback)), lockFile (lockFd)
     {
     }
 
@@ -247,6 +247,7 @@ namespace platform
     {
         alive->store (false);
         signalThreadShouldExit();
+        wakeForEnd.wake();
         stopThread (2000);
 
         if (listenSocket >= 0)
@@ -258,11 +259,15 @@ namespace platform
     }
     void InstanceChannel::run()
     {
+        // Asleep until a launch connects or the channel closes; without a
+        // way to be woken for its end, it looks ten times a second.
+        const auto sleepMs = wakeForEnd.isValid() ? -1 : 100;
+
         while (! threadShouldExit())
         {
-            pollfd waiting { listenSocket, POLLIN, 0 };
+            pollfd waiting[] = { { listenSocket, POLLIN, 0 }, { wakeForEnd.getReadEnd(), POLLIN, 0 } };
 
-            if (::poll (&waiting, 1, 100) <= 0)
+            if (::poll (waiting, 2, sleepMs) <= 0 || (waiting[0].revents & POLLIN) == 0)
                 continue;
 
             auto connection = ::accept4 (listenSocket, nullptr, nullptr, SOCK_CLOEXEC);

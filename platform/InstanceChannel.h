@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WakePipe.h"
+
 #include <juce_events/juce_events.h>
 
 namespace platform
@@ -61,6 +63,9 @@ namespace platform
 
         static constexpr int maxMessageBytes = 64 * 1024;
 
+        // The name of the thread that listens (the system keeps fifteen characters).
+        static constexpr const char* threadName = "InstanceChannel";
+
     private:
         InstanceChannel (int lockFd, std::function<void (const juce::String&)> onCommandLine);
         juce::String listen();
@@ -70,6 +75,7 @@ namespace platform
         std::function<void (const juce::String&)> onCommandLine;
         int lockFile = -1;
         int listenSocket = -1;
+        WakePipe wakeForEnd;
         std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     };
 }

@@ -1,4 +1,6 @@
 #include "platform/InstanceChannel.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/ThreadActivity.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,22 @@ TEST_F (InstanceChannelTest, OneProcessRunsAndTheNextOneHandsItsCommandLineOver)
 
     first.channel.reset();
     EXPECT_EQ (startChannel().role, InstanceChannel::Role::running);
+}
+
+TEST_F (InstanceChannelTest, ListensWithoutWakingUntilALaunchComes)
+{
+    juce::StringArray received;
+    auto started = InstanceChannel::start ([&] (const juce::String& commandLine) { received.add (commandLine); });
+    ASSERT_EQ (started.role, InstanceChannel::Role::running) << started.problem;
+
+    const juce::String listener (InstanceChannel::threadName);
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return ThreadActivity::contextSwitchesOf (listener) >= 0; }));
+    EXPECT_TRUE (ThreadActivity::pumpUntilAtRest (listener, 100));
+    EXPECT_TRUE (ThreadActivity::restThroughout (listener, 500));
+
+    EXPECT_TRUE (InstanceChannel::sendToRunningInstance ("show.korv").wasOk());
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&] { return received.size() == 1; }));
+    EXPECT_EQ (received[0], "show.korv");
 }
 
 TEST_F (InstanceChannelTest, AFolderThatIsNotTheUsersOwnIsReplacedByOne)
