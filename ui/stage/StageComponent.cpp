@@ -166,6 +166,7 @@ StageComponent::StageComponent()
     // all of them.
     setWantsKeyboardFocus (true);
     transformerManager->setStageCentre ({ canvasCentre, canvasCentre });
+    transformerManager->setCanvasBounds (juce::Rectangle<int> (canvasSize, canvasSize).toFloat());
 
     transformerManager->onDragStarted = [this] { onTransformStarted(); };
     transformerManager->onTransforming = [this] (TransformerManager::TransformType type) { onTransforming (type); };

@@ -140,6 +140,14 @@ void TransformableComponent::commitGesture()
     baseTransform = getTransform();
 }
 
+void TransformableComponent::cancelGesture()
+{
+    // The committed placement was applied once, so it can be again.
+    setTransform (baseTransform);
+    gestureRotation = 0.0f;
+    updateCentre();
+}
+
 //==============================================================================
 const juce::Path& TransformableComponent::getTransformedOutline() const
 {

@@ -40,6 +40,9 @@ public:
     bool rotateLocal (float angle, juce::Point<int> pivot);
     bool rotateTo (float angle, juce::Point<int> pivot);
     void commitGesture();
+    // Back to the placement and rotation committed last, as if the gesture
+    // under way had not begun.
+    void cancelGesture();
 
     // Beyond this a canvas coordinate cannot become a component position
     // safely (the framework's integer rectangles would overflow).

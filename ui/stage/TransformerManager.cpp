@@ -581,8 +581,11 @@ void TransformerManager::rotate (float angle)
     if (currentModifiers().isShiftDown())
         angle = roundToRotationStep (angle);
 
-    if (applyRotation (angle))
-        notifyTransforming (TransformType::rotate);
+    if (! applyRotation (angle))
+        return;
+
+    notifyItemTransforms();
+    notifyTransforming (TransformType::rotate);
 }
 
 bool TransformerManager::applyRotation (float angle)
@@ -613,7 +616,6 @@ bool TransformerManager::applyRotation (float angle)
     }
 
     updateWidget();
-    notifyItemTransforms();
     return true;
 }
 
@@ -633,6 +635,9 @@ void TransformerManager::setPosition (juce::Point<float> p)
 
     for (auto* item : selectedItems)
         item->translateInParent (delta);
+
+    if (! keepEntryOnCanvas())
+        return;
 
     commitGesture();
     notifyTransforming (TransformType::move);
@@ -666,6 +671,9 @@ void TransformerManager::setScale (juce::Point<float> s)
                     item->scaleInParent (factors, pivot);
             }
 
+            if (! keepEntryOnCanvas())
+                return;
+
             commitGesture();
         }
     }
@@ -679,12 +687,37 @@ void TransformerManager::setRotation (float radians)
     if (selectedItems.isEmpty() || locked || ! std::isfinite (radians))
         return;
 
-    if (! applyRotation (radians))
+    if (! applyRotation (radians) || ! keepEntryOnCanvas())
         return;
 
     commitGesture();
     notifyTransforming (TransformType::rotate);
     notifyTransformEnded();
+}
+
+bool TransformerManager::keepEntryOnCanvas()
+{
+    if (isSelectionOnCanvas())
+        return true;
+
+    TransformableComponent::cancelGesture();
+
+    for (auto* item : selectedItems)
+        item->cancelGesture();
+
+    updateWidget();
+    return false;
+}
+
+bool TransformerManager::isSelectionOnCanvas() const
+{
+    // Each item by its own outline: the frame of several is only their box,
+    // and turned it may reach past the canvas while they do not.
+    for (auto* item : selectedItems)
+        if (! canvasBounds.contains (item->getTransformedOutline().getBounds()))
+            return false;
+
+    return true;
 }
 
 void TransformerManager::notifyTransforming (TransformType type)

@@ -103,10 +103,16 @@ public:
     /** The centre of the stage the items stand on, which snapping mirrors about. */
     void setStageCentre (juce::Point<int> centre) noexcept  { snapTargets.setStageCentre (centre); }
 
+    /** The canvas the items stand on, in the items' parent's units: a typed
+        entry keeps every selected item within it. The whole placeable area
+        until set.
+    */
+    void setCanvasBounds (juce::Rectangle<float> bounds) noexcept   { canvasBounds = bounds; }
+
     //==============================================================================
     // Inspector entries, canvas units and radians; each commits. An entry that
-    // would carry any point of the selection beyond the placeable area
-    // (TransformableComponent::maxPlaceableCoordinate) is refused whole.
+    // would carry any point of a selected item off the canvas (see
+    // setCanvasBounds) is refused whole: nothing moves and nothing is told.
 
     /** Moves the selection so that the top-left of its transformed bounds is p. */
     void setPosition (juce::Point<float> p);
@@ -150,8 +156,13 @@ private:
     void reevaluateSnapping();
     void emptyGuides();
     void finishSelectionChange();
-    // Whether the selection turned: a turn beyond the placeable area is not made.
+    // Whether the selection turned: a turn beyond the placeable area is not
+    // made. The items are not told; the caller tells them.
     bool applyRotation (float angle);
+    // An entry applied to the frame and the items stays when every item
+    // lies on the canvas; otherwise all go back to where they were.
+    bool keepEntryOnCanvas();
+    bool isSelectionOnCanvas() const;
     void notifyTransforming (TransformType type);
     void notifyTransformEnded();
 
@@ -171,6 +182,8 @@ private:
     mutable bool snapTargetsStale = true;
     juce::Array<float> xGuides;
     juce::Array<float> yGuides;
+    juce::Rectangle<float> canvasBounds { -maxPlaceableCoordinate, -maxPlaceableCoordinate,
+                                          2.0f * maxPlaceableCoordinate, 2.0f * maxPlaceableCoordinate };
     bool snapping = true;
     bool keepProportions = true;
     // A selected item is locked (hides the base's own flag, which the frame never uses).

@@ -154,26 +154,49 @@ TEST_F (PositionPanelTest, AFieldKeepsTheFocusAfterReturnAndEscapeAndTheStageTak
     EXPECT_NEAR (frameBounds().getX(), placed.getX() + 1.0f, 0.01f);
 }
 
-TEST_F (PositionPanelTest, AValueThatWouldPlaceAnItemBeyondReachIsRefusedLikeANonFiniteOne)
+// The canvas runs from 0 to 92680 canvas units, -46340 to 46340 as the panel
+// shows them: a typed value that would put any point of a selected item
+// off it is refused like a non-finite one, in every field. The slices
+// stand at canvas (45380, 45800) plus their stage place; B is 200 x 100.
+TEST_F (PositionPanelTest, AValueThatWouldPutAnItemOffTheCanvasIsRefusedLikeANonFiniteOne)
 {
     auto focalId = addPlacedFocal (centre, centre)->getUid();
+    // A long bar along the canvas's top edge, and two small ones at its ends.
+    auto barId = addPlacedFocal (0.0f, 0.0f, 2000.0f, 100.0f)->getUid();
+    auto leftId = addPlacedFocal (0.0f, 0.0f, 200.0f, 100.0f)->getUid();
+    auto rightId = addPlacedFocal (1800.0f, 0.0f, 200.0f, 100.0f)->getUid();
+
     using Field = std::function<NumberComponent& (PositionComponent&)>;
-    const Field topLeftX = [] (PositionComponent& p) -> NumberComponent& { return p.getTopLeftField().getXComponent(); };
+    const Field centreX = [] (PositionComponent& p) -> NumberComponent& { return p.getCentreField().getXComponent(); };
     const Field centreY = [] (PositionComponent& p) -> NumberComponent& { return p.getCentreField().getYComponent(); };
+    const Field topLeftX = [] (PositionComponent& p) -> NumberComponent& { return p.getTopLeftField().getXComponent(); };
+    const Field topLeftY = [] (PositionComponent& p) -> NumberComponent& { return p.getTopLeftField().getYComponent(); };
     const Field sizeW = [] (PositionComponent& p) -> NumberComponent& { return p.getSizeField().getXComponent(); };
     const Field scaleH = [] (PositionComponent& p) -> NumberComponent& { return p.getScaleField().getYComponent(); };
+    const Field rotation = [] (PositionComponent& p) -> NumberComponent& { return p.getRotationField(); };
 
-    struct Case { const char* name; Ids ids; Field field; const char* typed; };
+    struct Case { const char* name; Ids ids; Field field; const char* typed; bool refused; };
     const Case cases[] = {
-        { "slice TopLeft x", { sliceB }, topLeftX, "99999999*99999999" },
-        { "slice Center y", { sliceB }, centreY, "-99999999*99999999" },
-        { "slice TopLeft x, just past the bound", { sliceB }, topLeftX, "100000000-46340" },
-        { "slice Size w", { sliceB }, sizeW, "99999999*99999999" },
-        { "slice Scale % h", { sliceB }, scaleH, "99999999*99999" },
-        { "focal Size w", { focalId }, sizeW, "99999999*99999999" },
-        { "focal TopLeft x", { focalId }, topLeftX, "-100100000" },
-        // A stays inside, B would not: neither moves.
-        { "two slices TopLeft x", { sliceA, sliceB }, topLeftX, "100000000-46340-1000" },
+        { "slice Center x far off", { sliceB }, centreX, "100000", true },
+        { "slice Center y far off", { sliceB }, centreY, "-99999999*99999999", true },
+        { "slice TopLeft x, right edge one past", { sliceB }, topLeftX, "46141", true },
+        { "slice TopLeft x, right edge on the canvas's", { sliceB }, topLeftX, "46140", false },
+        { "slice TopLeft y, top one past", { sliceB }, topLeftY, "-46341", true },
+        { "slice TopLeft y, top on the canvas's", { sliceB }, topLeftY, "-46340", false },
+        { "slice TopLeft x beyond any reach", { sliceB }, topLeftX, "100000000-46340", true },
+        { "slice Size w, linked", { sliceB }, sizeW, "100000", true },
+        { "slice Scale % h, a million", { sliceB }, scaleH, "1000000", true },
+        { "focal Size w", { focalId }, sizeW, "99999999*99999999", true },
+        { "focal Center x", { focalId }, centreX, "46300", true },
+        { "focal TopLeft x beyond any reach", { focalId }, topLeftX, "-100100000", true },
+        { "focal Rotation, the bar turned up past the top", { barId }, rotation, "90", true },
+        { "focal Rotation within the canvas", { focalId }, rotation, "90", false },
+        // A would stay on the canvas, C (1800 units right of A's left) would not: neither moves.
+        { "two slices TopLeft x", { sliceA, sliceC }, topLeftX, "46340-1800+1", true },
+        { "two slices Scale % h", { sliceA, sliceC }, scaleH, "10000", true },
+        // The left one would turn up past the top about the frame's centre.
+        { "two focals Rotation", { leftId, rightId }, rotation, "90", true },
+        { "two focals TopLeft y, down", { leftId, rightId }, topLeftY, "-46000", false },
     };
 
     for (const auto& c : cases)
@@ -190,6 +213,13 @@ TEST_F (PositionPanelTest, AValueThatWouldPlaceAnItemBeyondReachIsRefusedLikeANo
 
         type (field, c.typed);
 
+        if (! c.refused)
+        {
+            EXPECT_NE (canvas->findItem (c.ids[0])->getTransform(), placements[0]) << c.name;
+            EXPECT_EQ (FileLess::getUndoManager().getUndoDescriptions().size(), steps + 1) << c.name;
+            continue;
+        }
+
         for (int i = 0; i < c.ids.size(); ++i)
             EXPECT_EQ (canvas->findItem (c.ids[i])->getTransform(), placements[i]) << c.name << ", item " << i;
 
@@ -197,15 +227,11 @@ TEST_F (PositionPanelTest, AValueThatWouldPlaceAnItemBeyondReachIsRefusedLikeANo
         EXPECT_EQ (FileLess::getUndoManager().getUndoDescriptions().size(), steps) << c.name;
     }
 
-    // Within reach, but a quarter turn would carry its lower edge past the bound.
-    select ({ focalId });
-    type (panel().getTopLeftField().getYComponent(), "99953540");
-    auto* focalItem = canvas->findItem (focalId);
-    ASSERT_GT (frameBounds().getY(), 9.99e7f) << "placed near the bound";
-    auto placement = focalItem->getTransform();
-    type (panel().getRotationField(), "90");
-    EXPECT_EQ (focalItem->getTransform(), placement);
-    EXPECT_FLOAT_EQ (shownRotation(), 0.0f);
+    // Every item that was typed into stands on the canvas.
+    const auto canvasArea = juce::Rectangle<float> (92680.0f, 92680.0f);
+
+    for (auto id : { sliceA, sliceB, sliceC, focalId, barId, leftId, rightId })
+        EXPECT_TRUE (canvasArea.contains (canvas->findItem (id)->getTransformedOutline().getBounds())) << id;
 }
 
 TEST_F (PositionPanelTest, NamesAndKindsFollowTheSelection)
