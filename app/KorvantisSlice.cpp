@@ -57,6 +57,12 @@ void KorvantisSlice::readShapeFrom (const juce::ValueTree& sliceTree)
 
 void KorvantisSlice::setShape (juce::Path newShape)
 {
+    // The same outline leaves the placement as it is: worked out again it
+    // would move in its last bits, and a focal read back with its input
+    // slice would stand elsewhere than it was written.
+    if (newShape == shape)
+        return;
+
     aboutToChange();
     auto rotation = transform.rotation;
     auto centre = shape.getBounds().transformedBy (transform.transform).getCentre();

@@ -146,18 +146,25 @@ Transform SetupMerger::placementOver (const ArenaSlice& oldSlice, const juce::Pa
 
     auto scaleX = sideRatio (oldBounds.getWidth(), newBounds.getWidth());
     auto scaleY = sideRatio (oldBounds.getHeight(), newBounds.getHeight());
+    auto placed = old.transform;
 
-    // Take the rotation out, scale the upright placement so the new outline
-    // covers the old one's box, then turn it back about the old centre.
-    auto placedCentre = oldBounds.transformedBy (old.transform).getCentre();
-    auto upright = old.transform.rotated (-old.rotation, placedCentre.x, placedCentre.y);
+    // An outline of the same size keeps its placement as it is: turning it
+    // upright and back would move a turned slice in its last bits at every
+    // read of an unchanged setup.
+    if (scaleX != 1.0f || scaleY != 1.0f)
+    {
+        // Take the rotation out, scale the upright placement so the new outline
+        // covers the old one's box, then turn it back about the old centre.
+        auto placedCentre = oldBounds.transformedBy (old.transform).getCentre();
+        auto upright = old.transform.rotated (-old.rotation, placedCentre.x, placedCentre.y);
 
-    auto uprightBox = oldBounds.transformedBy (upright);
-    auto corner = uprightBox.getTopLeft();
-    auto centre = uprightBox.getCentre();
+        auto uprightBox = oldBounds.transformedBy (upright);
+        auto corner = uprightBox.getTopLeft();
+        auto centre = uprightBox.getCentre();
 
-    auto scaled = upright.scaled (scaleX, scaleY, corner.x, corner.y);
-    auto placed = scaled.rotated (old.rotation, centre.x, centre.y);
+        auto scaled = upright.scaled (scaleX, scaleY, corner.x, corner.y);
+        placed = scaled.rotated (old.rotation, centre.x, centre.y);
+    }
 
     // Integer halves, truncated toward zero, as the stage shift always is.
     placed = placed.translated ((float) (deltaWidth / 2), (float) (deltaHeight / 2));

@@ -669,8 +669,8 @@ TEST_F (ArenaLinkTest, OpeningADocumentAndChangingNothingWritesNeitherItNorTheMa
     controller->commit();
     controller->flushPendingSave (false);
 
-    // The focal's outline is read back from its text a little rounded: the
-    // files hold a document as read once the document has been opened again.
+    // Opened again once, as the program opens it: the files hold a document
+    // as a start writes it.
     startController();
     controller->selectFirstLook();
     controller->flushPendingSave (false);
@@ -712,6 +712,75 @@ TEST_F (ArenaLinkTest, OpeningADocumentAndChangingNothingWritesNeitherItNorTheMa
     EXPECT_GT (mapping.getLastModificationTime(), mappingDate);
     EXPECT_EQ (controller->getLooks().size(), 3);
     controller->removeListener (&dirty);
+}
+
+// What the window showed is what was saved: reopened, every slice and focal
+// stands exactly where it was left, to the bit, also a turned slice whose
+// outline has no short decimals, and Arena's setup read again unchanged
+// moves nothing and changes nothing in the document.
+TEST_F (ArenaLinkTest, AReopenedShowStandsExactlyWhereItWasLeftAndAnUnchangedSetupMovesNothing)
+{
+    writeFile (advancedOutput(), fixture ("shapes.xml").loadFileAsString()
+                                     .replace ("<screens>", "<CurrentCompositionTextureSize width=\"1000\" height=\"500\"/><screens>"));
+    startController();
+    ASSERT_EQ (controller->getStageWidth(), 1000);
+    ASSERT_NE (slice (1), nullptr) << "the turned Diamond";
+
+    // Slices moved by amounts six digits cannot hold, a focal placed as the
+    // panel places one typed at TopLeft 10.25, -20.75 (and 13/18 of its size).
+    for (auto* screen : controller->getScreens())
+        for (auto* s : screen->slices)
+        {
+            auto t = s->getTransform();
+            t.transform = t.transform.translated (0.123456f * (float) s->getUid(), 10.987654f);
+            s->setTransform (t);
+        }
+
+    auto* focal = controller->getCurrentLook()->addFocal (FocalSlice::fromLookSize (1920, 1080, { 45500.3f, 45900.7f, 400.1f, 225.3f }, 0.1f));
+    focal->setTransform ({ juce::AffineTransform::scale (13.0f / 18.0f).translated (46350.25f, 46319.25f), 0.0f });
+    controller->storeStage();
+    controller->flushPendingSave (false);
+
+    struct Placed { juce::Path shape, input, output; Transform placement, arena; };
+    auto placedNow = [this]
+    {
+        std::map<juce::int64, Placed> placed;
+
+        for (auto* screen : controller->getScreens())
+            for (auto* s : screen->slices)
+                placed[s->getUid()] = { s->getShape(), s->getInputPath(), s->getOutputPath(), s->getTransform(), s->getArenaTransform() };
+
+        for (auto* look : controller->getLooks())
+            for (auto* f : look->getFocals())
+                placed[f->getUid()] = { f->getShape(), {}, {}, f->getTransform(), {} };
+
+        return placed;
+    };
+
+    auto expectPlacedAsBefore = [&placedNow] (const std::map<juce::int64, Placed>& before, const char* after)
+    {
+        auto now = placedNow();
+        ASSERT_EQ (now.size(), before.size()) << after;
+
+        for (auto& [id, was] : before)
+        {
+            auto& is = now[id];
+            EXPECT_TRUE (is.placement.isExactly (was.placement)) << after << ", item " << id;
+            EXPECT_TRUE (is.arena.isExactly (was.arena)) << after << ", item " << id;
+            EXPECT_TRUE (is.shape == was.shape) << after << ", item " << id << ": " << is.shape.toString() << " was " << was.shape.toString();
+            EXPECT_TRUE (is.input == was.input) << after << ", item " << id;
+            EXPECT_TRUE (is.output == was.output) << after << ", item " << id;
+        }
+    };
+
+    const auto left = placedNow();
+    startController();
+    expectPlacedAsBefore (left, "reopened");
+
+    auto screens = documentChild (Ids::arenaScreens);
+    controller->onSetupFileChanged();
+    expectPlacedAsBefore (left, "the unchanged setup read again");
+    EXPECT_EQ (documentChild (Ids::arenaScreens), screens);
 }
 
 TEST_F (ArenaLinkTest, AFirstStartTakesTheImportMadeAheadAsItWouldImport)

@@ -631,6 +631,45 @@ TEST_F (DocumentModelTest, CommitsWriteFreshMappingDataThatUndoRebuildsAndTheAut
     EXPECT_FALSE (controller->getDocumentFile().loadFileAsString().contains ("<data"));
 }
 
+// Undo reads the model back from the document: the placements it reads are
+// the ones written, so the mapping file made from them is the one made
+// before the edit, byte for byte, and redo gives back the edit's own.
+TEST_F (DocumentModelTest, UndoingAContentSizeChangeGivesBackTheSameMappingFile)
+{
+    auto mappingBytes = [this]
+    {
+        controller->timerCallback();
+        controller->waitForSaves();
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (getDocumentsFolder().getChildFile ("preferences/verts.dat").loadFileAsData (bytes));
+        return bytes;
+    };
+
+    // A turned focal over the slice "Left", placed at fractions six digits cannot hold.
+    auto* slice = controller->findSlice (101);
+    ASSERT_NE (slice, nullptr);
+    const juce::Point<float> toCanvas (46340.0f - (float) (controller->getStageWidth() / 2),
+                                       46340.0f - (float) (controller->getStageHeight() / 2));
+    auto area = slice->getShape().getBounds().transformedBy (slice->getTransform().transform) + toCanvas;
+    controller->getCurrentLook()->addFocal (FocalSlice::fromLookSize (1920, 1080, area.expanded (8.37f, 3.11f), 0.1f));
+    controller->updateFocalCoverage();
+    controller->commit();
+    const auto before = mappingBytes();
+    const auto documentBefore = controller->document.getChildWithName (Ids::looks).toXmlString();
+
+    controller->getCurrentLook()->setResolution (1000, 700);
+    controller->lookResolutionChanged();
+    const auto changed = mappingBytes();
+    ASSERT_FALSE (changed == before);
+
+    ASSERT_TRUE (controller->undo());
+    EXPECT_EQ (controller->document.getChildWithName (Ids::looks).toXmlString(), documentBefore);
+    EXPECT_TRUE (mappingBytes() == before) << "undone";
+
+    ASSERT_TRUE (controller->redo());
+    EXPECT_TRUE (mappingBytes() == changed) << "redone";
+}
+
 // The plug-ins read the mapping file, megabytes on a show's stage: an edit
 // that leaves the mapping data as it was (a selection) writes the document
 // and leaves the mapping file alone; one that changes it writes it.

@@ -30,7 +30,7 @@ namespace sliceTests
         EXPECT_NEAR (actual.getHeight(), expected.getHeight(), tolerance);
     }
 
-    // Path text keeps three decimals, so outlines compare point by point with a tolerance.
+    // Outlines worked out along different ways compare point by point with a tolerance.
     inline void expectPathNear (const juce::Path& actual, const juce::Path& expected, float tolerance = 2e-3f)
     {
         juce::Path::Iterator a (actual), e (expected);

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
-#include <cstring>
+#include <cmath>
 #include <string>
 
 char* writeNumberText (char* destination, float value)
@@ -20,84 +19,33 @@ char* writeNumberText (char* destination, float value)
 
 namespace
 {
-    // Room for the longest coordinate written (3.4e38 with a sign and three decimals).
-    constexpr int maxCoordinateLength = 64;
-
-    // juce::String (value, 3) by way of std::to_chars: the "C" locale's %.3f
-    // of the value widened to double. Returns the end of the text.
-    char* writeThreeDecimalsSlowly (char* destination, float value)
+    // Whether the text start..end, read as every reader here reads a number
+    // (to the nearest double, then to the nearest float), gives the value.
+    bool readsBackAs (const char* start, const char* end, float value)
     {
-        auto result = std::to_chars (destination, destination + maxCoordinateLength, (double) value, std::chars_format::fixed, 3);
+        double read = 0.0;
+        auto result = std::from_chars (start, end, read);
+        return result.ec == std::errc() && result.ptr == end && (float) read == value;
+    }
+}
+
+char* writeExactNumberText (char* destination, float value)
+{
+    auto* last = destination + maxNumberTextLength;
+    auto result = std::to_chars (destination, last, value);
+    jassert (result.ec == std::errc());
+
+    // The shortest text of a float lies nearer to it than to any other
+    // float, but for a few floats (7.038531e-26 is one) so near the middle
+    // that the step through a double tips it over. Nine digits lie too near
+    // the float for that.
+    if (std::isfinite (value) && ! readsBackAs (destination, result.ptr, value))
+    {
+        result = std::to_chars (destination, last, value, std::chars_format::general, 9);
         jassert (result.ec == std::errc());
-        return result.ptr;
     }
 
-    // The same text for the values outlines hold, worked out in whole
-    // numbers. A float is m * 2^e with m below 2^24, so the value times
-    // 1000 is m * 1000 * 2^e, and m * 1000 fits in 35 bits: shifted right,
-    // its remainder says exactly how far the value lies from the two
-    // nearest thousandths, and a tie goes to the even one, as %.3f rounds
-    // it. Values of 2^53 and more, infinities and NaNs take the slow way.
-    char* writeThreeDecimals (char* destination, float value)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &value, sizeof (bits));
-        const auto biasedExponent = (int) ((bits >> 23) & 0xff);
-        const auto fraction = (std::uint64_t) (bits & 0x7fffff);
-
-        if (biasedExponent > 150 + 29)
-            return writeThreeDecimalsSlowly (destination, value);
-
-        const auto mantissa = biasedExponent == 0 ? fraction : (fraction | 0x800000);
-        const auto exponent = biasedExponent == 0 ? -149 : biasedExponent - 150;
-        const auto thousandths = mantissa * 1000;
-        std::uint64_t rounded = 0;
-
-        if (exponent >= 0)
-        {
-            rounded = thousandths << exponent;
-        }
-        else if (exponent > -40)
-        {
-            // (With an exponent of -40 or less the value is below 2^-16,
-            // less than half a thousandth: it stays 0.)
-            const auto shift = -exponent;
-            rounded = thousandths >> shift;
-            const auto remainder = thousandths & ((std::uint64_t (1) << shift) - 1);
-            const auto half = std::uint64_t (1) << (shift - 1);
-
-            if (remainder > half || (remainder == half && (rounded & 1) != 0))
-                ++rounded;
-        }
-
-        auto* out = destination;
-
-        if ((bits >> 31) != 0)
-            *out++ = '-';
-
-        out = std::to_chars (out, out + 20, rounded / 1000).ptr;
-        const auto decimals = (int) (rounded % 1000);
-        *out++ = '.';
-        *out++ = (char) ('0' + decimals / 100);
-        *out++ = (char) ('0' + decimals / 10 % 10);
-        *out++ = (char) ('0' + decimals % 10);
-        return out;
-    }
-
-    // As Path::toString writes a coordinate: the text above less trailing
-    // zeros ("0" stays) and less a point left at the end.
-    char* writeCoordinate (char* destination, float value)
-    {
-        auto* end = writeThreeDecimals (destination, value);
-
-        while (end - destination > 1 && end[-1] == '0')
-            --end;
-
-        if (end - destination > 0 && end[-1] == '.')
-            --end;
-
-        return end;
-    }
+    return result.ptr;
 }
 
 juce::String pathToText (const juce::Path& path)
@@ -106,7 +54,7 @@ juce::String pathToText (const juce::Path& path)
     // element made before each: a document's thousands of outlines then cost
     // one allocation each, the string's own.
     thread_local std::string buffer;
-    constexpr size_t elementRoom = 2 + 6 * (1 + maxCoordinateLength);
+    constexpr size_t elementRoom = 2 + 6 * (1 + maxNumberTextLength);
     size_t used = 0;
 
     auto makeRoom = [&]
@@ -141,7 +89,7 @@ juce::String pathToText (const juce::Path& path)
         if (used != 0)
             buffer[used++] = ' ';
 
-        used = (size_t) (writeCoordinate (buffer.data() + used, value) - buffer.data());
+        used = (size_t) (writeExactNumberText (buffer.data() + used, value) - buffer.data());
     };
 
     for (juce::Path::Iterator i (path); i.next();)

@@ -22,7 +22,7 @@ juce::ValueTree Transform::toValueTree (const Transform& placement)
         if (end != text)
             *end++ = ',';
 
-        end = writeNumberText (end, value);
+        end = writeExactNumberText (end, value);
     }
 
     juce::ValueTree tree (transformId);

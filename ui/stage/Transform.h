@@ -12,7 +12,8 @@ struct Transform
     float rotation = 0.0f;
 
     // A "transform" tree: "t" holds mat00, mat01, mat02, mat10, mat11, mat12
-    // joined by "," (six significant digits each), "r" the rotation.
+    // joined by ",", each in the fewest digits that read back as the same
+    // float, "r" the rotation: read back, the placement is the one written.
     static juce::ValueTree toValueTree (const Transform& placement);
 
     // Reads a "transform" tree (its type is not checked). Missing numbers read

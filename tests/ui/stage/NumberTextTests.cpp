@@ -9,24 +9,124 @@
 #include <cstring>
 #include <limits>
 
-// The texts written without juce::String's number streams, against the texts
-// juce::Path::toString and juce::String (float) write.
-TEST (NumberText, PathsReadAsJucePathToStringWritesThem)
+namespace
+{
+    float fromBits (std::uint32_t bits)
+    {
+        float value;
+        std::memcpy (&value, &bits, sizeof (value));
+        return value;
+    }
+
+    std::uint32_t toBits (float value)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return bits;
+    }
+
+    juce::String exactText (float value)
+    {
+        char text[maxNumberTextLength];
+        auto* end = writeExactNumberText (text, value);
+        return juce::String (text, (size_t) (end - text));
+    }
+}
+
+namespace
+{
+    // Element by element, every coordinate to the bit (a NaN equals itself).
+    // A zero's sign counts only when asked for: every reader takes "-0" for 0.
+    bool samePath (const juce::Path& a, const juce::Path& b, bool signOfZeroCounts = true)
+    {
+        if (a.isUsingNonZeroWinding() != b.isUsingNonZeroWinding())
+            return false;
+
+        auto sameBits = [signOfZeroCounts] (float x, float y)
+        {
+            return std::memcmp (&x, &y, sizeof (float)) == 0 || (! signOfZeroCounts && x == 0.0f && y == 0.0f);
+        };
+
+        juce::Path::Iterator i (a), j (b);
+
+        for (;;)
+        {
+            auto more = i.next();
+
+            if (more != j.next())
+                return false;
+
+            if (! more)
+                return true;
+
+            if (i.elementType != j.elementType
+                 || ! sameBits (i.x1, j.x1) || ! sameBits (i.y1, j.y1) || ! sameBits (i.x2, j.x2)
+                 || ! sameBits (i.y2, j.y2) || ! sameBits (i.x3, j.x3) || ! sameBits (i.y3, j.y3))
+                return false;
+        }
+    }
+}
+
+// What documents keep: the fewest digits that read back as the same float.
+TEST (NumberText, ExactNumbersAreTheShortestTextThatReadsBack)
+{
+    struct Case { float value; const char* text; };
+    const auto limits = std::numeric_limits<float>();
+    const Case cases[] {
+        { 0.0f, "0" }, { -0.0f, "-0" }, { 1.0f, "1" }, { -1.0f, "-1" }, { 46340.0f, "46340" }, { 92680.0f, "92680" },
+        { 46350.25f, "46350.25" }, { 46319.25f, "46319.25" }, { 46340.123f, "46340.12" }, { -46340.1f, "-46340.1" },
+        { 13.0f / 18.0f, "0.7222222" }, { 1.0f / 3.0f, "0.33333334" }, { 0.1f, "0.1" }, { -0.70710678f, "-0.70710677" },
+        { 1e-05f, "1e-05" }, { 1e-7f, "1e-07" }, { limits.denorm_min(), "1e-45" }, { limits.min(), "1.1754944e-38" },
+        { 1e7f, "1e+07" }, { 16777216.0f, "16777216" }, { 1234567.5f, "1234567.5" }, { -limits.max(), "-3.4028235e+38" },
+        { limits.infinity(), "inf" }, { -limits.infinity(), "-inf" },
+        // Its shortest text, 7.038531e-26, reads through a double as the next float.
+        { 7.038531e-26f, "7.03853069e-26" }, { -7.038531e-26f, "-7.03853069e-26" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (exactText (c.value), c.text);
+}
+
+// Every float, through the text and a reader of documents, is the same
+// float again: a placement (read as the framework reads a number) and an
+// outline's coordinate (read as Path::restoreFromString does).
+TEST (NumberText, ExactNumbersReadBackAsTheSameFloat)
+{
+    // The same number: to the bit, or a zero of either sign.
+    auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0 || (a == 0.0f && b == 0.0f); };
+
+    const auto limits = std::numeric_limits<float>();
+    juce::Array<float> values { 7.038531e-26f, -7.038531e-26f, limits.denorm_min(), limits.min(), limits.max(), -limits.max() };
+
+    for (std::uint64_t bits = 0; bits < (std::uint64_t (1) << 32); bits += 16381)
+        values.add (fromBits ((std::uint32_t) bits));
+
+    for (auto value : values)
+    {
+        const auto bits = toBits (value);
+
+        if (std::isnan (value))
+            continue;
+
+        const auto text = exactText (value);
+        Transform placement { { 1.0f, 0.0f, value, 0.0f, 1.0f, -value }, 0.0f };
+        auto read = Transform::fromValueTree (Transform::toValueTree (placement)).transform;
+        ASSERT_TRUE (sameBits (read.mat02, value) && sameBits (read.mat12, -value)) << text << ", bits " << bits;
+
+        const auto path = pathFromText ("m " + text + " 0");
+        juce::Path::Iterator i (path);
+        ASSERT_TRUE (i.next()) << text << ", bits " << bits;
+        ASSERT_TRUE (sameBits (i.x1, value)) << text << ", bits " << bits;
+        ASSERT_TRUE (sameBits ((float) text.getDoubleValue(), value)) << text << ", bits " << bits;
+    }
+}
+
+// The form of juce::Path::toString: the letters, their runs and the even-odd
+// "a" as the framework writes them, with numbers it writes alike.
+TEST (NumberText, PathsHaveTheFormOfJucePathToString)
 {
     juce::Random random (77);
-    auto number = [&]
-    {
-        switch (random.nextInt (8))
-        {
-            case 0:  return (float) random.nextInt (2000) - 1000.0f;                          // whole numbers
-            case 1:  return (float) random.nextInt (20000) / 1000.0f - 10.0f;                 // few decimals
-            case 2:  return (float) (random.nextInt (200) - 100) * 0.0005f;                   // halfway cases
-            case 3:  return (random.nextFloat() - 0.5f) * 1.0e7f;
-            case 4:  return (random.nextFloat() - 0.5f) * 1.0e-4f;
-            case 5:  return -0.0f;
-            default: return (random.nextFloat() - 0.5f) * 5000.0f;
-        }
-    };
+    auto number = [&] { return (float) (random.nextInt (40000) - 20000) / 8.0f; };
 
     for (int i = 0; i < 2000; ++i)
     {
@@ -48,12 +148,65 @@ TEST (NumberText, PathsReadAsJucePathToStringWritesThem)
         ASSERT_EQ (pathToText (p), p.toString()) << "path " << i;
     }
 
+    EXPECT_EQ (pathToText (juce::Path()), juce::Path().toString());
+}
+
+// An outline read back is the one written, to the bit, whatever its numbers:
+// the framework's three decimals would move a turned slice's outline.
+TEST (NumberText, PathsReadBackExactlyAsTheyWereWritten)
+{
+    juce::Random random (78);
+    auto number = [&]
+    {
+        switch (random.nextInt (8))
+        {
+            case 0:  return (float) random.nextInt (2000) - 1000.0f;
+            case 1:  return (float) random.nextInt (20000) / 1000.0f - 10.0f;
+            case 2:  return (float) (random.nextInt (200) - 100) * 0.0005f;
+            case 3:  return (random.nextFloat() - 0.5f) * 1.0e7f;
+            case 4:  return (random.nextFloat() - 0.5f) * 1.0e-4f;
+            case 5:  return -0.0f;
+            default: return (random.nextFloat() - 0.5f) * 5000.0f;
+        }
+    };
+
+    auto expectReadBack = [] (const juce::Path& p, const char* what)
+    {
+        auto text = pathToText (p);
+        EXPECT_TRUE (samePath (pathFromText (text), p, false)) << what << ": " << text;
+    };
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        juce::Path p;
+        p.setUsingNonZeroWinding (random.nextBool());
+
+        for (int e = random.nextInt (12); --e >= 0;)
+        {
+            switch (random.nextInt (6))
+            {
+                case 0:  p.startNewSubPath (number(), number()); break;
+                case 1:  p.quadraticTo (number(), number(), number(), number()); break;
+                case 2:  p.cubicTo (number(), number(), number(), number(), number(), number()); break;
+                case 3:  p.closeSubPath(); break;
+                default: p.lineTo (number(), number()); break;
+            }
+        }
+
+        expectReadBack (p, "random");
+    }
+
     juce::Path shapes;
     shapes.addEllipse (0.1f, 0.2f, 100.3f, 50.4f);
     shapes.addRoundedRectangle (-3.0f, 7.0f, 40.0f, 20.0f, 5.0f);
     shapes.addStar ({ 50.0f, 50.0f }, 5, 10.0f, 30.0f, 0.3f);
-    EXPECT_EQ (pathToText (shapes), shapes.toString());
-    EXPECT_EQ (pathToText (juce::Path()), juce::Path().toString());
+    expectReadBack (shapes, "shapes");
+
+    // A slice's input rectangle turned upright, as its outline is kept.
+    juce::Path turned;
+    turned.addRectangle (100.3f, 100.7f, 250.25f, 80.5f);
+    turned.applyTransform (juce::AffineTransform::rotation (-0.4f, 225.425f, 140.95f));
+    expectReadBack (turned, "turned");
 
     // Texts far longer than any before them, and a short one after: the
     // buffer they are written into grows, and is used again.
@@ -63,109 +216,16 @@ TEST (NumberText, PathsReadAsJucePathToStringWritesThem)
     for (int k = 0; k < 3000; ++k)
         longest.cubicTo (-1234567.125f - (float) k, 0.001f * (float) k, 3.0e38f, -3.0e38f, (float) k, -0.0625f * (float) k);
 
-    EXPECT_EQ (pathToText (longest), longest.toString());
-    EXPECT_EQ (pathToText (shapes), shapes.toString());
-
-    const auto nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
-    juce::Path odd;
-    odd.startNewSubPath (nan, -infinity);
-    odd.lineTo (std::numeric_limits<float>::max(), -std::numeric_limits<float>::max());
-    odd.lineTo (std::numeric_limits<float>::denorm_min(), 1.0e-3f);
-    EXPECT_EQ (pathToText (odd), odd.toString());
-}
-
-// Coordinates are rounded to thousandths in whole numbers: the values
-// where that can go wrong, each against the framework's own text.
-TEST (NumberText, AwkwardCoordinatesAreWrittenAsJucePathToStringWritesThem)
-{
-    auto fromBits = [] (std::uint32_t bits)
-    {
-        float value;
-        std::memcpy (&value, &bits, sizeof (value));
-        return value;
-    };
+    expectReadBack (longest, "longest");
+    expectReadBack (shapes, "shapes again");
 
     const auto limits = std::numeric_limits<float>();
-    const float awkward[] = {
-        0.0f, -0.0f, 1.0f, -1.0f, 10.0f, 100.0f, 1000.0f, 0.001f, -0.001f, 0.01f, 0.1f,
-        // ties between two thousandths, exact in binary: %.3f takes the even one
-        0.0625f, 0.1875f, 0.3125f, 0.4375f, 0.5625f, 0.6875f, 0.8125f, 0.9375f, -0.0625f, -0.1875f,
-        1.0625f, 2.4375f, 1023.9375f, 4097.0625f, 0.0005f, 0.0015f, -0.0025f,
-        // just below and above a carry into the next whole number or digit
-        0.9995f, 0.99949f, 9.9995f, 99.9995f, 999.9995f, 1999.9996f, -0.9996f, 0.99999994f,
-        // rounding to zero, with and without a sign
-        0.00049f, -0.00049f, 0.0004882812f, 0.0009765625f, 7.6e-6f, -1.5e-5f, 1.0e-10f, -1.0e-10f,
-        limits.min(), -limits.min(), limits.denorm_min(), -limits.denorm_min(), fromBits (0x007fffff),
-        // where whole numbers take every bit and beyond
-        8388607.5f, 16777215.0f, 16777216.0f, 1.0e7f, 1.0e9f, 4503599627370496.0f, 9007199254740990.0f,
-        9007199254740992.0f, -9007199254740992.0f, 1.0e16f, 3.0e38f, limits.max(), -limits.max(),
-        limits.infinity(), -limits.infinity(), limits.quiet_NaN()
-    };
-
-    for (auto value : awkward)
-    {
-        juce::Path p;
-        p.startNewSubPath (value, -value);
-        EXPECT_EQ (pathToText (p), p.toString()) << value;
-    }
-
-    // And a sweep over the whole range of floats, each with its neighbours.
-    for (std::uint64_t bits = 0; bits < (std::uint64_t (1) << 32); bits += 32749)
-    {
-        juce::Path p;
-        p.startNewSubPath (fromBits ((std::uint32_t) bits), fromBits ((std::uint32_t) bits + 1));
-        p.lineTo (fromBits ((std::uint32_t) bits - 1), 0.0f);
-        ASSERT_EQ (pathToText (p), p.toString()) << "bits " << bits;
-    }
-}
-
-TEST (NumberText, PlacementsKeepTheTextTheyHadWithJuceStrings)
-{
-    juce::Random random (78);
-
-    for (int i = 0; i < 2000; ++i)
-    {
-        auto angle = random.nextFloat() * 6.0f - 3.0f;
-        Transform placement { juce::AffineTransform::rotation (angle)
-                                  .scaled (random.nextFloat() * 3.0f, random.nextFloat() * 0.5f)
-                                  .translated (random.nextFloat() * 46340.0f, -random.nextFloat() * 100.0f),
-                              angle };
-
-        auto& m = placement.transform;
-        juce::StringArray numbers { juce::String (m.mat00), juce::String (m.mat01), juce::String (m.mat02),
-                                    juce::String (m.mat10), juce::String (m.mat11), juce::String (m.mat12) };
-
-        ASSERT_EQ (Transform::toValueTree (placement)["t"].toString(), numbers.joinIntoString (",")) << i;
-    }
-}
-
-namespace
-{
-    // Element by element, every coordinate to the bit (a NaN equals itself).
-    bool samePath (const juce::Path& a, const juce::Path& b)
-    {
-        if (a.isUsingNonZeroWinding() != b.isUsingNonZeroWinding())
-            return false;
-
-        auto sameBits = [] (float x, float y) { return std::memcmp (&x, &y, sizeof (float)) == 0; };
-        juce::Path::Iterator i (a), j (b);
-
-        for (;;)
-        {
-            auto more = i.next();
-
-            if (more != j.next())
-                return false;
-
-            if (! more)
-                return true;
-
-            if (i.elementType != j.elementType
-                 || ! sameBits (i.x1, j.x1) || ! sameBits (i.y1, j.y1) || ! sameBits (i.x2, j.x2)
-                 || ! sameBits (i.y2, j.y2) || ! sameBits (i.x3, j.x3) || ! sameBits (i.y3, j.y3))
-                return false;
-        }
-    }
+    juce::Path odd;
+    odd.startNewSubPath (limits.quiet_NaN(), -limits.infinity());
+    odd.lineTo (limits.max(), -limits.max());
+    odd.lineTo (limits.denorm_min(), 1.0e-3f);
+    odd.lineTo (limits.min(), -0.0f);
+    expectReadBack (odd, "odd");
 }
 
 TEST (NumberText, PathsReadFromTextAsJuceReadsThem)
