@@ -99,6 +99,22 @@ void ItemStateController::clearStates()
     hiddenIds.clear();
 }
 
+void ItemStateController::forgetIdsExcept (const std::function<bool (juce::int64)>& exists)
+{
+    auto forget = [&exists] (juce::Array<juce::int64>& ids)
+    {
+        return ids.removeIf ([&exists] (juce::int64 id) { return ! exists (id); }) > 0;
+    };
+
+    forget (selectedIds);
+    auto flagsChanged = forget (lockedIds);
+    flagsChanged = forget (hiddenIds) || flagsChanged;
+    flagsChanged = forget (foldedIds) || flagsChanged;
+
+    if (flagsChanged)
+        ++flagsRevision;
+}
+
 juce::ValueTree ItemStateController::storeStates() const
 {
     juce::ValueTree tree ("state");

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 // The per-item flags the user sets in the lists and on the stage: the
 // selection (with the id picked last alone as the range anchor), and the
 // locked, hidden and folded items. Ids are kept independent of the model
@@ -46,6 +48,11 @@ public:
 
     // Empties all four lists; the primary id stays.
     void clearStates();
+
+    // Takes every id for which exists is false out of all four lists (the
+    // primary id stays): a removed item is neither selected, locked, hidden
+    // nor folded any more.
+    void forgetIdsExcept (const std::function<bool (juce::int64)>& exists);
 
     // The "state" tree: "folded", "hidden", "locked" and "selected", each
     // holding one "item" (property "id") per id, the last id first.

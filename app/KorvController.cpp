@@ -13,6 +13,8 @@
 #include "ui/stage/TransformerManager.h"
 #include "ui/toolkit/DialogManager.h"
 
+#include <unordered_set>
+
 // Runs the plug-in check once at start-up. It is joined before the controller
 // goes away, and the installer's waiting loops stop when it is asked to exit.
 class KorvController::PluginCheckThread final : public juce::Thread
@@ -66,6 +68,7 @@ KorvController::KorvController (StartupJobs jobs, std::optional<ReadAhead> alrea
     // Stored as the commits store them, so that the first commit (the
     // first Look made current) finds the Looks' text as it left it.
     storeLooksIntoDocument (false);
+    forgetRemovedItems();
     setChild (storeStates(), false);
 
     if (jobs == StartupJobs::skip)
@@ -419,6 +422,8 @@ void KorvController::guideChanged()
     }
 
     storeBackgroundGuide();
+    // The selection moved to or from the guide in the same step.
+    storeItemStates();
     markChanged();
     updatePreview();
 }
@@ -571,10 +576,12 @@ void KorvController::reloadModel (bool readSelection)
     // The item states are read before the Looks: a document without Looks
     // gets one through a commit, which would otherwise store empty states
     // over the document's own.
+    // The guide is there before the Looks: their commit keeps only the
+    // states of items that exist.
+    replaceGuide (BackgroundSlice::fromValueTree (document.getChildWithName (Ids::bgImage), getGuide()));
+
     restoreStates (document.getChildWithName (Ids::state));
     restoreLooks (document.getChildWithName (Ids::looks));
-
-    replaceGuide (BackgroundSlice::fromValueTree (document.getChildWithName (Ids::bgImage), getGuide()));
 
     if (readSelection)
         restoreSelection();
@@ -674,8 +681,31 @@ void KorvController::openDocument (const juce::File& file)
 void KorvController::commit()
 {
     storeLooksIntoDocument (true);
-    setChild (storeStates());
+    storeItemStates();
     markChanged();
+}
+
+void KorvController::forgetRemovedItems()
+{
+    // The Looks, their focals, the screens and the guide in a set made once;
+    // the slices, thousands on a show's stage, through the stage's own index.
+    std::unordered_set<juce::int64> others;
+
+    for (auto* look : looks)
+    {
+        others.insert (look->getUid());
+
+        for (auto* focal : look->getFocals())
+            others.insert (focal->getUid());
+    }
+
+    for (auto* screen : getScreens())
+        others.insert (screen->getId());
+
+    if (auto* guide = getGuide())
+        others.insert (guide->getUid());
+
+    forgetIdsExcept ([this, &others] (juce::int64 id) { return others.count (id) != 0 || findSlice (id) != nullptr; });
 }
 
 void KorvController::storeLooksIntoDocument (bool undoable)
@@ -715,6 +745,8 @@ void KorvController::storeStage()
 
 void KorvController::storeItemStates()
 {
+    // Whatever removed an item, its id goes with it.
+    forgetRemovedItems();
     setChild (storeStates());
 }
 

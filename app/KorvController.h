@@ -270,6 +270,8 @@ private:
     void reloadModel (bool readSelection);
     void restoreSelection();
     bool isItemOnStage (juce::int64 id) const;
+    // Takes the ids of items that no longer exist out of the item states.
+    void forgetRemovedItems();
     MappingFileMaker prepareMappingFile() override;
 
     // Set while an edit (new focal options, a new resolution) tells the

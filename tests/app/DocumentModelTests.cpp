@@ -219,6 +219,98 @@ TEST_F (DocumentModelTest, UndoAfterRemovingTheGuideIsNeverStuck)
     EXPECT_FALSE (controller->hasGuide());
 }
 
+// Whatever removes an item, its id leaves the stored selection and the
+// stored locked, hidden and folded lists with it, and undo and redo read
+// back lists that name only what exists at that step.
+TEST_F (DocumentModelTest, TheStoredItemStatesNameOnlyItemsThatExist)
+{
+    auto storedIds = [this] (const char* list)
+    {
+        juce::Array<juce::int64> ids;
+
+        for (auto item : controller->document.getChildWithName (Ids::state).getChildWithName (list))
+            ids.add ((juce::int64) item.getProperty ("id"));
+
+        return ids;
+    };
+
+    auto exists = [this] (juce::int64 id)
+    {
+        for (auto* look : controller->getLooks())
+            if (look->getUid() == id || look->findFocal (id) != nullptr)
+                return true;
+
+        for (auto* screen : controller->getScreens())
+        {
+            if (screen->getId() == id)
+                return true;
+
+            for (auto* slice : screen->slices)
+                if (slice->getUid() == id)
+                    return true;
+        }
+
+        return controller->getGuide() != nullptr && controller->getGuide()->getUid() == id;
+    };
+
+    auto expectOnlyExistingIds = [&] (const juce::String& after)
+    {
+        for (auto* list : { "selected", "locked", "hidden", "folded" })
+            for (auto id : storedIds (list))
+                EXPECT_TRUE (exists (id)) << list << " holds " << id << " after " << after;
+    };
+
+    auto picture = platform::getUserDocumentsFolder().getChildFile ("stage.png");
+    {
+        juce::Image image (juce::Image::RGB, 40, 20, true);
+        juce::PNGImageFormat png;
+        juce::FileOutputStream out (picture);
+        ASSERT_TRUE (png.writeImageToStream (image, out));
+    }
+
+    // The guide, selected as it comes, locked and removed from its row.
+    controller->setGuideImage (picture);
+    ASSERT_TRUE (controller->hasGuide());
+    const auto guideId = controller->getGuide()->getUid();
+    controller->setLocked (guideId, true);
+    EXPECT_TRUE (storedIds ("selected").contains (guideId));
+    EXPECT_TRUE (storedIds ("locked").contains (guideId));
+    controller->removeGuide();
+    expectOnlyExistingIds ("the guide removed");
+
+    ASSERT_TRUE (controller->undo());
+    EXPECT_TRUE (storedIds ("locked").contains (guideId)) << "the guide is back with its lock";
+    ASSERT_TRUE (controller->redo());
+    expectOnlyExistingIds ("the guide's removal redone");
+
+    // Focals folded, locked, hidden and selected, then deleted.
+    auto* look = controller->getCurrentLook();
+    auto* first = look->addFocal (FocalSlice::fromLookSize (1920, 1080, { 45500.0f, 45900.0f, 400.0f, 225.0f }, 0.0f));
+    auto* second = look->addFocal (FocalSlice::fromLookSize (1920, 1080, { 46500.0f, 45900.0f, 400.0f, 225.0f }, 0.0f));
+    const juce::Array<juce::int64> focalIds { first->getUid(), second->getUid() };
+    controller->commit();
+    controller->setFolded (focalIds, true);
+    controller->setLocked ({ first->getUid() }, true);
+    controller->setHidden ({ second->getUid() }, true);
+    controller->setSelection ({ first->getUid() }, true, true);
+    controller->commit();
+    controller->removeFocals ({ first, second });
+    expectOnlyExistingIds ("the focals removed");
+
+    ASSERT_TRUE (controller->undo());
+    EXPECT_TRUE (storedIds ("folded").contains (focalIds[0])) << "the focals are back, folded";
+    EXPECT_TRUE (storedIds ("hidden").contains (focalIds[1]));
+    ASSERT_TRUE (controller->redo());
+    expectOnlyExistingIds ("the focals' removal redone");
+
+    // A Look folded when another was added, then removed.
+    controller->addLook();
+    auto* folded = controller->getLook (0);
+    ASSERT_TRUE (storedIds ("folded").contains (folded->getUid()));
+    controller->removeLook (folded);
+    expectOnlyExistingIds ("a Look removed");
+}
+
 TEST_F (DocumentModelTest, UndoWithNothingToUndoSendsNothing)
 {
     undoManager().clearUndoHistory();
@@ -543,7 +635,7 @@ TEST_F (DocumentModelTest, LoadedDocumentReplacesTheModelAndTellsListeners)
     file.replaceWithText ("<Korvantis version=\"1.5.3\"><assFile name=\"/nowhere/setup.xml\" x=\"800\" y=\"600\"/>"
                           "<arenaScreens/><looks><Look name=\"Intro\" uid=\"77\" x=\"1280\" y=\"720\"/>"
                           "<Look name=\"Outro\" uid=\"78\" x=\"1024\" y=\"768\"/></looks>"
-                          "<state><locked><item id=\"5\"/></locked></state></Korvantis>");
+                          "<state><locked><item id=\"77\"/></locked></state></Korvantis>");
 
     controller->openDocument (file);
 
@@ -558,17 +650,33 @@ TEST_F (DocumentModelTest, LoadedDocumentReplacesTheModelAndTellsListeners)
     EXPECT_EQ (controller->getLook (1)->getWidth(), 1024);
     EXPECT_EQ (controller->getLook (1)->getHeight(), 768);
     EXPECT_TRUE (controller->isFolded (78));
-    EXPECT_TRUE (controller->isLocked (5));
+    EXPECT_TRUE (controller->isLocked (77));
     EXPECT_EQ (recorder.log[recorder.log.size() - 1], "reloaded");
     EXPECT_EQ (controller->getSetupWatcher().getWatchedFiles().size(), 2);
 }
 
 TEST_F (DocumentModelTest, ADocumentOpenedAndWrittenAgainKeepsItsBytes)
 {
-    // Three Looks, the later two folded, and states in an order no sort would give.
+    // Three Looks, the later two folded, focals in the first two, and states
+    // in an order no sort would give.
+    auto focals = [] (std::initializer_list<juce::int64> ids)
+    {
+        juce::String text ("<focals>");
+
+        for (auto id : ids)
+        {
+            auto tree = FocalSlice::fromLookSize (800, 600, { 46000.0f, 46000.0f, 80.0f, 60.0f }, 0.0f)->toValueTree();
+            tree.setProperty ("uid", id, nullptr);
+            text << tree.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        }
+
+        return text + "</focals>";
+    };
+
     auto file = platform::getUserDocumentsFolder().getChildFile ("show.korv");
     file.replaceWithText ("<Korvantis version=\"1.5.3\"><assFile name=\"/nowhere/setup.xml\" x=\"800\" y=\"600\"/>"
-                          "<arenaScreens/><looks><Look name=\"A\" uid=\"77\"/><Look name=\"B\" uid=\"78\"/>"
+                          "<arenaScreens/><looks><Look name=\"A\" uid=\"77\">" + focals ({ 5, 6, 7, 11, 12 }) + "</Look>"
+                          "<Look name=\"B\" uid=\"78\">" + focals ({ 20, 31 }) + "</Look>"
                           "<Look name=\"C\" uid=\"79\"/></looks>"
                           "<state><folded><item id=\"79\"/><item id=\"20\"/><item id=\"78\"/></folded>"
                           "<hidden><item id=\"12\"/><item id=\"31\"/><item id=\"11\"/></hidden>"
