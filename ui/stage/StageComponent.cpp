@@ -283,6 +283,7 @@ void StageComponent::modelChanged()
 
     sortItems();
     resized();
+    showAnimationWhileEmpty();
     endPressIfItsComponentIsGone();
 }
 
@@ -748,6 +749,8 @@ void StageComponent::refreshItemStates (bool placeSliceItems)
 
     refreshedSelection = controller->getSelectedIds();
     sortItems();
+    // A guide locked or unlocked leaves or joins the items.
+    showAnimationWhileEmpty();
 }
 
 void StageComponent::refreshAllItemStates (bool placeSliceItems)
@@ -884,6 +887,7 @@ void StageComponent::updateGuideState (juce::Array<TransformableComponent*>& new
 void StageComponent::focalsChanged (Look* look, bool refreshOutlines)
 {
     syncFocalItems();
+    showAnimationWhileEmpty();
 
     if (! refreshOutlines || look == nullptr || controller == nullptr)
         return;
@@ -1411,28 +1415,41 @@ void StageComponent::resized()
 //==============================================================================
 juce::Rectangle<int> StageComponent::getItemsBounds()
 {
+    showAnimationWhileEmpty();
+
+    if (flipPlayer.isVisible())
+        return flipPlayer.getBounds().expanded (3000);
+
     juce::Rectangle<int> all;
 
     for (auto* item : items)
-    {
-        auto bounds = roundedBounds (item->getTransformedOutline().getBounds());
+        if (auto bounds = roundedBounds (item->getTransformedOutline().getBounds()); ! bounds.isEmpty())
+            all = all.isEmpty() ? bounds : all.getUnion (bounds);
 
-        if (bounds.getWidth() < 1 || bounds.getHeight() < 1)
-            continue;
-
-        all = all.isEmpty() ? bounds : all.getUnion (bounds);
-    }
-
-    if (all.getWidth() < 1 || all.getHeight() < 1)
-    {
-        flipPlayer.setVisible (true);
-        flipPlayer.start();
-        return flipPlayer.getBounds().expanded (3000);
-    }
-
-    flipPlayer.setVisible (false);
-    flipPlayer.stop();
     return all;
+}
+
+bool StageComponent::hasItemToFrame() const
+{
+    return std::any_of (items.begin(), items.end(), [] (TransformableComponent* item)
+    {
+        return ! roundedBounds (item->getTransformedOutline().getBounds()).isEmpty();
+    });
+}
+
+void StageComponent::showAnimationWhileEmpty()
+{
+    const auto empty = ! hasItemToFrame();
+
+    if (flipPlayer.isVisible() == empty && flipPlayer.isPlaying() == empty)
+        return;
+
+    flipPlayer.setVisible (empty);
+
+    if (empty)
+        flipPlayer.start();
+    else
+        flipPlayer.stop();
 }
 
 bool StageComponent::isInterestedInFileDrag (const juce::StringArray& files)

@@ -63,8 +63,8 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    /** The bounds of every item, for zoom to fit. An empty stage gives the
-        animation's area and starts it; a stage with items stops it.
+    /** The bounds of every item, for zoom to fit; on an empty stage, the
+        animation's area.
     */
     juce::Rectangle<int> getItemsBounds();
 
@@ -96,6 +96,11 @@ private:
     class HiddenPartsCatchUp;
 
     juce::Point<float> getSliceOffset() const;
+    // Whether any item has an outline to show (the origin marker has none).
+    bool hasItemToFrame() const;
+    // The animation plays exactly while the stage has no item to show,
+    // whichever way the items came or went.
+    void showAnimationWhileEmpty();
     void sortItems();
     void adoptOrWait (juce::Component& item, bool visible);
     // What the model says of each item: visible, selected, locked; with

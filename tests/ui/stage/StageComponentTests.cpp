@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <map>
 
 namespace
@@ -1345,16 +1344,17 @@ TEST_F (StageCanvasTest, ItemsMadeByABuildAreShownInTheirPlaces)
 
 TEST_F (StageCanvasTest, TheEmptyStageShowsTheAnimationUntilItemsAppear)
 {
+    juce::Array<ArenaScreen> records;
+
+    for (auto* screen : controller.getScreens())
+        records.add (screen->screen);
+
+    ASSERT_FALSE (records.isEmpty());
     controller.setScreens ({});
     auto& player = canvas().getFlipPlayer();
 
     // The program's frame size, with a small sheet to save decoding the real one.
-    std::atomic<int> decodes { 0 };
-    player.setSpriteSheet ({ 4900, 4760 }, [&decodes]
-    {
-        ++decodes;
-        return juce::Image (juce::Image::ARGB, 100, 100, true);
-    }, 10, 10);
+    player.setSpriteSheet ({ 4900, 4760 }, [] { return juce::Image (juce::Image::ARGB, 100, 100, true); }, 10, 10);
     open();
 
     EXPECT_EQ (canvas().getItemsBounds(), juce::Rectangle<int> (43095, 43102, 6490, 6476));
@@ -1363,16 +1363,32 @@ TEST_F (StageCanvasTest, TheEmptyStageShowsTheAnimationUntilItemsAppear)
     EXPECT_TRUE (player.isPlaying());
     EXPECT_TRUE (MessageLoop::pumpUntil ([&player] { return player.isSheetLoaded(); }));
 
-    // Items alone change nothing until the next zoom to fit asks for the bounds.
-    addFocal ({ 46340.0f, 46340.0f }, 400.0f);
-    controller.broadcast ([look = controller.getCurrentLook()] (KorvController::Listener& l) { l.focalsChanged (look, false); });
-    EXPECT_TRUE (player.isPlaying());
+    // Whatever brings items or takes them away, the animation shows exactly
+    // while there are none; no zoom to fit is asked for on the way.
+    auto expectShownWhileEmpty = [&player] (bool empty, const char* after)
+    {
+        EXPECT_EQ (player.isVisible(), empty) << after;
+        EXPECT_EQ (player.isPlaying(), empty) << after;
+    };
 
-    window.zoomToFit();
-    EXPECT_FALSE (player.isVisible());
-    EXPECT_FALSE (player.isPlaying());
+    auto* focal = addFocal ({ 46340.0f, 46340.0f }, 400.0f);
+    controller.broadcast ([look = controller.getCurrentLook()] (KorvController::Listener& l) { l.focalsChanged (look, false); });
+    expectShownWhileEmpty (false, "a focal added");
     EXPECT_FALSE (player.isSheetLoaded());
-    EXPECT_EQ (decodes, 1);
+
+    controller.removeFocals ({ focal });
+    expectShownWhileEmpty (true, "the focal removed");
+
+    // Arena's setup emptied and filled again: the model is reloaded each time.
+    controller.setScreens (records);
+    rebuild();
+    expectShownWhileEmpty (false, "the screens back");
+
+    controller.setScreens ({});
+    rebuild();
+    expectShownWhileEmpty (true, "the screens gone again");
+
+    EXPECT_TRUE (MessageLoop::pumpUntil ([&player] { return player.isSheetLoaded(); }));
 }
 
 //==============================================================================
