@@ -172,8 +172,21 @@ TEST_F (PositionPanelTest, AValueThatWouldPutAnItemOffTheCanvasIsRefusedLikeANon
     const Field topLeftX = [] (PositionComponent& p) -> NumberComponent& { return p.getTopLeftField().getXComponent(); };
     const Field topLeftY = [] (PositionComponent& p) -> NumberComponent& { return p.getTopLeftField().getYComponent(); };
     const Field sizeW = [] (PositionComponent& p) -> NumberComponent& { return p.getSizeField().getXComponent(); };
+    const Field sizeH = [] (PositionComponent& p) -> NumberComponent& { return p.getSizeField().getYComponent(); };
+    const Field scaleW = [] (PositionComponent& p) -> NumberComponent& { return p.getScaleField().getXComponent(); };
     const Field scaleH = [] (PositionComponent& p) -> NumberComponent& { return p.getScaleField().getYComponent(); };
     const Field rotation = [] (PositionComponent& p) -> NumberComponent& { return p.getRotationField(); };
+
+    // What every field of the panel shows.
+    auto shownTexts = [&]
+    {
+        juce::StringArray texts;
+
+        for (auto& field : { centreX, centreY, topLeftX, topLeftY, sizeW, sizeH, scaleW, scaleH, rotation })
+            texts.add (field (panel()).editor->getText());
+
+        return texts;
+    };
 
     struct Case { const char* name; Ids ids; Field field; const char* typed; bool refused; };
     const Case cases[] = {
@@ -185,6 +198,8 @@ TEST_F (PositionPanelTest, AValueThatWouldPutAnItemOffTheCanvasIsRefusedLikeANon
         { "slice TopLeft y, top on the canvas's", { sliceB }, topLeftY, "-46340", false },
         { "slice TopLeft x beyond any reach", { sliceB }, topLeftX, "100000000-46340", true },
         { "slice Size w, linked", { sliceB }, sizeW, "100000", true },
+        { "slice Size h, linked", { sliceB }, sizeH, "100000", true },
+        { "slice Scale % w, a million", { sliceB }, scaleW, "1000000", true },
         { "slice Scale % h, a million", { sliceB }, scaleH, "1000000", true },
         { "focal Size w", { focalId }, sizeW, "99999999*99999999", true },
         { "focal Center x", { focalId }, centreX, "46300", true },
@@ -209,6 +224,7 @@ TEST_F (PositionPanelTest, AValueThatWouldPutAnItemOffTheCanvasIsRefusedLikeANon
 
         auto& field = c.field (panel());
         auto shown = field.editor->getText();
+        auto allShown = shownTexts();
         auto steps = FileLess::getUndoManager().getUndoDescriptions().size();
 
         type (field, c.typed);
@@ -224,6 +240,7 @@ TEST_F (PositionPanelTest, AValueThatWouldPutAnItemOffTheCanvasIsRefusedLikeANon
             EXPECT_EQ (canvas->findItem (c.ids[i])->getTransform(), placements[i]) << c.name << ", item " << i;
 
         EXPECT_EQ (field.editor->getText(), shown) << c.name;
+        EXPECT_EQ (shownTexts(), allShown) << c.name;
         EXPECT_EQ (FileLess::getUndoManager().getUndoDescriptions().size(), steps) << c.name;
     }
 
