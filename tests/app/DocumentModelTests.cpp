@@ -740,9 +740,11 @@ TEST_F (DocumentModelTest, CommitsWriteFreshMappingDataThatUndoRebuildsAndTheAut
 }
 
 // Undo reads the model back from the document: the placements it reads are
-// the ones written, so the mapping file made from them is the one made
-// before the edit, byte for byte, and redo gives back the edit's own.
-TEST_F (DocumentModelTest, UndoingAContentSizeChangeGivesBackTheSameMappingFile)
+// the ones written, so every focal, a twin placed from its partner among
+// them, stands exactly where it stood before the edit, and the mapping file
+// made from them is the one made before the edit, byte for byte; redo
+// gives back the edit's own.
+TEST_F (DocumentModelTest, UndoingAnEditGivesBackTheSamePlacementsAndMappingFile)
 {
     auto mappingBytes = [this]
     {
@@ -753,29 +755,81 @@ TEST_F (DocumentModelTest, UndoingAContentSizeChangeGivesBackTheSameMappingFile)
         return bytes;
     };
 
-    // A turned focal over the slice "Left", placed at fractions six digits cannot hold.
+    auto placements = [this]
+    {
+        std::vector<std::pair<juce::int64, Transform>> placed;
+
+        for (auto* look : controller->getLooks())
+            for (auto* focal : look->getFocals())
+                placed.emplace_back (focal->getUid(), focal->getTransform());
+
+        return placed;
+    };
+
+    auto expectPlacedAsBefore = [&placements] (const std::vector<std::pair<juce::int64, Transform>>& before, const juce::String& when)
+    {
+        auto now = placements();
+        ASSERT_EQ (now.size(), before.size()) << when;
+
+        for (size_t i = 0; i < now.size(); ++i)
+        {
+            EXPECT_EQ (now[i].first, before[i].first) << when;
+            EXPECT_TRUE (now[i].second.isExactly (before[i].second)) << when << ", focal " << now[i].first;
+        }
+    };
+
+    // A turned focal over the slice "Left", placed at fractions six digits
+    // cannot hold, and its twin, placed from it at full precision.
     auto* slice = controller->findSlice (101);
     ASSERT_NE (slice, nullptr);
     const juce::Point<float> toCanvas (46340.0f - (float) (controller->getStageWidth() / 2),
                                        46340.0f - (float) (controller->getStageHeight() / 2));
     auto area = slice->getShape().getBounds().transformedBy (slice->getTransform().transform) + toCanvas;
-    controller->getCurrentLook()->addFocal (FocalSlice::fromLookSize (1920, 1080, area.expanded (8.37f, 3.11f), 0.1f));
+    auto* focal = controller->getCurrentLook()->addFocal (FocalSlice::fromLookSize (1920, 1080, area.expanded (8.37f, 3.11f), 0.1f));
+    const auto focalId = focal->getUid();
     controller->updateFocalCoverage();
     controller->commit();
+    focal->twin = 1;
+    controller->changeFocalOptions();
+    ASSERT_NE (focal->getTwinFocal(), nullptr);
+    ASSERT_EQ (placements().size(), 2u);
+
     const auto before = mappingBytes();
+    const auto placedBefore = placements();
     const auto documentBefore = controller->document.getChildWithName (Ids::looks).toXmlString();
 
-    controller->getCurrentLook()->setResolution (1000, 700);
-    controller->lookResolutionChanged();
-    const auto changed = mappingBytes();
-    ASSERT_FALSE (changed == before);
+    struct Edit { const char* name; std::function<void()> make; bool changesTheMapping; };
+    const Edit edits[] = {
+        { "a focal renamed", [this, focalId]
+            {
+                auto* renamed = controller->getCurrentLook()->findFocal (focalId);
+                renamed->setName ("Renamed");
+                controller->focalNameChanged (renamed);
+            }, false },
+        { "a Content Size change", [this]
+            {
+                controller->getCurrentLook()->setResolution (1000, 700);
+                controller->lookResolutionChanged();
+            }, true },
+    };
 
-    ASSERT_TRUE (controller->undo());
-    EXPECT_EQ (controller->document.getChildWithName (Ids::looks).toXmlString(), documentBefore);
-    EXPECT_TRUE (mappingBytes() == before) << "undone";
+    for (auto& edit : edits)
+    {
+        edit.make();
+        const auto changed = mappingBytes();
+        ASSERT_EQ (changed == before, ! edit.changesTheMapping) << edit.name;
 
-    ASSERT_TRUE (controller->redo());
-    EXPECT_TRUE (mappingBytes() == changed) << "redone";
+        ASSERT_TRUE (controller->undo()) << edit.name;
+        EXPECT_EQ (controller->document.getChildWithName (Ids::looks).toXmlString(), documentBefore) << edit.name;
+        expectPlacedAsBefore (placedBefore, juce::String (edit.name) + " undone");
+        EXPECT_TRUE (mappingBytes() == before) << edit.name << " undone";
+
+        ASSERT_TRUE (controller->redo()) << edit.name;
+        EXPECT_TRUE (mappingBytes() == changed) << edit.name << " redone";
+
+        ASSERT_TRUE (controller->undo()) << edit.name;
+        expectPlacedAsBefore (placedBefore, juce::String (edit.name) + " undone again");
+    }
 }
 
 // The plug-ins read the mapping file, megabytes on a show's stage: an edit

@@ -4,6 +4,7 @@
 #include "app/ProgramFolder.h"
 #include "platform/SystemFolders.h"
 #include "resolume/MappingDataWriter.h"
+#include "ui/stage/NumberText.h"
 
 #include <algorithm>
 
@@ -103,6 +104,60 @@ TEST_F (MappingDocumentTest, MappingFilesKeepTheBytesTheTreeBuilderWrote)
         EXPECT_TRUE (*writer.write (snapshot()) == stored);
         EXPECT_TRUE (treeBytes (snapshot()) == stored);
         EXPECT_TRUE (writtenMappingFile() == stored);
+    }
+}
+
+// The fixture documents were written with six significant digits for the
+// placements and three decimals for the outlines. Opened, and opened again
+// after the program wrote them in its own form, every slice and focal stands
+// exactly where their text puts it: nothing is placed anew as it is read.
+TEST_F (MappingDocumentTest, OldDocumentsOpenWithEveryItemWhereTheirTextPutsIt)
+{
+    for (auto* name : { "scaled", "focals", "inputs" })
+    {
+        SCOPED_TRACE (name);
+        auto text = juce::ValueTree::fromXml (mappingFixture (juce::String (name) + ".korv").loadFileAsString());
+        ASSERT_TRUE (text.isValid());
+
+        // Every slice of the stage and every focal of a Look, as the text reads.
+        std::vector<juce::ValueTree> itemTrees;
+
+        for (auto screen : text.getChildWithName ("arenaScreens"))
+            for (auto sliceTree : screen)
+                itemTrees.push_back (sliceTree);
+
+        for (auto look : text.getChildWithName ("looks"))
+            for (auto focalTree : look.getChildWithName ("focals"))
+                itemTrees.push_back (focalTree);
+
+        ASSERT_FALSE (itemTrees.empty());
+
+        auto expectWhereTheTextPutsThem = [&] (const char* when)
+        {
+            for (auto& tree : itemTrees)
+            {
+                const auto id = (juce::int64) tree["uid"];
+                const KorvantisSlice* item = slice (id);
+
+                for (auto* look : controller->getLooks())
+                    if (item == nullptr)
+                        item = look->findFocal (id);
+
+                ASSERT_NE (item, nullptr) << when << ", item " << id;
+                auto shape = tree.getChildWithName ("shape");
+                auto placement = Transform::fromValueTree (shape.getChildWithName ("transform"));
+                EXPECT_TRUE (item->getTransform().isExactly (placement))
+                    << when << ", item " << id << ": " << shape.getChildWithName ("transform")["t"].toString();
+                EXPECT_TRUE (item->getShape() == pathFromText (shape["path"].toString())) << when << ", item " << id;
+            }
+        };
+
+        open (name);
+        expectWhereTheTextPutsThem ("opened");
+
+        writtenMappingFile();
+        controller->openDocument (controller->getDocumentFile());
+        expectWhereTheTextPutsThem ("written and opened again");
     }
 }
 
