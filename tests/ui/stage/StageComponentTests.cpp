@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace
@@ -1354,7 +1355,12 @@ TEST_F (StageCanvasTest, TheEmptyStageShowsTheAnimationUntilItemsAppear)
     auto& player = canvas().getFlipPlayer();
 
     // The program's frame size, with a small sheet to save decoding the real one.
-    player.setSpriteSheet ({ 4900, 4760 }, [] { return juce::Image (juce::Image::ARGB, 100, 100, true); }, 10, 10);
+    std::atomic<int> decodes { 0 };
+    player.setSpriteSheet ({ 4900, 4760 }, [&decodes]
+    {
+        ++decodes;
+        return juce::Image (juce::Image::ARGB, 100, 100, true);
+    }, 10, 10);
     open();
 
     EXPECT_EQ (canvas().getItemsBounds(), juce::Rectangle<int> (43095, 43102, 6490, 6476));
@@ -1375,6 +1381,7 @@ TEST_F (StageCanvasTest, TheEmptyStageShowsTheAnimationUntilItemsAppear)
     controller.broadcast ([look = controller.getCurrentLook()] (KorvController::Listener& l) { l.focalsChanged (look, false); });
     expectShownWhileEmpty (false, "a focal added");
     EXPECT_FALSE (player.isSheetLoaded());
+    EXPECT_EQ (decodes, 1);
 
     controller.removeFocals ({ focal });
     expectShownWhileEmpty (true, "the focal removed");
