@@ -33,6 +33,8 @@ OpenGLPreview::OpenGLPreview()
 
 void OpenGLPreview::onDisplayFrame()
 {
+    renderer->makeRequestedMessageImage();
+
     if (renderer->needsNewFrame())
         openGLContext.triggerRepaint();
 }

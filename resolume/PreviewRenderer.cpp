@@ -340,6 +340,7 @@ juce::Rectangle<int> PreviewRenderer::messageTextArea (int width, int height)
 
 juce::Image PreviewRenderer::drawMessageImage (const juce::String& text, int width, int height)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     juce::Image image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), false, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.fillAll (juce::Colours::black);
@@ -396,9 +397,13 @@ void PreviewRenderer::render()
         slices.texture = compositionTexture;
         messageText.clear();
     }
-    else
+    else if (! updateMessage())
     {
-        updateMessage();
+        // The first picture of the message is not made yet: rather than an
+        // empty frame, nothing is drawn or sent until it is.
+        glClearColor (0, 0, 0, 0);
+        glClear (GL_COLOR_BUFFER_BIT);
+        return;
     }
 
     if (meshesDirty)
@@ -470,20 +475,54 @@ void PreviewRenderer::receiveComposition()
     receiver.ReceiveTexture (compositionTexture, GL_TEXTURE_2D, false, 0);
 }
 
-void PreviewRenderer::updateMessage()
+bool PreviewRenderer::updateMessage()
 {
     auto& receiver = getSpoutReceiver();
     auto registered = platform::spoutSenderNames().FindSenderName (receiverName.toRawUTF8());
-    auto text = chooseMessage (registered, receiver.GetSenderWidth(), receiver.GetSenderHeight());
+    messageText = chooseMessage (registered, receiver.GetSenderWidth(), receiver.GetSenderHeight());
 
-    if (messageQuad.texture != 0 && messageImage.isValid()
-        && messageImage.getWidth() == outputWidth && messageImage.getHeight() == outputHeight
-        && text == messageText)
+    const juce::Rectangle<int> size (outputWidth, outputHeight);
+
+    // A picture of another text or size is shown until the message thread
+    // has made the right one, a frame or two later.
+    if (messageImageText != messageText || messageImage.getBounds() != size)
+    {
+        requestedMessageText = messageText;
+        requestedMessageSize = size;
+        messageRequested = true;
+    }
+
+    if (messageImage.isValid() && (messageQuad.texture == 0 || messageImage != uploadedMessageImage))
+    {
+        uploadImage (messageQuad.texture, messageImage, maxTextureSize);
+        uploadedMessageImage = messageImage;
+    }
+
+    return messageQuad.texture != 0;
+}
+
+void PreviewRenderer::makeRequestedMessageImage()
+{
+    if (! messageRequested)
         return;
 
-    messageText = text;
-    messageImage = drawMessageImage (text, outputWidth, outputHeight);
-    uploadImage (messageQuad.texture, messageImage, maxTextureSize);
+    juce::String text;
+    juce::Rectangle<int> size;
+
+    {
+        const juce::ScopedLock sl (lock);
+        text = requestedMessageText;
+        size = requestedMessageSize;
+    }
+
+    // Laid out without the lock, which the render thread holds for whole frames.
+    auto image = drawMessageImage (text, size.getWidth(), size.getHeight());
+
+    const juce::ScopedLock sl (lock);
+    messageImage = image;
+    messageImageText = text;
+    messageRequested = requestedMessageText != text || requestedMessageSize != size;
+    frameRequested = true;
 }
 
 void PreviewRenderer::uploadMeshes()
@@ -700,7 +739,7 @@ void PreviewRenderer::releaseGLObjects()
     slices.texture = windowQuad.texture = ndiQuad.texture = 0;
     deleteTexture (compositionTexture);
     uploadedGuideImage = {};
-    messageImage = {};
+    uploadedMessageImage = {};
     messageText.clear();
 
     if (program != 0)

@@ -54,6 +54,13 @@ public:
     // invalid picture or an empty area draws nothing.
     void setWindowOverlay (const juce::Image& picture, juce::Rectangle<float> areaOfWindow, float opacity);
 
+    // Called once per display frame on the message thread, before
+    // needsNewFrame: lays out the message picture the render thread asked
+    // for. The framework lays text out only on the message thread (its text
+    // layout reads the display language through setlocale, which no two
+    // threads may call at once), so the render thread only uploads it.
+    void makeRequestedMessageImage();
+
     // Asked once per display frame on the message thread: whether a new frame
     // could differ from the last one drawn. True while the Spout or NDI output
     // is on (other programs read them as streams) or a composition sender is
@@ -80,6 +87,7 @@ public:
     static juce::String chooseMessage (bool senderRegistered, unsigned int senderWidth, unsigned int senderHeight);
     static float messageFontHeight (int width, int height);
     static juce::Rectangle<int> messageTextArea (int width, int height);
+    // Message thread only: it lays text out.
     static juce::Image drawMessageImage (const juce::String& text, int width, int height);
 
     // The output size the GL limit allows: both sides scaled down alike when one is too large.
@@ -92,7 +100,7 @@ public:
 private:
     void releaseOutputsSwitchedOff (bool spoutOn, bool ndiOn);
     void receiveComposition();
-    void updateMessage();
+    bool updateMessage();
     void uploadMeshes();
     void drawPicture();
     void sendToNdi();
@@ -116,8 +124,15 @@ private:
     juce::String receiverName { "Nothing" };
     std::unique_ptr<juce::String> spoutSenderName;
     NDIlib_send_instance_type* ndiSender = nullptr;
-    juce::Image messageImage;
     juce::String messageText;
+
+    // The message picture: asked for by the render thread, made on the
+    // message thread, uploaded by the render thread.
+    juce::String requestedMessageText;
+    juce::Rectangle<int> requestedMessageSize;
+    std::atomic<bool> messageRequested { false };
+    juce::Image messageImage, uploadedMessageImage;
+    juce::String messageImageText;
 
     PreviewMesh overlayQuad;
     juce::Image overlayImage;

@@ -3,6 +3,7 @@
 #include "resolume/PreviewMeshBuilder.h"
 #include "resolume/PreviewRenderer.h"
 #include "tests/resolume/PreviewTestSupport.h"
+#include "support/LocaleCallCounter.h"
 #include "support/X11Probe.h"
 #include "ui/toolkit/SvgButton.h"
 
@@ -149,6 +150,49 @@ TEST_F (PreviewRendererRender, WithoutASenderTheMessageIsDrawnAndPublished)
     PatternPublisher arena ({ "--no-frames" });
     ASSERT_TRUE (arena.started);
     EXPECT_TRUE (pumpUntil ([&] { return w.preview.getRenderer().getMessageText() == PreviewRenderer::noTextureMessage; }));
+}
+
+// The framework lays text out through setlocale, which only one thread may
+// call: the message is laid out on the message thread, whatever size or
+// text the render thread asks for.
+TEST_F (PreviewRendererRender, TheRenderThreadLaysOutNoText)
+{
+    LocaleCallCounter::start();
+
+    PreviewWindow w;
+    w.preview.setOutputEnabled (PreviewRenderer::spoutOutput, true);
+    w.preview.setOutputEnabled (PreviewRenderer::windowOutput, true);
+
+    auto whitePixels = [] (const platform::SharedFrame::Frame& f)
+    {
+        int white = 0;
+
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                white += pixelAt (f, x, y).getBrightness() > 0.9f ? 1 : 0;
+
+        return white;
+    };
+
+    platform::SharedFrame::Frame frame;
+
+    for (auto size : { juce::Point<int> (640, 360), juce::Point<int> (300, 500) })
+    {
+        w.preview.setMeshes ({}, {}, size.x, size.y);
+        ASSERT_TRUE (readSender (Channel::spout, PreviewRenderer::previewSenderName, frame, [&] (auto& f)
+                                 { return f.width == size.x && f.height == size.y && whitePixels (f) > 100; })) << size.toString();
+    }
+
+    // Another text: a sender that registered but sends no picture.
+    const auto noInputWhite = whitePixels (frame);
+    PatternPublisher arena ({ "--no-frames" });
+    ASSERT_TRUE (arena.started);
+    EXPECT_TRUE (readSender (Channel::spout, PreviewRenderer::previewSenderName, frame, [&] (auto& f)
+                             { return f.width == 300 && std::abs (whitePixels (f) - noInputWhite) > 100; }));
+    EXPECT_EQ (w.preview.getRenderer().getMessageText(), PreviewRenderer::noTextureMessage);
+
+    LocaleCallCounter::stop();
+    EXPECT_EQ (LocaleCallCounter::callsFromOtherThreads(), 0) << "text was laid out off the message thread";
 }
 
 TEST_F (PreviewRendererRender, TheCompositionIsDrawnThroughTheSlicesAndReachesSpoutAndNdiTopRowFirst)
