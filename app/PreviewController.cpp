@@ -118,7 +118,11 @@ void PreviewController::openWindow()
 
     previewWindow = std::make_unique<HiddenResizableWindow> ("Preview");
     previewWindow->setUsingNativeTitleBar (true);
+
+    // Before the corner resizer is made: a later constrainer would make it anew.
+    previewWindow->setConstrainer (&constrainer);
     previewWindow->setResizable (true, true);
+    preview->setWindowCornerResizer (previewWindow->getCornerResizer());
 
     // Changing this on X11 makes the native window anew, which must happen
     // before the OpenGL context embeds its own window into it.
@@ -160,6 +164,9 @@ void PreviewController::closeWindow()
         preview->detachContext();
 
     // The window only shows the preview; it must not take it down with it.
+    if (preview != nullptr)
+        preview->setWindowCornerResizer (nullptr);
+
     previewWindow->clearContentComponent();
     previewWindow.reset();
 }

@@ -41,6 +41,7 @@ void OpenGLPreview::onDisplayFrame()
 
 OpenGLPreview::~OpenGLPreview()
 {
+    setWindowCornerResizer (nullptr);
     shutdownOpenGL();
     closeButton.removeComponentListener (this);
     closeButton.removeListener (this);
@@ -74,8 +75,24 @@ void OpenGLPreview::resized()
 {
     closeButton.setBounds (closeButtonBounds (getWidth(), getHeight()));
 
-    // Its place in fractions of the window moves with the window's size.
-    updateCloseButtonPicture();
+    // Their places in fractions of the window move with the window's size.
+    updateControlPictures();
+}
+
+void OpenGLPreview::setWindowCornerResizer (juce::Component* resizer)
+{
+    if (cornerResizer == resizer)
+        return;
+
+    if (cornerResizer != nullptr)
+        cornerResizer->removeComponentListener (this);
+
+    cornerResizer = resizer;
+
+    if (cornerResizer != nullptr)
+        cornerResizer->addComponentListener (this);
+
+    updateControlPicture (PreviewRenderer::cornerResizerOverlay, cornerResizer);
 }
 
 void OpenGLPreview::buttonStateChanged (juce::Button*)
@@ -85,34 +102,51 @@ void OpenGLPreview::buttonStateChanged (juce::Button*)
 
 void OpenGLPreview::componentMovedOrResized (juce::Component&, bool, bool)
 {
-    updateCloseButtonPicture();
+    updateControlPictures();
 }
 
 void OpenGLPreview::componentVisibilityChanged (juce::Component&)
 {
-    updateCloseButtonPicture();
+    updateControlPictures();
+}
+
+void OpenGLPreview::componentBeingDeleted (juce::Component& component)
+{
+    if (&component == cornerResizer.getComponent())
+        setWindowCornerResizer (nullptr);
 }
 
 void OpenGLPreview::lookAndFeelChanged()
 {
+    updateControlPictures();
+}
+
+void OpenGLPreview::updateControlPictures()
+{
     updateCloseButtonPicture();
+    updateControlPicture (PreviewRenderer::cornerResizerOverlay, cornerResizer);
 }
 
 void OpenGLPreview::updateCloseButtonPicture()
 {
-    auto area = closeButton.getBounds().toFloat();
+    updateControlPicture (PreviewRenderer::closeButtonOverlay, &closeButton);
+}
 
-    if (! closeButton.isVisible() || area.isEmpty() || getWidth() <= 0 || getHeight() <= 0)
+void OpenGLPreview::updateControlPicture (int overlay, juce::Component* control)
+{
+    auto area = control != nullptr ? getLocalArea (control, control->getLocalBounds()).toFloat() : juce::Rectangle<float>();
+
+    if (control == nullptr || ! control->isVisible() || area.isEmpty() || getWidth() <= 0 || getHeight() <= 0)
     {
-        renderer->setWindowOverlay ({}, {}, 0.0f);
+        renderer->setWindowOverlay (overlay, {}, {}, 0.0f);
         return;
     }
 
     auto scale = juce::Component::getApproximateScaleFactorForComponent (this);
-    auto picture = closeButton.createComponentSnapshot (closeButton.getLocalBounds(), true, scale);
+    auto picture = control->createComponentSnapshot (control->getLocalBounds(), true, scale);
     auto width = (float) getWidth(), height = (float) getHeight();
-    renderer->setWindowOverlay (picture, { area.getX() / width, area.getY() / height, area.getWidth() / width, area.getHeight() / height },
-                                closeButton.getAlpha());
+    renderer->setWindowOverlay (overlay, picture, { area.getX() / width, area.getY() / height, area.getWidth() / width, area.getHeight() / height },
+                                control->getAlpha());
 }
 
 void OpenGLPreview::initialise()

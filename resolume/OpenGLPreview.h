@@ -44,6 +44,11 @@ public:
     void detachContext();
     void attachContext();
 
+    // The resizer in the corner of the window the preview fills: the
+    // context covers it, so the renderer draws its picture at its place, as
+    // it draws the close button's. Null while the preview is in no window.
+    void setWindowCornerResizer (juce::Component* resizer);
+
     PreviewRenderer& getRenderer() noexcept            { return *renderer; }
     juce::Button& getCloseButton() noexcept            { return closeButton; }
 
@@ -56,15 +61,19 @@ private:
     void buttonStateChanged (juce::Button*) override;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void componentVisibilityChanged (juce::Component&) override;
+    void componentBeingDeleted (juce::Component&) override;
     void lookAndFeelChanged() override;
 
-    // Hands the close button's picture, as it looks now, to the renderer.
+    // Hand the controls' pictures, as they look now, to the renderer.
+    void updateControlPictures();
     void updateCloseButtonPicture();
+    void updateControlPicture (int overlay, juce::Component* control);
 
     void onDisplayFrame();
 
     std::unique_ptr<PreviewRenderer> renderer;
     SvgButton closeButton;
+    juce::Component::SafePointer<juce::Component> cornerResizer;
 
     // The context draws only when asked: at most once per frame of the
     // display the preview is on, and only when the picture may have changed.

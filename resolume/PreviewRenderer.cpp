@@ -224,19 +224,23 @@ void PreviewRenderer::setMeshes (const PreviewMesh& sliceMesh, const PreviewBack
     frameRequested = true;
 }
 
-void PreviewRenderer::setWindowOverlay (const juce::Image& picture, juce::Rectangle<float> area, float opacity)
+void PreviewRenderer::setWindowOverlay (int index, const juce::Image& picture, juce::Rectangle<float> area, float opacity)
 {
-    const juce::ScopedLock sl (lock);
+    if (! juce::isPositiveAndBelow (index, (int) numWindowOverlays))
+        return;
 
-    overlayImage = area.isEmpty() ? juce::Image() : picture;
-    overlayArea = overlayImage.isValid() ? area : juce::Rectangle<float>();
-    overlayOpacity = opacity;
+    const juce::ScopedLock sl (lock);
+    auto& overlay = overlays[(size_t) index];
+
+    overlay.image = area.isEmpty() ? juce::Image() : picture;
+    overlay.area = overlay.image.isValid() ? area : juce::Rectangle<float>();
+    overlay.opacity = opacity;
 
     // In the window's device coordinates (y up), the picture's top row at the top.
     auto left = area.getX() * 2.0f - 1.0f, right = area.getRight() * 2.0f - 1.0f;
     auto top = 1.0f - area.getY() * 2.0f, bottom = 1.0f - area.getBottom() * 2.0f;
-    fillQuad (overlayQuad, { left, top, 0, 0,   right, top, 1, 0,   right, bottom, 1, 1,   left, bottom, 0, 1 });
-    overlayDirty = true;
+    fillQuad (overlay.quad, { left, top, 0, 0,   right, top, 1, 0,   right, bottom, 1, 1,   left, bottom, 0, 1 });
+    overlay.dirty = true;
     frameRequested = true;
 }
 
@@ -297,16 +301,16 @@ int PreviewRenderer::getNumSliceIndices() const
     return (int) slices.indices.size();
 }
 
-juce::Image PreviewRenderer::getWindowOverlayImage() const
+juce::Image PreviewRenderer::getWindowOverlayImage (int index) const
 {
     const juce::ScopedLock sl (lock);
-    return overlayImage;
+    return juce::isPositiveAndBelow (index, (int) numWindowOverlays) ? overlays[(size_t) index].image : juce::Image();
 }
 
-juce::Rectangle<float> PreviewRenderer::getWindowOverlayArea() const
+juce::Rectangle<float> PreviewRenderer::getWindowOverlayArea (int index) const
 {
     const juce::ScopedLock sl (lock);
-    return overlayArea;
+    return juce::isPositiveAndBelow (index, (int) numWindowOverlays) ? overlays[(size_t) index].area : juce::Rectangle<float>();
 }
 
 juce::String PreviewRenderer::getMessageText() const
@@ -440,7 +444,7 @@ void PreviewRenderer::render()
     }
 
     if (window)
-        drawWindowOverlay();
+        drawWindowOverlays();
 
     glBindTexture (GL_TEXTURE_2D, 0);
 }
@@ -600,28 +604,34 @@ void PreviewRenderer::drawQuad (PreviewMesh& quad, std::uint32_t texture, float 
     quad.draw();
 }
 
-void PreviewRenderer::drawWindowOverlay()
+void PreviewRenderer::drawWindowOverlays()
 {
-    if (program == 0 || ! overlayImage.isValid())
+    if (program == 0)
         return;
 
-    if (overlayDirty || overlayQuad.texture == 0)
+    for (auto& overlay : overlays)
     {
-        uploadImage (overlayQuad.texture, overlayImage, maxTextureSize);
-        overlayQuad.createBuffersIfNeeded();
-        overlayQuad.upload();
-        overlayDirty = false;
-    }
+        if (! overlay.image.isValid())
+            continue;
 
-    // The picture is premultiplied: it lies over the frame by its own alpha.
-    glEnable (GL_BLEND);
-    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram (program);
-    glActiveTexture (GL_TEXTURE0);
-    glUniform1i (texLocation, 0);
-    glUniform1f (opacityLocation, overlayOpacity);
-    overlayQuad.draw();
-    glDisable (GL_BLEND);
+        if (overlay.dirty || overlay.quad.texture == 0)
+        {
+            uploadImage (overlay.quad.texture, overlay.image, maxTextureSize);
+            overlay.quad.createBuffersIfNeeded();
+            overlay.quad.upload();
+            overlay.dirty = false;
+        }
+
+        // The picture is premultiplied: it lies over the frame by its own alpha.
+        glEnable (GL_BLEND);
+        glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram (program);
+        glActiveTexture (GL_TEXTURE0);
+        glUniform1i (texLocation, 0);
+        glUniform1f (opacityLocation, overlay.opacity);
+        overlay.quad.draw();
+        glDisable (GL_BLEND);
+    }
 }
 
 void PreviewRenderer::sendToNdi()
@@ -727,15 +737,20 @@ void PreviewRenderer::releaseGLObjects()
 {
     // A new context (the preview moved between the side bar and its window)
     // starts from nothing: every name is zeroed and everything uploaded again.
-    for (auto* mesh : { &slices, &guide.mesh, &windowQuad, &ndiQuad, &messageQuad, &overlayQuad })
+    for (auto* mesh : { &slices, &guide.mesh, &windowQuad, &ndiQuad, &messageQuad })
         mesh->releaseBuffers();
+
+    for (auto& overlay : overlays)
+    {
+        overlay.quad.releaseBuffers();
+        deleteTexture (overlay.quad.texture);
+        overlay.dirty = true;
+    }
 
     // The guide and message textures are ours; the others belong to the
     // frame buffers and the shared composition texture.
     deleteTexture (guide.mesh.texture);
     deleteTexture (messageQuad.texture);
-    deleteTexture (overlayQuad.texture);
-    overlayDirty = true;
     slices.texture = windowQuad.texture = ndiQuad.texture = 0;
     deleteTexture (compositionTexture);
     uploadedGuideImage = {};

@@ -5,6 +5,7 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <array>
 #include <atomic>
 
 struct NDIlib_send_instance_type;
@@ -47,12 +48,19 @@ public:
     void setMeshes (const PreviewMesh& sliceMesh, const PreviewBackground& guide, int width, int height);
     void setOutputEnabled (int output, bool enabled);
 
-    // A picture (premultiplied, as juce::Image holds it) drawn over the window
-    // output only, never sent to Spout or NDI, over an area given in
-    // fractions of the window's width and height (top-left origin): the
+    // Pictures (premultiplied, as juce::Image holds them) drawn over the
+    // window output only, never sent to Spout or NDI, each over an area given
+    // in fractions of the window's width and height (top-left origin): the
     // window's own controls, since its context paints no components. An
     // invalid picture or an empty area draws nothing.
-    void setWindowOverlay (const juce::Image& picture, juce::Rectangle<float> areaOfWindow, float opacity);
+    enum WindowOverlay
+    {
+        closeButtonOverlay = 0,
+        cornerResizerOverlay = 1,
+        numWindowOverlays = 2
+    };
+
+    void setWindowOverlay (int overlay, const juce::Image& picture, juce::Rectangle<float> areaOfWindow, float opacity);
 
     // Called once per display frame on the message thread, before
     // needsNewFrame: lays out the message picture the render thread asked
@@ -77,8 +85,8 @@ public:
     juce::Image getGuideImage() const;
     int getNumSliceIndices() const;
     juce::String getMessageText() const;
-    juce::Image getWindowOverlayImage() const;
-    juce::Rectangle<float> getWindowOverlayArea() const;
+    juce::Image getWindowOverlayImage (int overlay) const;
+    juce::Rectangle<float> getWindowOverlayArea (int overlay) const;
 
     int getNumFramesDrawn() const noexcept    { return framesDrawn; }
 
@@ -107,7 +115,7 @@ private:
     void sendToSpout();
     void drawToWindow (const GLint* viewport);
     void drawQuad (PreviewMesh& quad, std::uint32_t texture, float opacity);
-    void drawWindowOverlay();
+    void drawWindowOverlays();
     void releaseGLObjects();
 
     PreviewMesh slices, windowQuad, ndiQuad, messageQuad;
@@ -134,11 +142,16 @@ private:
     juce::Image messageImage, uploadedMessageImage;
     juce::String messageImageText;
 
-    PreviewMesh overlayQuad;
-    juce::Image overlayImage;
-    juce::Rectangle<float> overlayArea;
-    float overlayOpacity = 1.0f;
-    bool overlayDirty = false;
+    struct Overlay
+    {
+        PreviewMesh quad;
+        juce::Image image;
+        juce::Rectangle<float> area;
+        float opacity = 1.0f;
+        bool dirty = false;
+    };
+
+    std::array<Overlay, numWindowOverlays> overlays;
 
     GLuint vertexArray = 0;
     GLint maxTextureSize = 0;

@@ -1,7 +1,9 @@
 #include "app/KorvController.h"
+#include "platform/XEventQueueWatch.h"
 #include "resolume/HiddenResizableWindow.h"
 #include "resolume/OpenGLPreview.h"
 #include "tests/resolume/PreviewTestSupport.h"
+#include "support/X11Probe.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,35 @@ namespace
         }
 
         juce::Component panel;
+    };
+
+    // The preview window as the X server shows it.
+    struct WindowOnScreen
+    {
+        explicit WindowOnScreen (juce::Component& w)
+            : window (w), id ((unsigned long) (juce::pointer_sized_uint) w.getWindowHandle()) {}
+
+        juce::Rectangle<int> bounds()     { return probe.boundsOf (id).value_or (juce::Rectangle<int>()); }
+
+        // Shown where the framework put it, and painted: the framework sends
+        // the window's bounds once more with its first paint, in the same
+        // display frame as it tells the frame's listeners.
+        bool waitUntilShown()
+        {
+            int frames = 0;
+            juce::VBlankAttachment frameClock (&window, [&] { ++frames; });
+            return pumpUntil ([&] { return frames >= 2 && bounds() == window.getScreenBounds(); });
+        }
+
+        juce::Component& window;
+
+        // As in the program: the render thread's buffer swaps read the
+        // window's events into the X library's queue, where nothing else
+        // would wake the message loop for them.
+        platform::XEventQueueWatch eventQueueWatch;
+
+        X11Probe probe;
+        const unsigned long id;
     };
 
     class PreviewControllerTest : public ::testing::Test
@@ -251,4 +282,84 @@ TEST_F (PreviewControllerTest, TheEmbeddedPreviewPublishesTheCompositionThroughT
     controller.setSwitch (PreviewController::spoutSwitch, false);
     EXPECT_EQ (preview(), nullptr);
     EXPECT_TRUE (pumpUntil ([] { return ! platform::SharedFrameReader::isRegistered (Channel::spout, PreviewRenderer::previewSenderName); }));
+}
+
+// Without a window manager the window has no title bar nor frame, and the
+// picture covers all of it: the corner resizer is what the user has, drawn
+// over the picture and dragged with the real pointer.
+TEST_F (PreviewControllerTest, ACornerDragResizesTheWindowInTheOutputsShape)
+{
+    useSixteenByNineStage();
+    controller.setSwitch (PreviewController::windowSwitch, true);
+    ASSERT_NE (window(), nullptr);
+
+    WindowOnScreen screen (*window());
+    ASSERT_TRUE (screen.probe.isAvailable());
+    ASSERT_TRUE (screen.waitUntilShown());
+    const auto before = screen.bounds();
+    ASSERT_EQ (before.getWidth(), 640);
+    ASSERT_EQ (before.getHeight(), 360);
+
+    auto isLightGrey = [] (juce::Colour c)
+    {
+        return c.getRed() > 150 && std::abs (c.getRed() - c.getGreen()) < 10 && std::abs (c.getRed() - c.getBlue()) < 10;
+    };
+    auto lightGreyPixels = [&] (const juce::Image& picture)
+    {
+        int count = 0;
+
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                count += isLightGrey (picture.getPixelAt (x, y)) ? 1 : 0;
+
+        return count;
+    };
+
+    const auto corner = before.withTrimmedLeft (before.getWidth() - 18).withTrimmedTop (before.getHeight() - 18);
+    EXPECT_TRUE (pumpUntil ([&] { return lightGreyPixels (screen.probe.grab (corner)) > 10; })) << "no resizer shows in the corner";
+
+    // A user's drag: press in the corner, move out in steps, release.
+    const auto start = before.getBottomRight() - juce::Point<int> (4, 4);
+    ASSERT_TRUE (screen.probe.press (start));
+
+    for (int step = 1; step <= 8; ++step)
+        screen.probe.moveTo (start + juce::Point<int> (step * 40, step * 10));
+
+    screen.probe.release();
+
+    // 320 wider and 80 higher: the width the user dragged to, the output's shape.
+    const auto expected = before.withSize (960, 540);
+    EXPECT_TRUE (pumpUntil ([&] { return screen.bounds() == expected; })) << screen.bounds().toString();
+    EXPECT_EQ (window()->getScreenBounds(), expected);
+    EXPECT_EQ (preview()->getScreenBounds(), expected);
+}
+
+// A window manager, or a tool such as xdotool, sets the size as it likes;
+// the window then takes the output's shape again, keeping the side changed more.
+TEST_F (PreviewControllerTest, ASizeSetFromOutsideEndsInTheOutputsShape)
+{
+    useSixteenByNineStage();
+    controller.setSwitch (PreviewController::windowSwitch, true);
+    ASSERT_NE (window(), nullptr);
+
+    WindowOnScreen screen (*window());
+    ASSERT_TRUE (screen.probe.isAvailable());
+    ASSERT_TRUE (screen.waitUntilShown());
+    const auto topLeft = screen.bounds().getPosition();
+
+    struct Case { int width, height; int expectedWidth, expectedHeight; };
+    const Case cases[] = {
+        { 1200, 300,  1200, 675 },     // too wide: the width stays
+        { 400, 800,   1422, 800 },     // too high: the height stays
+        { 50, 50,     178, 100 },      // below the smallest size
+    };
+
+    for (auto& c : cases)
+    {
+        ASSERT_TRUE (screen.probe.resize (screen.id, c.width, c.height));
+        const juce::Rectangle<int> expected (topLeft.x, topLeft.y, c.expectedWidth, c.expectedHeight);
+        EXPECT_TRUE (pumpUntil ([&] { return screen.bounds() == expected && window()->getScreenBounds() == expected; }))
+            << c.width << "x" << c.height << " ended as " << screen.bounds().toString();
+        EXPECT_EQ (preview()->getScreenBounds(), expected);
+    }
 }

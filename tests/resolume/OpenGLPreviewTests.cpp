@@ -74,7 +74,7 @@ TEST (OpenGLPreview, TheCloseButtonIsHandedToTheRendererAsAPictureOfItsPlace)
     auto& renderer = preview.getRenderer();
     auto& button = dynamic_cast<SvgButton&> (preview.getCloseButton());
 
-    auto area = renderer.getWindowOverlayArea();
+    auto area = renderer.getWindowOverlayArea (PreviewRenderer::closeButtonOverlay);
     EXPECT_FLOAT_EQ (area.getX(), 615.0f / 640.0f);
     EXPECT_FLOAT_EQ (area.getY(), 5.0f / 360.0f);
     EXPECT_FLOAT_EQ (area.getWidth(), 20.0f / 640.0f);
@@ -94,23 +94,23 @@ TEST (OpenGLPreview, TheCloseButtonIsHandedToTheRendererAsAPictureOfItsPlace)
 
     auto normal = button.getColourForState (false, false), hovered = button.getColourForState (true, false);
     ASSERT_NE (normal, hovered);
-    EXPECT_GT (countPixelsOf (renderer.getWindowOverlayImage(), normal), 40);
+    EXPECT_GT (countPixelsOf (renderer.getWindowOverlayImage (PreviewRenderer::closeButtonOverlay), normal), 40);
 
     button.setState (juce::Button::buttonOver);
-    EXPECT_EQ (countPixelsOf (renderer.getWindowOverlayImage(), normal), 0);
-    EXPECT_GT (countPixelsOf (renderer.getWindowOverlayImage(), hovered), 40);
+    EXPECT_EQ (countPixelsOf (renderer.getWindowOverlayImage (PreviewRenderer::closeButtonOverlay), normal), 0);
+    EXPECT_GT (countPixelsOf (renderer.getWindowOverlayImage (PreviewRenderer::closeButtonOverlay), hovered), 40);
 
     // It follows the preview's size, and goes with the button.
     preview.setSize (320, 180);
-    EXPECT_FLOAT_EQ (renderer.getWindowOverlayArea().getX(), 295.0f / 320.0f);
+    EXPECT_FLOAT_EQ (renderer.getWindowOverlayArea (PreviewRenderer::closeButtonOverlay).getX(), 295.0f / 320.0f);
 
     button.setVisible (false);
-    EXPECT_FALSE (renderer.getWindowOverlayImage().isValid());
+    EXPECT_FALSE (renderer.getWindowOverlayImage (PreviewRenderer::closeButtonOverlay).isValid());
     button.setVisible (true);
-    EXPECT_TRUE (renderer.getWindowOverlayImage().isValid());
+    EXPECT_TRUE (renderer.getWindowOverlayImage (PreviewRenderer::closeButtonOverlay).isValid());
 
     preview.setSize (1, 1);
-    EXPECT_FALSE (renderer.getWindowOverlayImage().isValid());
+    EXPECT_FALSE (renderer.getWindowOverlayImage (PreviewRenderer::closeButtonOverlay).isValid());
 }
 
 TEST (HiddenResizableWindow, HasNoTaskbarEntryNorNativeButtons)
@@ -131,4 +131,27 @@ TEST (HiddenResizableWindow, HasNoTaskbarEntryNorNativeButtons)
 
     ASSERT_NE (window.getPeer(), nullptr);
     EXPECT_EQ (window.getPeer()->getStyleFlags() & juce::ComponentPeer::windowAppearsOnTaskbar, 0);
+}
+
+// Resizable, it tells the system so, and a window manager gives it a frame to
+// resize it by; still no taskbar entry nor native buttons.
+TEST (HiddenResizableWindow, AResizableOneOffersTheSystemItsFrameAndShowsItsCorner)
+{
+    HiddenResizableWindow window ("Preview");
+    window.setUsingNativeTitleBar (true);
+    window.setResizable (true, true);
+    window.setSize (300, 200);
+
+    ASSERT_NE (window.getPeer(), nullptr);
+    auto flags = window.getPeer()->getStyleFlags();
+    EXPECT_NE (flags & juce::ComponentPeer::windowIsResizable, 0);
+    EXPECT_NE (flags & juce::ComponentPeer::windowHasTitleBar, 0);
+    EXPECT_EQ (flags & (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasCloseButton
+                        | juce::ComponentPeer::windowHasMinimiseButton | juce::ComponentPeer::windowHasMaximiseButton), 0);
+
+    // The framework would hide its corner beside a native title bar.
+    auto* corner = window.getCornerResizer();
+    ASSERT_NE (corner, nullptr);
+    EXPECT_TRUE (corner->isVisible());
+    EXPECT_EQ (corner->getBounds(), juce::Rectangle<int> (282, 182, 18, 18));
 }

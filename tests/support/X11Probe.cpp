@@ -27,6 +27,7 @@ struct X11Probe::Library
             load (x11, sync, "XSync");
             load (x11, setErrorHandler, "XSetErrorHandler");
             load (x11, clearArea, "XClearArea");
+            load (x11, resizeWindow, "XResizeWindow");
         }
 
         if (xtst != nullptr)
@@ -49,7 +50,7 @@ struct X11Probe::Library
     {
         return openDisplay && closeDisplay && queryTree && getWindowProperty && internAtom
             && getWindowAttributes && translateCoordinates && getImage && destroyImage && free && sync && setErrorHandler
-            && clearArea;
+            && clearArea && resizeWindow;
     }
 
     void* x11 = nullptr;
@@ -67,6 +68,7 @@ struct X11Probe::Library
     int (*sync) (Display*, Bool) = nullptr;
     XErrorHandler (*setErrorHandler) (XErrorHandler) = nullptr;
     int (*clearArea) (Display*, ::Window, int, int, unsigned int, unsigned int, Bool) = nullptr;
+    int (*resizeWindow) (Display*, ::Window, unsigned int, unsigned int) = nullptr;
     int (*fakeMotion) (Display*, int, int, int, unsigned long) = nullptr;
     int (*fakeButton) (Display*, unsigned int, Bool, unsigned long) = nullptr;
 };
@@ -258,6 +260,49 @@ bool X11Probe::click (juce::Point<int> position)
     x->sync (d, False);
     x->fakeButton (d, 1, False, CurrentTime);
     x->sync (d, False);
+    return true;
+}
+
+bool X11Probe::press (juce::Point<int> position)
+{
+    if (! moveTo (position) || x->fakeButton == nullptr)
+        return false;
+
+    auto* d = static_cast<Display*> (display);
+    x->fakeButton (d, 1, True, CurrentTime);
+    x->sync (d, False);
+    return true;
+}
+
+bool X11Probe::moveTo (juce::Point<int> position)
+{
+    if (display == nullptr || x->fakeMotion == nullptr)
+        return false;
+
+    auto* d = static_cast<Display*> (display);
+    x->fakeMotion (d, -1, position.x, position.y, CurrentTime);
+    x->sync (d, False);
+    return true;
+}
+
+bool X11Probe::release()
+{
+    if (display == nullptr || x->fakeButton == nullptr)
+        return false;
+
+    auto* d = static_cast<Display*> (display);
+    x->fakeButton (d, 1, False, CurrentTime);
+    x->sync (d, False);
+    return true;
+}
+
+bool X11Probe::resize (unsigned long w, int width, int height)
+{
+    if (display == nullptr || width <= 0 || height <= 0)
+        return false;
+
+    QuietErrors quiet (*this);
+    x->resizeWindow (static_cast<Display*> (display), w, (unsigned int) width, (unsigned int) height);
     return true;
 }
 

@@ -36,6 +36,15 @@ public:
     // A left click at a screen position (needs the XTest extension).
     bool click (juce::Point<int> screenPosition);
 
+    // The parts of a drag with the left button, as a user's hand makes them.
+    bool press (juce::Point<int> screenPosition);
+    bool moveTo (juce::Point<int> screenPosition);
+    bool release();
+
+    // Sets a window's size from outside its program, as a window manager or
+    // a tool such as xdotool does.
+    bool resize (unsigned long window, int width, int height);
+
     // The native windows inside a window, one level down; -1 when the window
     // cannot be asked.
     int countChildWindows (unsigned long window);
