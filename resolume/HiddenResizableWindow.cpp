@@ -37,10 +37,21 @@ void HiddenResizableWindow::resized()
     // from outside (a window manager, another program) is brought within it
     // once the system's own resize is over: set now, it would not reach the
     // system while the framework takes the system's size in.
-    if (keepsToConstrainer (getBounds()))
-        previousBounds = getBounds();
-    else
+    auto bounds = getBounds();
+
+    if (! keepsToConstrainer (bounds))
+    {
         triggerAsyncUpdate();
+        return;
+    }
+
+    // A size reached other than by a correction of ours (the user's drag, a
+    // fitting size set from outside) ends the stand-off with a window manager
+    // that insists: a wrong size met later is corrected again.
+    if (bounds != correctedTo)
+        correctedFrom = {};
+
+    previousBounds = bounds;
 }
 
 void HiddenResizableWindow::handleAsyncUpdate()
@@ -53,12 +64,27 @@ void HiddenResizableWindow::handleAsyncUpdate()
         return;
     }
 
-    // Only the size: where the window is stays the business of whoever put
-    // it there. The side changed more keeps its length.
     correctedFrom = bounds;
-    getConstrainer()->checkBounds (bounds, previousBounds.isEmpty() ? bounds : previousBounds, {},
-                                   false, false, false, false);
-    setBounds (bounds);
+    correctedTo = withConstrainedSize (bounds);
+    setBounds (correctedTo);
+}
+
+juce::Rectangle<int> HiddenResizableWindow::withConstrainedSize (juce::Rectangle<int> bounds)
+{
+    auto previous = previousBounds.isEmpty() ? bounds : previousBounds;
+
+    // The side changed more, for its length, is the one that was meant: it
+    // keeps its length and the other follows, so that a window made
+    // narrower by its side alone does not spring back to its old width.
+    auto widthChange = std::abs (bounds.getWidth() - previous.getWidth()) / (double) previous.getWidth();
+    auto heightChange = std::abs (bounds.getHeight() - previous.getHeight()) / (double) previous.getHeight();
+    auto keepWidth = widthChange >= heightChange;
+
+    auto constrained = bounds;
+    getConstrainer()->checkBounds (constrained, previous, {}, false, false, ! keepWidth, keepWidth);
+
+    // Only the size: where the window is stays the business of whoever put it there.
+    return constrained.withPosition (bounds.getPosition());
 }
 
 bool HiddenResizableWindow::keepsToConstrainer (juce::Rectangle<int> bounds)

@@ -26,14 +26,16 @@ protected:
 private:
     void handleAsyncUpdate() override;
     bool keepsToConstrainer (juce::Rectangle<int> bounds);
+    juce::Rectangle<int> withConstrainedSize (juce::Rectangle<int> bounds);
 
     // The size before the last change, so that a change of one side keeps
     // that side and the other follows.
     juce::Rectangle<int> previousBounds;
 
-    // Bounds the window was brought back from once; met again, they are left
-    // alone rather than fought over with a window manager that insists.
-    juce::Rectangle<int> correctedFrom;
+    // The last correction: the bounds the window was brought back from, met
+    // again before any other size, are left alone rather than fought over
+    // with a window manager that insists.
+    juce::Rectangle<int> correctedFrom, correctedTo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HiddenResizableWindow)
 };

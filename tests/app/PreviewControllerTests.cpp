@@ -330,12 +330,13 @@ TEST_F (PreviewControllerTest, ACornerDragResizesTheWindowInTheOutputsShape)
     // 320 wider and 80 higher: the width the user dragged to, the output's shape.
     const auto expected = before.withSize (960, 540);
     EXPECT_TRUE (pumpUntil ([&] { return screen.bounds() == expected; })) << screen.bounds().toString();
-    EXPECT_EQ (window()->getScreenBounds(), expected);
-    EXPECT_EQ (preview()->getScreenBounds(), expected);
+    EXPECT_EQ (window()->getScreenBounds(), expected) << window()->getScreenBounds().toString();
+    EXPECT_EQ (preview()->getScreenBounds(), expected) << preview()->getScreenBounds().toString();
 }
 
 // A window manager, or a tool such as xdotool, sets the size as it likes;
-// the window then takes the output's shape again, keeping the side changed more.
+// the window then takes the output's shape again: the side changed more,
+// for its length, keeps it. One after the other, from 640 x 360.
 TEST_F (PreviewControllerTest, ASizeSetFromOutsideEndsInTheOutputsShape)
 {
     useSixteenByNineStage();
@@ -349,8 +350,11 @@ TEST_F (PreviewControllerTest, ASizeSetFromOutsideEndsInTheOutputsShape)
 
     struct Case { int width, height; int expectedWidth, expectedHeight; };
     const Case cases[] = {
-        { 1200, 300,  1200, 675 },     // too wide: the width stays
-        { 400, 800,   1422, 800 },     // too high: the height stays
+        { 1200, 300,  1200, 675 },     // wider and lower: the width stays
+        { 640, 360,   640, 360 },      // a size in the shape is taken as it comes
+        { 1200, 300,  1200, 675 },     // the same wrong size again is mended again
+        { 1200, 800,  1422, 800 },     // higher only: the height stays
+        { 1040, 800,  1040, 585 },     // narrower only: the width stays, not the old one
         { 50, 50,     178, 100 },      // below the smallest size
     };
 
@@ -360,6 +364,6 @@ TEST_F (PreviewControllerTest, ASizeSetFromOutsideEndsInTheOutputsShape)
         const juce::Rectangle<int> expected (topLeft.x, topLeft.y, c.expectedWidth, c.expectedHeight);
         EXPECT_TRUE (pumpUntil ([&] { return screen.bounds() == expected && window()->getScreenBounds() == expected; }))
             << c.width << "x" << c.height << " ended as " << screen.bounds().toString();
-        EXPECT_EQ (preview()->getScreenBounds(), expected);
+        EXPECT_EQ (preview()->getScreenBounds(), expected) << preview()->getScreenBounds().toString();
     }
 }
