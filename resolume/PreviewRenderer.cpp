@@ -495,6 +495,10 @@ bool PreviewRenderer::updateMessage()
         requestedMessageSize = size;
         messageRequested = true;
     }
+    else
+    {
+        messageRequested = false;
+    }
 
     if (messageImage.isValid() && (messageQuad.texture == 0 || messageImage != uploadedMessageImage))
     {
