@@ -99,8 +99,10 @@ namespace StageTest
         Keys keysHeld, buttonHeld;
 
     private:
-        // Events 20 ms apart, whatever the machine's pace.
-        juce::int64 nextTime()      { return time += 20; }
+        // Events at least 20 ms apart, and never before the machine gets to
+        // them: a busy machine makes a quick click a long press, as it would
+        // for a user.
+        juce::int64 nextTime()      { return time = juce::jmax (time + 20, juce::Time::currentTimeMillis()); }
 
         juce::Component& area;
         juce::int64 time = juce::Time::currentTimeMillis();

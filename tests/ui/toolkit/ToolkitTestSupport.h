@@ -154,12 +154,43 @@ namespace ToolkitTest
         {
             moveTo (component, localPosition);
             press (component, localPosition, buttons);
-
-            // The release follows the press at once, however long a busy
-            // machine took to handle the press: a press held for 300 ms is a
-            // long press to the framework, and a label would not start editing.
-            const juce::ScopedValueSetter<bool> quick (releaseAtOnce, true);
             release (component, localPosition);
+        }
+
+        // Presses and holds the button still for a while, as a deliberate
+        // user does, with the machine going on meanwhile, then releases: to
+        // the framework a press held longer than 300 ms was dragged.
+        void holdAt (juce::Component& component, juce::Point<float> localPosition, int milliseconds = 1000,
+                     juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+        {
+            // The pointer's own move to the place is handled first: handled
+            // during the hold, a move without buttons would end the press.
+            moveTo (component, localPosition);
+            handleMessagesPostedSoFar();
+            handleQueuedWindowSystemEvents();
+
+            press (component, localPosition, buttons);
+            juce::Component::SafePointer<juce::Component> pressed (&component);
+
+            {
+                // While a button is down, the window system says so with every event.
+                const juce::ScopedValueSetter<juce::ModifierKeys> down (
+                    juce::ModifierKeys::currentModifiers,
+                    juce::ModifierKeys::currentModifiers.withFlags (buttons.getRawFlags()));
+
+                const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+                while (juce::Time::getMillisecondCounter() < end)
+                    pump (juce::jmax (1, (int) (end - juce::Time::getMillisecondCounter())));
+            }
+
+            if (pressed != nullptr)
+                release (component, localPosition);
+        }
+
+        void holdAt (juce::Component& component, int milliseconds = 1000)
+        {
+            holdAt (component, component.getLocalBounds().toFloat().getCentre(), milliseconds);
         }
 
         // Lets time pass between events without running the message loop,
@@ -183,14 +214,13 @@ namespace ToolkitTest
 
             auto* top = &peer->getComponent();
             const auto inPeer = top->getLocalPoint (&component, localPosition);
-            time = releaseAtOnce ? time + 10 : juce::jmax (time + 10, juce::Time::currentTimeMillis());
+            time = juce::jmax (time + 10, juce::Time::currentTimeMillis());
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
                                     juce::MouseInputSource::defaultPressure,
                                     juce::MouseInputSource::defaultOrientation, time);
         }
 
         juce::int64 time = 0;
-        bool releaseAtOnce = false;
     };
 
     // Sends key presses through the window, as typing would: to the focused
