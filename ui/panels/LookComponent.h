@@ -3,6 +3,7 @@
 #include "app/KorvController.h"
 #include "ui/toolkit/BoldItalicLabelLookAndFeel.h"
 #include "ui/toolkit/BoldLabelLookAndFeel.h"
+#include "ui/toolkit/ClickEditableLabel.h"
 #include "ui/toolkit/LabeledComboBox.h"
 #include "ui/toolkit/PointComponent.h"
 #include "ui/toolkit/SvgButton.h"
@@ -53,7 +54,7 @@ private:
     void chooseOutputSetup();
     void showRegionOfInterest (const Look& look);
 
-    juce::Label nameLabel;
+    ClickEditableLabel nameLabel;
     SvgButton nextButton, previousButton, addFocalButton;
     LabeledComboBox inputSelection;
     PointComponent contentSize { "Content Size", "w", "h" };

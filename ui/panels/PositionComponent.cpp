@@ -85,7 +85,7 @@ PositionComponent::PositionComponent()
 
 PositionComponent::~PositionComponent()
 {
-    for (auto* label : { &kindLabel, &nameLabel, &titleLabel, &rotationLabel })
+    for (auto* label : std::initializer_list<juce::Label*> { &kindLabel, &nameLabel, &titleLabel, &rotationLabel })
         label->setLookAndFeel (nullptr);
 }
 

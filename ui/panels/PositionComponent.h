@@ -3,6 +3,7 @@
 #include "app/KorvController.h"
 #include "ui/toolkit/BoldItalicLabelLookAndFeel.h"
 #include "ui/toolkit/BoldLabelLookAndFeel.h"
+#include "ui/toolkit/ClickEditableLabel.h"
 #include "ui/toolkit/NumberComponent.h"
 #include "ui/toolkit/PointComponent.h"
 #include "ui/toolkit/SvgButton.h"
@@ -71,7 +72,9 @@ private:
     void proportionsToggled();
     void nameChanged();
 
-    juce::Label kindLabel, nameLabel, titleLabel;
+    juce::Label kindLabel;
+    ClickEditableLabel nameLabel;
+    juce::Label titleLabel;
     PointComponent centre { "Center" };
     PointComponent topLeft { "TopLeft" };
     PointComponent size { "Size", "w", "h" };

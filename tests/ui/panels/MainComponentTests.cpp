@@ -1067,3 +1067,95 @@ TEST_F (MainSelectionTest, RemovedLooksFocalsAndGuidesLeaveTheSelectionAndThePan
     pump (20);
     EXPECT_TRUE (panelsShowTheSelection());
 }
+
+TEST_F (MainSelectionTest, APressHeldStillDoesWhatAClickDoesWhereverAClickActs)
+{
+    // A deliberate press, held still for about a second: the framework takes
+    // it for a drag, the user for a click.
+    auto& inspector = main->getInspector();
+    auto& lookName = inspector.getLookPanel().getNameLabel();
+    auto& focalName = inspector.getPositionPanel().getNameLabel();
+    auto& toolBar = main->getToolBar();
+    const auto selectLeft = [this] { controller->setSelection (Ids { focal ("Left")->getUid() }, true, true); };
+    const auto centreOf = [] (juce::Component& c) { return c.getLocalBounds().toFloat().getCentre(); };
+
+    struct Spot { juce::Component* component; juce::Point<float> position; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        std::function<Spot()> spot;
+        std::function<bool()> acted;
+    };
+
+    const Case cases[] = {
+        { "the Look's name in the inspector", {},
+          [&] { return Spot { &lookName, centreOf (lookName) }; },
+          [&] { return lookName.isBeingEdited(); } },
+        { "the focal's name in the inspector", selectLeft,
+          [&] { return Spot { &focalName, centreOf (focalName) }; },
+          [&] { return focalName.isBeingEdited(); } },
+        { "a focal's row", {},
+          [&] { auto& row = focalRow ("Center"); return Spot { &row, ListTest::nameCentre (row) }; },
+          [&] { return selectedNames() == "Center"; } },
+        { "another Look's row", {},
+          [&] { auto& row = lookRow ("Outro"); return Spot { &row, ListTest::nameCentre (row) }; },
+          [&] { return controller->getCurrentLook() == look ("Outro"); } },
+        { "a row's visibility icon", {},
+          [&] { auto& icon = focalRow ("Right").getVisibilityButton(); return Spot { &icon, centreOf (icon) }; },
+          [&] { return controller->isHidden (focal ("Right")->getUid()); } },
+        { "a row's fold icon", {},
+          [&] { auto& icon = lookRow ("Intro").getFoldButton(); return Spot { &icon, centreOf (icon) }; },
+          [&] { return controller->isFolded (look ("Intro")->getUid()); } },
+        { "the next Look button", {},
+          [&] { auto& button = inspector.getLookPanel().getNextButton(); return Spot { &button, centreOf (button) }; },
+          [&] { return controller->getCurrentLook() == look ("Outro"); } },
+        { "the magnet toggle", {},
+          [&] { auto& button = toolBar.getMagnetButton(); return Spot { &button, centreOf (button) }; },
+          [&] { return ! controller->isSnapping(); } },
+        { "the proportions toggle", selectLeft,
+          [&] { auto& button = inspector.getPositionPanel().getProportionsToggle(); return Spot { &button, centreOf (button) }; },
+          [&] { return ! controller->isKeepProportions(); } },
+        { "a number field's step button", selectLeft,
+          [&] { auto& button = inspector.getPositionPanel().getRotationField().getPlusButton(); return Spot { &button, centreOf (button) }; },
+          [&] { return lastUndoStep() == "Move Stage Items"; } },
+        { "a side-bar tab", {},
+          [&] { auto& tab = *main->getSideBar().getTab (SideBarComponent::stageTab); return Spot { &tab, centreOf (tab) }; },
+          [&] { return main->getSideBar().getStageList().isShowing(); } },
+        { "a focal option's list", selectLeft,
+          [&] { auto& box = inspector.getFocalPanel().getRow (0).getComboBox(); return Spot { &box, centreOf (box) }; },
+          [&] { return juce::PopupMenu::dismissAllActiveMenus(); } },
+        { "a slice on the stage", {},
+          [&] { auto* item = main->getStage()->findItem (sliceR); return Spot { item, centreOf (*item) }; },
+          [&] { return selectedNames() == "R"; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // Each case starts where the fixture starts.
+        for (auto* label : { &lookName, &focalName })
+            label->hideEditor (true);
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        controller->setCurrentLook (look ("Intro")->getUid());
+        controller->setFolded (Ids { look ("Intro")->getUid() }, false);
+        controller->setSelection ({}, true, true);
+        main->getSideBar().getTab (SideBarComponent::looksTab)->setToggleState (true, juce::sendNotificationSync);
+        FileLess::getUndoManager().clearUndoHistory();
+
+        if (c.before)
+            c.before();
+
+        pump (20);
+        const auto spot = c.spot();
+        ASSERT_NE (spot.component, nullptr);
+        ASSERT_TRUE (spot.component->isShowing());
+        ASSERT_FALSE (c.acted()) << "before the press";
+
+        mouse.holdAt (*spot.component, spot.position);
+        EXPECT_TRUE (ToolkitTest::pumpUntil (c.acted));
+    }
+}
