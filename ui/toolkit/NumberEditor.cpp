@@ -35,6 +35,11 @@ NumberEditor::NumberEditor()
     setSelectAllWhenFocused (true);
 }
 
+NumberEditor::~NumberEditor()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (&pressElsewhere);
+}
+
 void NumberEditor::setValue (float newValue)
 {
     value = newValue;
@@ -45,7 +50,15 @@ void NumberEditor::evaluate()
 {
     const auto result = ArithmeticEvaluator::evaluate (getText());
 
-    if (! result.has_value() || *result == value)
+    // A refused entry leaves the field showing the value in effect, as the
+    // focus has it: the typed text would pass for a value taken.
+    if (! result.has_value())
+    {
+        showText (hasKeyboardFocus (false) ? fullText (value) : roundedText (value));
+        return;
+    }
+
+    if (*result == value)
         return;
 
     value = *result;
@@ -131,11 +144,13 @@ bool NumberEditor::keyPressed (const juce::KeyPress& key)
 void NumberEditor::focusGained (FocusChangeType cause)
 {
     showText (fullText (value));
+    juce::Desktop::getInstance().addGlobalMouseListener (&pressElsewhere);
     juce::TextEditor::focusGained (cause);
 }
 
 void NumberEditor::focusLost (FocusChangeType cause)
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&pressElsewhere);
     juce::TextEditor::focusLost (cause);
     juce::Component::SafePointer<NumberEditor> self (this);
 
@@ -153,6 +168,34 @@ void NumberEditor::focusLost (FocusChangeType cause)
         moveFocusAlongTraverser (! tabbingBackwards);
 
     moveCaretToEnd();
+}
+
+void NumberEditor::PressElsewhere::mouseDown (const juce::MouseEvent& e)
+{
+    // The framework has handed the focus on by now. A press that kept it here
+    // ends the entry, except in the field itself, on what is made to leave
+    // the focus alone (the step buttons) and in other windows (a menu).
+    auto* pressed = e.eventComponent;
+
+    if (pressed == nullptr || ! editor.hasKeyboardFocus (true)
+        || &editor == pressed || editor.isParentOf (pressed)
+        || ! pressed->getMouseClickGrabsKeyboardFocus()
+        || pressed->getTopLevelComponent() != editor.getTopLevelComponent())
+        return;
+
+    editor.giveUpFocus();
+}
+
+void NumberEditor::giveUpFocus()
+{
+    // To the window's content, which passes the keys on as a window does;
+    // one that does not take the focus leaves the field without it all the same.
+    if (auto* top = getTopLevelComponent(); top != nullptr && top->getNumChildComponents() > 0)
+        if (auto* content = top->getChildComponent (0); content->isShowing())
+            content->grabKeyboardFocus();
+
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
 }
 
 void NumberEditor::moveFocusAlongTraverser (bool forwards)

@@ -26,7 +26,7 @@ public:
     };
 
     NumberEditor();
-    ~NumberEditor() override = default;
+    ~NumberEditor() override;
 
     std::function<void()> onValueChange;
 
@@ -34,7 +34,7 @@ public:
     void setValue (float newValue);
 
     // Evaluates the text in the field; a text that does not evaluate to a
-    // finite number leaves the value and the text as they are.
+    // finite number leaves the value as it is and shows it again.
     void evaluate();
 
     // Shows the value rounded to two decimals.
@@ -60,13 +60,24 @@ protected:
     void escapePressed() override;
 
 private:
+    // Ends the entry when the user presses anywhere else in the window, also
+    // where the press leaves the keyboard focus here (a panel's background).
+    struct PressElsewhere : juce::MouseListener
+    {
+        explicit PressElsewhere (NumberEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+        NumberEditor& editor;
+    };
+
     void showText (const juce::String& text);
+    void giveUpFocus();
     void step (float amount);
     void moveFocusAlongTraverser (bool forwards);
 
     float value = 0.0f;
     juce::String textSetByProgram;
     bool tabbingBackwards = false;
+    PressElsewhere pressElsewhere { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NumberEditor)
 };

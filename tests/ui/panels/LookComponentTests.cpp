@@ -115,12 +115,34 @@ TEST_F (LookPanelTest, TheContentSizeTakesWholePixelsAndRefusesUnusableSizes)
     EXPECT_EQ (lastUndoStep(), "Look Resolution Changed");
     EXPECT_EQ (FileLess::getUndoManager().getUndoDescriptions().size(), steps + 1);
 
-    for (auto* typed : { "0", "-5", "0.5" })
+    // However the entry ends, a refused one leaves the field showing the width in effect.
+    struct Ending { const char* how; std::function<void()> end; };
+    const Ending endings[] = {
+        { "Return", [this] { keyboard.pressReturn(); } },
+        { "Tab", [this] { keyboard.pressTab(); } },
+        { "a click elsewhere", [this] { mouse.clickAt (panel(), { 175.0f, 136.0f }); } },
+    };
+
+    for (auto* typed : { "0", "-5", "0.5", "0/0", "1/0", "2+" })
     {
-        type (size.getXComponent(), typed);
-        EXPECT_EQ (look->getWidth(), 1280) << typed;
-        EXPECT_EQ (size.getPoint(), juce::Point<float> (1280, 1080)) << typed;
+        for (const auto& ending : endings)
+        {
+            SCOPED_TRACE (juce::String (typed) + ", then " + ending.how);
+            juce::Component::unfocusAllComponents();
+            auto& field = *size.getXComponent().editor;
+            field.grabKeyboardFocus();
+            keyboard.type (typed);
+            ending.end();
+            ToolkitTest::handleMessagesPostedSoFar();
+
+            ASSERT_EQ (juce::PopupMenu::dismissAllActiveMenus(), false);
+            EXPECT_EQ (look->getWidth(), 1280);
+            EXPECT_EQ (size.getPoint(), juce::Point<float> (1280, 1080));
+            EXPECT_EQ (field.getText(), "1280");
+        }
     }
+
+    EXPECT_EQ (FileLess::getUndoManager().getUndoDescriptions().size(), steps + 1) << "refused entries add no step";
 
     // Typed after the Look was replaced: the old Look is not touched.
     controller.addLook();

@@ -77,20 +77,20 @@ TEST_F (NumberEditorTest, TypedArithmeticChangesTheValueOnlyWhenItEvaluatesToANe
     const Case cases[] = {
         { "3*(4+1)", 0.0f, 15.0f, 1, "15" },
         { "14/2", 7.0f, 7.0f, 0, "14/2" },          // same value: the typed text stays
-        { "2+", 4.0f, 4.0f, 0, "2+" },
-        { "", 4.0f, 4.0f, 0, "" },
-        { "(1", 4.0f, 4.0f, 0, "(1" },
-        { "1.2.3", 4.0f, 4.0f, 0, "1.2.3" },
-        { "0/0", 4.0f, 4.0f, 0, "0/0" },
-        { "1/0", 4.0f, 4.0f, 0, "1/0" },
-        { "99999999*99999999*99999999*99999999*99999999", 4.0f, 4.0f, 0, nullptr },
+        { "2+", 4.0f, 4.0f, 0, "4" },               // refused: the value in effect shows again
+        { "", 4.0f, 4.0f, 0, "4" },
+        { "(1", 4.0f, 4.0f, 0, "4" },
+        { "1.2.3", 4.0f, 4.0f, 0, "4" },
+        { "0/0", 4.0f, 4.0f, 0, "4" },
+        { "1/0", 4.0f, 4.0f, 0, "4" },
+        { "99999999*99999999*99999999*99999999*99999999", 4.0f, 4.0f, 0, "4" },
         { "1--1", 0.0f, 2.0f, 1, "2" },
         { "-(-3*-6)", 0.0f, -18.0f, 1, "-18" },
         { "2(3)", 0.0f, 6.0f, 1, "6" },
         { ".5", 0.0f, 0.5f, 1, "0.5" },
         { "10/4", 0.0f, 2.5f, 1, "2.5" },
         { "1a2", 0.0f, 12.0f, 1, "12" },             // letters cannot be typed
-        { "2*pi", 0.0f, 0.0f, 0, "2*" },             // so the constants are out of reach
+        { "2*pi", 0.0f, 0.0f, 0, "0" },              // so the constants are out of reach
     };
 
     for (const auto& c : cases)
@@ -107,10 +107,7 @@ TEST_F (NumberEditorTest, TypedArithmeticChangesTheValueOnlyWhenItEvaluatesToANe
         EXPECT_EQ (editor().getValue(), c.after) << c.typed;
         EXPECT_EQ (calls, c.calls) << c.typed;
 
-        if (c.shown != nullptr)
-        {
-            EXPECT_EQ (editor().getText(), juce::String (c.shown)) << c.typed;
-        }
+        EXPECT_EQ (editor().getText(), juce::String (c.shown)) << c.typed;
 
         other.editor->setValue (0.0f);
     }
@@ -161,6 +158,45 @@ TEST_F (NumberEditorTest, AnEditedTextIsEvaluatedWhenTheFieldLosesTheFocus)
     EXPECT_EQ (calls, 0);
 
     leaveField();
+    EXPECT_EQ (editor().getValue(), 8.0f);
+    EXPECT_EQ (editor().getText(), "8");
+    EXPECT_EQ (calls, 1);
+}
+
+TEST_F (NumberEditorTest, ARefusedTextLeftBehindShowsTheValueInEffect)
+{
+    struct Way { const char* how; std::function<void()> leave; };
+
+    // A press on the background keeps the framework's focus in the field: it
+    // is the panel's own child.
+    const Way ways[] = {
+        { "another field takes the keys", [this] { leaveField(); } },
+        { "a press on the panel's background", [this] { mouse.clickAt (fields, { 100.0f, 150.0f }); } },
+    };
+
+    for (const auto& way : ways)
+    {
+        for (const auto* typed : { "0/0", "2+", "(" })
+        {
+            SCOPED_TRACE (juce::String (typed) + ", then " + way.how);
+            editor().setValue (12.345f);
+            calls = 0;
+            editor().grabKeyboardFocus();
+            keyboard.type (typed);
+            way.leave();
+            handleMessagesPostedSoFar();
+
+            EXPECT_FALSE (editor().hasKeyboardFocus (true));
+            EXPECT_EQ (editor().getValue(), 12.345f);
+            EXPECT_EQ (editor().getText(), "12.35");
+            EXPECT_EQ (calls, 0);
+        }
+    }
+
+    // A good entry ends the same way.
+    editor().grabKeyboardFocus();
+    keyboard.type ("2*4");
+    mouse.clickAt (fields, { 100.0f, 150.0f });
     EXPECT_EQ (editor().getValue(), 8.0f);
     EXPECT_EQ (editor().getText(), "8");
     EXPECT_EQ (calls, 1);
