@@ -1078,6 +1078,7 @@ TEST_F (MainSelectionTest, APressHeldStillDoesWhatAClickDoesWhereverAClickActs)
     auto& toolBar = main->getToolBar();
     const auto selectLeft = [this] { controller->setSelection (Ids { focal ("Left")->getUid() }, true, true); };
     const auto centreOf = [] (juce::Component& c) { return c.getLocalBounds().toFloat().getCentre(); };
+    const auto showStageList = [this] { main->getSideBar().getTab (SideBarComponent::stageTab)->setToggleState (true, juce::sendNotificationSync); };
 
     struct Spot { juce::Component* component; juce::Point<float> position; };
 
@@ -1126,6 +1127,15 @@ TEST_F (MainSelectionTest, APressHeldStillDoesWhatAClickDoesWhereverAClickActs)
         { "a focal option's list", selectLeft,
           [&] { auto& box = inspector.getFocalPanel().getRow (0).getComboBox(); return Spot { &box, centreOf (box) }; },
           [&] { return juce::PopupMenu::dismissAllActiveMenus(); } },
+        { "the hand tool", {},
+          [&] { auto& button = toolBar.getHandButton(); return Spot { &button, centreOf (button) }; },
+          [&] { return controller->isPanMode(); } },
+        { "\"+ Look\"", {},
+          [&] { auto& button = looksList().getAddItems()->getAddLookButton(); return Spot { &button, centreOf (button) }; },
+          [&] { return controller->getLooks().size() == 3; } },
+        { "a slice's row in the stage list", showStageList,
+          [&] { auto& row = stageRow (sliceR); return Spot { &row, ListTest::nameCentre (row) }; },
+          [&] { return selectedNames() == "R"; } },
         { "a slice on the stage", {},
           [&] { auto* item = main->getStage()->findItem (sliceR); return Spot { item, centreOf (*item) }; },
           [&] { return selectedNames() == "R"; } },
@@ -1143,6 +1153,7 @@ TEST_F (MainSelectionTest, APressHeldStillDoesWhatAClickDoesWhereverAClickActs)
         controller->setCurrentLook (look ("Intro")->getUid());
         controller->setFolded (Ids { look ("Intro")->getUid() }, false);
         controller->setSelection ({}, true, true);
+        controller->setPanMode (false);
         main->getSideBar().getTab (SideBarComponent::looksTab)->setToggleState (true, juce::sendNotificationSync);
         FileLess::getUndoManager().clearUndoHistory();
 
