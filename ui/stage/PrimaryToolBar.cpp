@@ -84,10 +84,11 @@ juce::String PrimaryToolBar::documentNameFor (const juce::String& path)
     return path.substring (separator + 1);
 }
 
-int PrimaryToolBar::nameWidth() const
+int PrimaryToolBar::nameWidth()
 {
-    auto width = 2.0f * juce::GlyphArrangement::getStringWidth (nameLabel.getFont(), nameLabel.getText());
-    return width > 0.0f ? (int) width : 0;
+    // Measured in the font the label draws it in (bold, half the label's
+    // height), not the label's own plain one, so the name reads whole.
+    return labelLookAndFeel.getLabelWidthFor (nameLabel, nameLabel.getText());
 }
 
 void PrimaryToolBar::documentReloaded()
@@ -148,7 +149,9 @@ void PrimaryToolBar::resized()
     place (secondSeperator, 1, 10, tall);
 
     area.removeFromLeft (12);
-    place (nameLabel, nameWidth(), 4 - a / 6, a + 2 * (a / 6));
+    const auto labelHeight = a + 2 * (a / 6);
+    nameLabel.setSize (nameLabel.getWidth(), labelHeight);   // its font follows its height
+    place (nameLabel, nameWidth(), 4 - a / 6, labelHeight);
     placeSaveButton();
 
     auto info = area.removeFromRight (a);

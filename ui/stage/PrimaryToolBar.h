@@ -38,7 +38,7 @@ public:
     ZoomControlComponent& getZoomControl() noexcept         { return zoomControl; }
 
 private:
-    int nameWidth() const;
+    int nameWidth();
     void placeSaveButton();
 
     juce::Label nameLabel;

@@ -8,6 +8,9 @@
 
 namespace
 {
+    // The field's own text size; a value too wide to read whole at it is set smaller.
+    constexpr float fontHeight = 14.0f;
+
     juce::String generalNotation (float number)
     {
         // Adding zero turns a negative zero into zero: a field never shows "-0".
@@ -30,7 +33,7 @@ NumberEditor::NumberEditor()
 {
     setInputRestrictions (ArithmeticEvaluator::maxTextLength, ArithmeticEvaluator::typeableCharacters);
     setJustification (juce::Justification::centredRight);
-    setFont (juce::FontOptions (14.0f, juce::Font::bold));
+    setFont (juce::FontOptions (fontHeight, juce::Font::bold));
     setColour (juce::TextEditor::highlightColourId, Palette::accentLight);
     setSelectAllWhenFocused (true);
 }
@@ -100,6 +103,37 @@ void NumberEditor::showText (const juce::String& text)
 {
     textSetByProgram = text;
     setText (text, false);
+    fitText();
+}
+
+void NumberEditor::fitText()
+{
+    // The room the framework gives the text: inside the border, after the
+    // indent and the caret's place at the right.
+    constexpr int caretRoom = 2;
+    const auto room = (float) (getWidth() - getBorder().getLeftAndRight() - getLeftIndent() - caretRoom);
+    const auto text = getText();
+    juce::Font font (juce::FontOptions (fontHeight, juce::Font::bold));
+
+    // Widths grow nearly in proportion to the height; a few steps settle it.
+    for (int step = 0; step < 8 && room > 0.0f; ++step)
+    {
+        const auto width = juce::GlyphArrangement::getStringWidth (font, text);
+
+        if (width <= room)
+            break;
+
+        font = font.withHeight (font.getHeight() * room / width * 0.98f);
+    }
+
+    if (font != getFont())
+        applyFontToAllText (font);
+}
+
+void NumberEditor::resized()
+{
+    juce::TextEditor::resized();
+    fitText();
 }
 
 bool NumberEditor::isTextEditedByUser() const

@@ -52,6 +52,7 @@ public:
     static juce::String fullText (float value);
 
     bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
     void focusGained (FocusChangeType cause) override;
     void focusLost (FocusChangeType cause) override;
 
@@ -70,6 +71,7 @@ private:
     };
 
     void showText (const juce::String& text);
+    void fitText();
     void giveUpFocus();
     void step (float amount);
     void moveFocusAlongTraverser (bool forwards);

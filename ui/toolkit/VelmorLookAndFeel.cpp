@@ -4,8 +4,34 @@
 #include "ui/toolkit/SvgButton.h"
 #include "ui/toolkit/TypefaceFallback.h"
 
+#include <cmath>
+
 namespace
 {
+    // A text wider than its room at this font is set smaller until it reads
+    // whole on one line (squeezed as far as the label allows), but not below
+    // a size that is still easy to read.
+    juce::Font fitToWidth (juce::Font font, const juce::String& text, float room, float minimumHorizontalScale)
+    {
+        const auto squeeze = minimumHorizontalScale > 0.0f ? minimumHorizontalScale
+                                                           : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+        const auto smallest = juce::jmin (font.getHeight(), VelmorLookAndFeel::smallestLabelFontHeight);
+        const auto trimmed = text.trim();
+
+        // Widths grow nearly in proportion to the height; a few steps settle it.
+        for (int step = 0; step < 8 && room > 0.0f; ++step)
+        {
+            const auto width = juce::GlyphArrangement::getStringWidth (font, trimmed) * squeeze;
+
+            if (width < room || font.getHeight() <= smallest)
+                break;
+
+            font = font.withHeight (juce::jmax (smallest, font.getHeight() * room / width * 0.99f));
+        }
+
+        return font;
+    }
+
     juce::LookAndFeel_V4::ColourScheme makeColourScheme()
     {
         return { Palette::background,           // windowBackground
@@ -232,14 +258,27 @@ void VelmorLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
     const auto font = getLabelFont (label);
     const auto border = label.getBorderSize();
-    const auto area = border.subtractedFrom (label.getLocalBounds()).reduced (2);
+    const auto area = border.subtractedFrom (label.getLocalBounds()).reduced (labelTextInset);
     const auto innerHeight = label.getHeight() - border.getTopAndBottom();
 
-    g.setFont (font);
+    // The lines are counted at the label's own size: a text set smaller to
+    // fit the width must not spread over more lines instead.
+    const auto lines = (int) ((float) innerHeight / font.getHeight());
+    const auto text = label.getText();
+
+    g.setFont (lines <= 1 ? fitToWidth (font, text, (float) area.getWidth(), label.getMinimumHorizontalScale())
+                          : font);
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.5f));
-    g.drawFittedText (label.getText(), area, label.getJustificationType(),
-                      (int) ((float) innerHeight / font.getHeight()),
-                      label.getMinimumHorizontalScale());
+    g.drawFittedText (text, area, label.getJustificationType(), lines, label.getMinimumHorizontalScale());
+}
+
+int VelmorLookAndFeel::getLabelWidthFor (juce::Label& label, const juce::String& text)
+{
+    if (text.isEmpty())
+        return 0;
+
+    const auto textWidth = juce::GlyphArrangement::getStringWidth (getLabelFont (label), text.trim());
+    return (int) std::ceil (textWidth) + label.getBorderSize().getLeftAndRight() + 2 * labelTextInset;
 }
 
 juce::Font VelmorLookAndFeel::getLabelFont (juce::Label& label)

@@ -38,11 +38,22 @@ public:
     void drawLabel (juce::Graphics& g, juce::Label& label) override;
     juce::Font getLabelFont (juce::Label& label) override;
 
+    // The width at which the label draws the text whole in its own font,
+    // the room it keeps round the text included.
+    int getLabelWidthFor (juce::Label& label, const juce::String& text);
+
+    // A label's text too wide for it is drawn smaller, down to this height
+    // (or its own, when smaller), before the framework squeezes or cuts it.
+    static constexpr float smallestLabelFontHeight = 9.0f;
+
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
                            float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle style, juce::Slider& slider) override;
 
 private:
+    // Left free round a label's text, inside its border.
+    static constexpr int labelTextInset = 2;
+
     void drawLinearBar (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, juce::Slider& slider);
     void drawLinearTrack (juce::Graphics& g, int x, int y, int width, int height,
                           float sliderPos, float minSliderPos, float maxSliderPos,

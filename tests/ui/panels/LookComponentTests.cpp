@@ -1,4 +1,5 @@
 #include "tests/ui/panels/InspectorTestSupport.h"
+#include "tests/ui/toolkit/DrawnText.h"
 
 using namespace InspectorTest;
 
@@ -138,7 +139,7 @@ TEST_F (LookPanelTest, TheContentSizeTakesWholePixelsAndRefusesUnusableSizes)
             ASSERT_EQ (juce::PopupMenu::dismissAllActiveMenus(), false);
             EXPECT_EQ (look->getWidth(), 1280);
             EXPECT_EQ (size.getPoint(), juce::Point<float> (1280, 1080));
-            EXPECT_EQ (field.getText(), "1280");
+            EXPECT_EQ (field.getText(), juce::String ("1280"));
         }
     }
 
@@ -163,6 +164,22 @@ TEST_F (LookPanelTest, TheNameIsEditedWithASingleClick)
 
     EXPECT_EQ (controller.getCurrentLook()->getName(), "Chorus");
     EXPECT_EQ (lastUndoStep(), "Changed Look Name");
+}
+
+TEST_F (LookPanelTest, TheNameReadsWholeHoweverLong)
+{
+    for (auto* name : { "Look 1", "Downstage Left Projector", "Encore With Every Screen Lit" })
+    {
+        controller.getCurrentLook()->setName (name);
+        controller.broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+        ASSERT_EQ (panel().getNameLabel().getText(), name);
+        EXPECT_TRUE (ToolkitTest::drawsWhole (panel().getNameLabel(), name));
+    }
+
+    // A name that fits is drawn at the label's full size: only a long one is set smaller.
+    controller.getCurrentLook()->setName ("Look 1");
+    controller.broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+    EXPECT_FLOAT_EQ (ToolkitTest::drawnFontHeight (panel().getNameLabel()), 30.0f);
 }
 
 TEST_F (LookPanelTest, ManualAndPresetChoicesBindTheLook)

@@ -1,4 +1,5 @@
 #include "tests/ui/panels/InspectorTestSupport.h"
+#include "tests/ui/toolkit/DrawnText.h"
 
 using namespace InspectorTest;
 
@@ -395,5 +396,38 @@ TEST_F (PositionPanelTest, WideValuesReadClearOfTheLinkToggleAndItsBracket)
                     << what << " reads whole in its field";
             }
         }
+    }
+}
+
+TEST_F (PositionPanelTest, LongNamesAndSevenDigitValuesReadWhole)
+{
+    // Its top-left 1234567.5 left of the stage centre and 1234567 below it.
+    auto* focal = addPlacedFocal (centre - 1234567.5f, centre + 1234567.0f);
+    select ({ focal->getUid() });
+
+    struct Shown { NumberComponent& field; const char* text; };
+    const Shown values[] = {
+        { panel().getTopLeftField().getXComponent(), "-1.23457e+06" },
+        { panel().getTopLeftField().getYComponent(), "1.23457e+06" },
+    };
+
+    for (const auto& shown : values)
+    {
+        auto& editor = *shown.field.editor;
+        EXPECT_EQ (editor.getText(), shown.text);
+        EXPECT_TRUE (ToolkitTest::drawsWhole (editor, shown.text));
+
+        // With the keys: the value in full, as whole.
+        editor.grabKeyboardFocus();
+        EXPECT_TRUE (ToolkitTest::drawsWhole (editor, editor.getText()));
+        juce::Component::unfocusAllComponents();
+    }
+
+    for (auto* name : { "Centre", "Downstage Left Projector", "Focal Focal Focal Centre", "Wide Wall Over The Main Stage" })
+    {
+        focal->setName (name);
+        controller.broadcast ([] (KorvController::Listener& l) { l.modelChanged(); });
+        ASSERT_EQ (panel().getNameLabel().getText(), name);
+        EXPECT_TRUE (ToolkitTest::drawsWhole (panel().getNameLabel(), name));
     }
 }

@@ -1,4 +1,5 @@
 #include "app/KorvController.h"
+#include "tests/ui/toolkit/DrawnText.h"
 #include "tests/ui/toolkit/ToolkitTestSupport.h"
 #include "ui/stage/PrimaryToolBar.h"
 
@@ -152,7 +153,7 @@ TEST_F (ToolBarTest, ShowsTheLastUsedDocumentsNameAndTheSaveMarkBesideIt)
 
     auto& label = bar.getNameLabel();
     EXPECT_EQ (label.getText(), "Main.Stage");
-    EXPECT_EQ (label.getWidth(), (int) (2.0f * juce::GlyphArrangement::getStringWidth (juce::FontOptions (15.0f), "Main.Stage")));
+    EXPECT_TRUE (drawsWhole (label, "Main.Stage"));
     EXPECT_EQ (label.getX(), 373);
     EXPECT_EQ (bar.getSaveButton().getBounds(), juce::Rectangle<int> (label.getRight(), 16, 30, 20));
 
@@ -161,6 +162,32 @@ TEST_F (ToolBarTest, ShowsTheLastUsedDocumentsNameAndTheSaveMarkBesideIt)
     EXPECT_EQ (label.getText(), "");
     EXPECT_EQ (label.getWidth(), 0);
     EXPECT_EQ (bar.getSaveButton().getX(), label.getX());
+}
+
+TEST_F (ToolBarTest, TheDocumentsNameReadsWholeInTheBoldFontOfHalfTheLabelsHeight)
+{
+    // The label is as wide as the name in the font it is drawn in, so the
+    // name never has to be set smaller or cut.
+    auto& label = bar.getNameLabel();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    for (auto* name : { "c", "b", "W", "Main Stage", "Festival Main Stage 2027 Final" })
+    {
+        auto show = home.getChildFile (juce::String (name) + ".korv");
+        show.create();
+        controller.setLastUsedFile (show.getFullPathName());
+        controller.broadcast ([] (KorvController::Listener& l) { l.documentReloaded(); });
+
+        ASSERT_EQ (label.getText(), name);
+        EXPECT_TRUE (drawsWhole (label, name)) << name;
+        EXPECT_FLOAT_EQ (drawnFontHeight (label), 26.0f) << name;
+        EXPECT_EQ (bar.getSaveButton().getX(), label.getRight()) << name;
+    }
+
+    // Laid out again, at another height: still whole, in the font of the new height.
+    bar.setSize (1000, 40);
+    EXPECT_TRUE (drawsWhole (label, "Festival Main Stage 2027 Final"));
+    EXPECT_FLOAT_EQ (drawnFontHeight (label), (float) label.getHeight() * 0.5f);
 }
 
 TEST_F (ToolBarTest, TheSaveMarkShowsWhileChangesAreUnsaved)

@@ -1,3 +1,4 @@
+#include "tests/ui/toolkit/DrawnText.h"
 #include "tests/ui/toolkit/ToolkitTestSupport.h"
 #include "ui/toolkit/ArithmeticEvaluator.h"
 #include "ui/toolkit/NumberComponent.h"
@@ -188,7 +189,7 @@ TEST_F (NumberEditorTest, ARefusedTextLeftBehindShowsTheValueInEffect)
 
             EXPECT_FALSE (editor().hasKeyboardFocus (true));
             EXPECT_EQ (editor().getValue(), 12.345f);
-            EXPECT_EQ (editor().getText(), "12.35");
+            EXPECT_EQ (editor().getText(), juce::String ("12.35"));
             EXPECT_EQ (calls, 0);
         }
     }
@@ -246,6 +247,26 @@ TEST_F (NumberEditorTest, ShowsTwoDecimalsAndTheFullValueWhileFocused)
         leaveField();
         EXPECT_EQ (editor().getText(), juce::String (c.shown)) << c.value;
     }
+}
+
+TEST_F (NumberEditorTest, TheShownValueReadsWholeInANarrowField)
+{
+    // As wide as a field of the inspector's points.
+    field.setBounds (0, 0, 115, 30);
+
+    for (const auto value : { 2.0f, -1234567.5f, 99999.99f, -46340.25f, 3.0e38f })
+    {
+        editor().setValue (value);
+        EXPECT_TRUE (drawsWhole (editor(), editor().getText())) << value;
+
+        editor().grabKeyboardFocus();
+        EXPECT_TRUE (drawsWhole (editor(), editor().getText())) << value;
+        leaveField();
+    }
+
+    // A value that fits is shown at the field's own size.
+    editor().setValue (2.0f);
+    EXPECT_FLOAT_EQ (drawnFontHeight (editor()), 14.0f);
 }
 
 TEST_F (NumberEditorTest, ALargeShownNumberEvaluatesToItselfWhenEdited)
