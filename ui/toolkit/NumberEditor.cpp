@@ -8,8 +8,11 @@
 
 namespace
 {
-    // The field's own text size; a value too wide to read whole at it is set smaller.
+    // The field's own text size; a text too wide to read whole at it is set
+    // smaller, down to a size still easy to read. A typed text longer than
+    // that scrolls, as in any text field.
     constexpr float fontHeight = 14.0f;
+    constexpr float smallestFontHeight = 9.0f;
 
     juce::String generalNotation (float number)
     {
@@ -36,11 +39,13 @@ NumberEditor::NumberEditor()
     setFont (juce::FontOptions (fontHeight, juce::Font::bold));
     setColour (juce::TextEditor::highlightColourId, Palette::accentLight);
     setSelectAllWhenFocused (true);
+    addListener (&typedTextFitter);
 }
 
 NumberEditor::~NumberEditor()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener (&pressElsewhere);
+    removeListener (&typedTextFitter);
 }
 
 void NumberEditor::setValue (float newValue)
@@ -120,10 +125,10 @@ void NumberEditor::fitText()
     {
         const auto width = juce::GlyphArrangement::getStringWidth (font, text);
 
-        if (width <= room)
+        if (width <= room || font.getHeight() <= smallestFontHeight)
             break;
 
-        font = font.withHeight (font.getHeight() * room / width * 0.98f);
+        font = font.withHeight (juce::jmax (smallestFontHeight, font.getHeight() * room / width * 0.98f));
     }
 
     if (font != getFont())

@@ -70,6 +70,14 @@ private:
         NumberEditor& editor;
     };
 
+    // Keeps what the user types whole in the field, as a shown value is.
+    struct TypedTextFitter : juce::TextEditor::Listener
+    {
+        explicit TypedTextFitter (NumberEditor& e) : editor (e) {}
+        void textEditorTextChanged (juce::TextEditor&) override   { editor.fitText(); }
+        NumberEditor& editor;
+    };
+
     void showText (const juce::String& text);
     void fitText();
     void giveUpFocus();
@@ -80,6 +88,7 @@ private:
     juce::String textSetByProgram;
     bool tabbingBackwards = false;
     PressElsewhere pressElsewhere { *this };
+    TypedTextFitter typedTextFitter { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NumberEditor)
 };

@@ -267,6 +267,18 @@ TEST_F (NumberEditorTest, TheShownValueReadsWholeInANarrowField)
     // A value that fits is shown at the field's own size.
     editor().setValue (2.0f);
     EXPECT_FLOAT_EQ (drawnFontHeight (editor()), 14.0f);
+
+    // What the user types reads whole as well, while it is typed.
+    editor().grabKeyboardFocus();
+    keyboard.type ("-1234567.5");
+    handleMessagesPostedSoFar();
+    EXPECT_TRUE (drawsWhole (editor(), "-1234567.5"));
+
+    // A long expression is not set smaller than a readable size: it scrolls.
+    keyboard.type ("+100+200+300+400+500+600");
+    handleMessagesPostedSoFar();
+    EXPECT_GE (drawnFontHeight (editor()), 9.0f);
+    EXPECT_EQ (editor().getText(), juce::String ("-1234567.5+100+200+300+400+500+600"));
 }
 
 TEST_F (NumberEditorTest, ALargeShownNumberEvaluatesToItselfWhenEdited)
