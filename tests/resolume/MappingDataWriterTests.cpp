@@ -231,6 +231,10 @@ namespace
         const char* document;
         std::function<void()> change;
         bool changesTheMapping, changesTheLooksText;
+
+        // Mends what a change left that the program itself never leaves
+        // (a one-sided twin link), before the Looks are freed.
+        std::function<void()> putBack = {};
     };
 
     // The placement with one of its numbers (mat00, mat01, mat02, mat10,
@@ -277,6 +281,7 @@ TEST_F (MappingDocumentTest, EveryValueOfALookReachesTheMappingFileAndTheDocumen
     auto wall = [focal] { return focal (0, 0); };        // Perspective, covers four slices whole
     auto twin = [focal] { return focal (2, 0); };        // linked to "Focal 1 Twin"
     auto onInput = [focal] { return focal (0, 0); };     // of the "inputs" Look on a preset
+    auto formerPartner = std::make_shared<FocalSlice*> (nullptr);
 
     // A slice's values as a relink would leave them: read from its tree
     // with one value changed.
@@ -343,8 +348,10 @@ TEST_F (MappingDocumentTest, EveryValueOfALookReachesTheMappingFileAndTheDocumen
           {
               twin()->twinOrientation = 0;
               controller->commit();
+              *formerPartner = twin()->getTwinFocal();
               twin()->setTwin (focal (2, 1));
-          }, false, true },
+          }, false, true,
+          [=] { twin()->setTwin (*formerPartner); } },
         { "twins unlinked", "focals", [=]
           {
               auto* partner = twin()->getTwinFocal();
@@ -533,6 +540,9 @@ TEST_F (MappingDocumentTest, EveryValueOfALookReachesTheMappingFileAndTheDocumen
         EXPECT_EQ (! (mapping == mappingBefore), c.changesTheMapping);
         EXPECT_EQ (storedLooks(), freshLooks());
         EXPECT_EQ (storedLooks() != looksBefore, c.changesTheLooksText);
+
+        if (c.putBack)
+            c.putBack();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace
@@ -81,6 +82,7 @@ namespace
         bool moveToRecycleBin (const juce::File& file) override
         {
             attempts.add (file.getFullPathName());
+            ++attemptsMade;
 
             if (failing || failuresLeft > 0)
             {
@@ -97,6 +99,9 @@ namespace
         int failuresLeft = 0;
         bool failing = false;
         juce::StringArray attempts;
+
+        // What a test on another thread than the installer's may watch.
+        std::atomic<int> attemptsMade { 0 };
     };
 
     struct FakeProcessTable : platform::ProcessTable
@@ -583,7 +588,7 @@ TEST_F (PluginInstallerTest, AJoinableThreadStopsTheWaitPromptly)
     Worker worker (threaded, finished, result);
     ASSERT_TRUE (worker.startThread());
 
-    while (bin.attempts.size() < 2)
+    while (bin.attemptsMade < 2)
         juce::Thread::sleep (5);
 
     const auto before = juce::Time::getMillisecondCounterHiRes();
