@@ -3,8 +3,6 @@
 #include "app/ProgramFolder.h"
 #include "app/SafeFileWriter.h"
 #include "app/StartupCommandLine.h"
-#include "platform/HeapWarmer.h"
-#include "platform/ThreadHeap.h"
 #include "platform/WindowImageMemory.h"
 #include "platform/XEventQueueWatch.h"
 #include "ui/toolkit/DialogManager.h"
@@ -12,19 +10,18 @@
 
 #include <iostream>
 
-namespace
-{
-    // How much of its heap each of the start's threads fills on the way to
-    // the first paint of a show-sized stage, and has brought in ahead.
-    constexpr std::size_t messageThreadStartBytes = 16u << 20;
-    constexpr std::size_t documentWorkerStartBytes = 16u << 20;
-    constexpr std::size_t firstTextStartBytes = 8u << 20;
-}
-
 KorvantisApplication::~KorvantisApplication() = default;
 
 void KorvantisApplication::initialise (const juce::String& commandLine)
 {
+    // Making the desktop, the framework starts a child process to ask for the
+    // desktop's theme (on some desktops one more, for its scale), and closes
+    // each child's pipe twice: a file or socket another thread opened in
+    // between would lose its descriptor, and a document being read would read
+    // as damaged. So the desktop is made first, before this program starts
+    // any thread of its own.
+    juce::Desktop::getInstance();
+
     auto instance = platform::InstanceChannel::start ([this] (const juce::String& received)
     {
         anotherInstanceStarted (received);
@@ -48,18 +45,12 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     // Making the window keeps the message thread waiting on the window
     // system for a good while. Meanwhile, on workers, the document is read
     // and its screens made (or, on a first start, Arena's setup imported),
-    // the heaps the start fills are brought into memory, and the first text
-    // is laid out once the desktop is made (or, when no thread can be
-    // started, each is done when it is waited for).
-    heapWarmer = std::make_unique<platform::HeapWarmer>();
-    heapWarmer->warmAsync (platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes),
-                           messageThreadStartBytes);
-    auto documentRead = readAheadAsync (*heapWarmer);
-    auto firstText = layOutFirstTextAsync (*heapWarmer);
+    // and the first text is laid out (or, when no thread can be started,
+    // each is done when it is waited for).
+    auto documentRead = readAheadAsync();
+    auto firstText = layOutFirstTextAsync();
     const auto waitForFirstText = [&firstText] { firstText.wait(); };
 
-    juce::Desktop::getInstance();
-    heapWarmer->waitIsOver();
     xEventQueueWatch = std::make_unique<platform::XEventQueueWatch>();
 
     if (! startup.previewOnly)
@@ -104,18 +95,16 @@ void KorvantisApplication::prepareMainWindowImage()
     }
 }
 
-std::future<KorvController::ReadAhead> KorvantisApplication::readAheadAsync (platform::HeapWarmer& warmer)
+std::future<KorvController::ReadAhead> KorvantisApplication::readAheadAsync()
 {
     auto file = PreferencesHandler().getLastUsedFile();
-    return std::async (std::launch::async | std::launch::deferred, [file, &warmer]
+    return std::async (std::launch::async | std::launch::deferred, [file]
     {
-        warmer.warmAsync (platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes),
-                          documentWorkerStartBytes);
         return KorvController::readAhead (file);
     });
 }
 
-std::future<void> KorvantisApplication::layOutFirstTextAsync (platform::HeapWarmer& warmer)
+std::future<void> KorvantisApplication::layOutFirstTextAsync()
 {
     // The first text laid out lists the system's fonts and unpacks the
     // framework's Unicode tables, which takes tens of milliseconds. The
@@ -124,22 +113,10 @@ std::future<void> KorvantisApplication::layOutFirstTextAsync (platform::HeapWarm
     // is waited for. Making the window, the controller and the stage's items
     // do not; the content waits for it before it makes its panels.
     //
-    // Without a desktop settings service, the framework's desktop asks a
-    // child process for the desktop's theme, and closes that process's pipe
-    // twice: a file another thread opens in between loses its descriptor.
-    // The fonts are read from many files, so they wait until the desktop is
-    // made, and until then the thread only brings in its heap. (The
-    // document's worker opens its one or two files within the first
-    // milliseconds, long before that moment.)
-    //
     // The typeface is asked for directly, not through the default look and
     // feel: the message thread makes and replaces that one meanwhile.
-    return std::async (std::launch::async | std::launch::deferred, [&warmer]
+    return std::async (std::launch::async | std::launch::deferred, []
     {
-        warmer.warm (platform::ThreadHeap::prepareForBurst (platform::ThreadHeap::startupBurstBytes),
-                     firstTextStartBytes);
-        warmer.waitUntilOver();
-
         auto typeface = juce::Font::getDefaultTypefaceForFont (juce::Font (juce::FontOptions()));
         juce::TextLayout::getStringWidth (juce::Font (juce::FontOptions().withTypeface (typeface)), "0");
     });

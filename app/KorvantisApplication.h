@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/KorvController.h"
-#include "platform/HeapWarmer.h"
 #include "platform/InstanceChannel.h"
 #include "platform/XEventQueueWatch.h"
 #include "ui/toolkit/WindowImageKeeper.h"
@@ -58,8 +57,8 @@ public:
 private:
     void prepareMainWindowImage();
     void handOverToRunningInstance (const juce::String& commandLine);
-    static std::future<KorvController::ReadAhead> readAheadAsync (platform::HeapWarmer& warmer);
-    static std::future<void> layOutFirstTextAsync (platform::HeapWarmer& warmer);
+    static std::future<KorvController::ReadAhead> readAheadAsync();
+    static std::future<void> layOutFirstTextAsync();
     static std::optional<KorvController::ReadAhead> takeDocument (std::future<KorvController::ReadAhead>& read);
     void refuseToStart (const juce::String& problem);
     void removeLeftoversOfInterruptedSaves();
@@ -68,7 +67,6 @@ private:
     // Members go in reverse order: the controller (which writes the last
     // change) before the main window member, and the instance lock last of all.
     std::unique_ptr<platform::InstanceChannel> instanceChannel;
-    std::unique_ptr<platform::HeapWarmer> heapWarmer;
     std::unique_ptr<platform::XEventQueueWatch> xEventQueueWatch;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<KorvController> controller;

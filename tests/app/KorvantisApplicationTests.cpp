@@ -7,12 +7,15 @@
 #include "support/HostileFiles.h"
 #include "support/PictureData.h"
 #include "support/SharedMemorySegments.h"
+#include "support/XConnectionRelay.h"
 #include "support/X11Probe.h"
 #include "tests/resolume/PreviewTestSupport.h"
 
 #include <algorithm>
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -137,6 +140,99 @@ TEST (KorvantisApplication, TheMainWindowDrawsIntoTheMemoryMadeAheadForIt)
         }
 
         EXPECT_EQ (images, 1);
+
+        app.sendSignal (SIGINT);
+        EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();
+    }
+    home.deleteRecursively();
+}
+
+namespace
+{
+    // Counts the times a file is opened, by any process.
+    class FileOpenings
+    {
+    public:
+        explicit FileOpenings (const juce::File& file) : queue (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+        {
+            if (queue >= 0 && inotify_add_watch (queue, file.getFullPathName().toRawUTF8(), IN_OPEN) < 0)
+            {
+                ::close (queue);
+                queue = -1;
+            }
+        }
+
+        ~FileOpenings()
+        {
+            if (queue >= 0)
+                ::close (queue);
+        }
+
+        bool isWatching() const   { return queue >= 0; }
+
+        int count()
+        {
+            alignas (inotify_event) char events[4096];
+            ssize_t got = 0;
+
+            while ((got = ::read (queue, events, sizeof (events))) > 0)
+            {
+                for (auto* at = events; at < events + got;)
+                {
+                    auto* event = reinterpret_cast<inotify_event*> (at);
+                    opened += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                    at += sizeof (inotify_event) + event->len;
+                }
+            }
+
+            return opened;
+        }
+
+    private:
+        int queue = -1;
+        int opened = 0;
+    };
+}
+
+TEST (KorvantisApplication, ReadsNoFileWhileTheDesktopIsBeingMade)
+{
+    // Making the desktop, the framework starts a child process and closes its
+    // pipe twice: a file another thread opened in between would lose its
+    // descriptor, and the document would read as damaged. Here the desktop's
+    // connection to the X server is held back (the first connection is the
+    // check for a display before the start), so the desktop stays in the
+    // making for as long as the test likes.
+    X11Probe probe;
+    ASSERT_TRUE (probe.isAvailable());
+
+    auto home = makeHome();
+    auto show = home.getChildFile ("shows/show.korv");
+    ASSERT_TRUE (show.create());
+    ASSERT_TRUE (show.replaceWithText ("<Korvantis version=\"1.5.3\"/>"));
+    ASSERT_TRUE (preferencesIn (home).create());
+    ASSERT_TRUE (preferencesIn (home).replaceWithText ("<preferences><lastusedfile fullpathname=\""
+                                                       + show.getFullPathName() + "\"/></preferences>"));
+    FileOpenings showOpenings (show);
+    ASSERT_TRUE (showOpenings.isWatching());
+
+    XConnectionRelay relay (2);
+    ASSERT_TRUE (relay.isRunning());
+    {
+        ChildProgram app (KORV_APP_PATH, {}, home, {}, { "DISPLAY=" + relay.displayName() });
+        ASSERT_TRUE (relay.waitUntilHolding (startDeadlineMs)) << app.getOutput();
+
+        // A thread begun before the desktop reads the document within
+        // milliseconds. This wait cannot fail spuriously; it could only miss
+        // such a thread on a machine too busy to run it at all meanwhile.
+        EXPECT_FALSE (waitUntil ([&] { return showOpenings.count() > 0; }, 2000))
+            << "the document was read while the desktop was being made";
+
+        // Nor does a thread take later launches yet: it would open a socket for each.
+        EXPECT_FALSE (socketIn (home).exists());
+
+        relay.release();
+        EXPECT_TRUE (waitUntil ([&] { return showOpenings.count() > 0; }, startDeadlineMs)) << "the document was never read";
+        ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, app); }, startDeadlineMs)) << app.getOutput();
 
         app.sendSignal (SIGINT);
         EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();
