@@ -14,8 +14,10 @@
 // "pairRatio" is the median of the ratios of the two starts taken in turns
 // (each program start over the bare window's start next to it, which the
 // machine's load changed least), with its quartiles ("pairRatio_q1" and
-// "_q3") as the spread; the first damage ("firstPaint_ms") and the damaged
-// area ("px") are kept as counters. A table of the medians and the worst
+// "_q3") as the spread; the first damage ("firstPaint_ms"), the first
+// moment the damage covered the whole screen ("wholeFrame_ms": the first
+// complete picture of the full-screen window) and the damaged area ("px")
+// are kept as counters. A table of the medians and the worst
 // starts, both ratios, and the machine's load before and after, is printed
 // at the end.
 //
@@ -23,6 +25,10 @@
 // windows, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build-rel/bench/StartupBench
 // KORV_BENCH_PROGRAM=path/to/Korvantis times another build of the program;
+// several builds separated by ':' are timed in the same turns (each turn
+// launches every build and the bare window, the order rotating from turn to
+// turn), and each later build is compared with the first start by start
+// ("vsFirstBuild": the median of the ratios of the starts in the same turn);
 // KORV_BENCH_VERBOSE=1 shows each pair of starts, KORV_BENCH_TRACE=1 each
 // launch and every rectangle as it arrives (in the steady clock's
 // milliseconds); KORV_BENCH_STARTS=n takes n starts of each (15 by default);
@@ -62,6 +68,7 @@ namespace
     {
         double settled = -1.0;    // ms until the last damage before the window fell quiet
         double firstPaint = -1.0; // ms until the first damage
+        double wholeFrame = -1.0; // ms until the damage covered the whole screen
         double area = 0.0;        // pixels damaged
 
         bool happened() const noexcept    { return settled >= 0.0; }
@@ -107,14 +114,14 @@ namespace
             return {};
         }
 
-        return { redraw.ms, redraw.firstMs, (double) redraw.area };
+        return { redraw.ms, redraw.firstMs, redraw.wholeMs, (double) redraw.area };
     }
 
-    // The program built with this benchmark, or another build of it named in
-    // KORV_BENCH_PROGRAM, to compare two builds in one session.
-    juce::String programPath()
+    // The program built with this benchmark, or the builds of it named in
+    // KORV_BENCH_PROGRAM, to compare builds in the same turns.
+    juce::StringArray programPaths()
     {
-        return juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_PROGRAM", KORV_APP_PATH);
+        return juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_PROGRAM", KORV_APP_PATH), ":", {});
     }
 
     double median (std::vector<double> values)
@@ -172,22 +179,41 @@ namespace
         juce::Thread::sleep (500);
     }
 
+    // One build's starts of one kind, each with the bare window's start and
+    // the first build's start of the same turn.
     struct Row
     {
         std::string name;
-        std::vector<double> program, bare, pairRatios;
+        std::vector<double> program, bare, pairRatios, vsFirstBuild, wholeFrames, bareWholeFrames;
         juce::String loadBefore, loadAfter;
     };
 
     std::vector<Row> rows;
     WindowDriver* driver = nullptr;
 
+    struct Timings
+    {
+        std::vector<double> settled, firstPaints, wholeFrames, areas;
+
+        void add (const Start& start)
+        {
+            settled.push_back (start.settled);
+            firstPaints.push_back (start.firstPaint);
+            wholeFrames.push_back (start.wholeFrame);
+            areas.push_back (start.area);
+        }
+    };
+
     // The counters are medians: now and then a start takes twice as long
     // as the others (the machine busy elsewhere), and one such start would
     // move a mean of a few starts by far more than the changes measured.
     void runStarts (benchmark::State& state, Kind kind)
     {
-        std::vector<double> starts, bareStarts, firstPaints, bareFirstPaints, areas, bareAreas, pairRatios;
+        const auto programs = programPaths();
+        const auto builds = (size_t) programs.size();
+        std::vector<Timings> timings (builds);
+        Timings bareTimings;
+        std::vector<std::vector<double>> pairRatios (builds), vsFirstBuild (builds);
         auto verbose = juce::SystemStats::getEnvironmentVariable ("KORV_BENCH_VERBOSE", {}).isNotEmpty();
         auto loadBefore = machineLoad();
 
@@ -205,7 +231,7 @@ namespace
         }
 
         // A later start needs the document an earlier start saved.
-        if (kind != Kind::firstStart && ! timeStart (*driver, programPath()).happened())
+        if (kind != Kind::firstStart && ! timeStart (*driver, programs[0]).happened())
         {
             state.SkipWithError ("the program did not start");
             return;
@@ -215,55 +241,85 @@ namespace
 
         for (auto _ : state)
         {
-            if (kind == Kind::firstStart)
-                programFolder().deleteRecursively();
+            // Every build and the bare window (the last of the turn's
+            // launches) are timed alike: each waits for the machine to settle,
+            // and the one to go first changes from turn to turn.
+            std::vector<Start> starts (builds + 1);
+            const auto firstOfTurn = (size_t) iteration++;
 
-            // The two are timed alike: each waits for the machine to settle,
-            // and they take turns at going first.
-            Start times, bare;
-            auto programFirst = iteration++ % 2 == 0;
-
-            for (auto program : { programFirst, ! programFirst })
+            for (size_t n = 0; n <= builds; ++n)
             {
+                const auto launch = (firstOfTurn + n) % (builds + 1);
+
+                if (kind == Kind::firstStart)
+                    programFolder().deleteRecursively();
+
                 letTheMachineSettle();
-                (program ? times : bare) = timeStart (*driver, program ? programPath() : juce::String (KORV_BARE_WINDOW_PATH));
+                starts[launch] = timeStart (*driver, launch < builds ? programs[(int) launch] : juce::String (KORV_BARE_WINDOW_PATH));
             }
 
-            if (! times.happened() || ! bare.happened())
+            if (std::any_of (starts.begin(), starts.end(), [] (const Start& s) { return ! s.happened(); }))
             {
                 state.SkipWithError ("a program did not start, draw its window or quit");
                 return;
             }
 
-            if (verbose)
-                std::cerr << "program " << times.settled << " ms (first paint " << times.firstPaint << "), bare window "
-                          << bare.settled << " ms (first paint " << bare.firstPaint << ")"
-                          << (programFirst ? ", program first" : ", bare window first") << std::endl;
+            const auto& bare = starts[builds];
 
-            state.SetIterationTime (times.settled / 1000.0);
-            starts.push_back (times.settled);
-            bareStarts.push_back (bare.settled);
-            firstPaints.push_back (times.firstPaint);
-            bareFirstPaints.push_back (bare.firstPaint);
-            areas.push_back (times.area);
-            bareAreas.push_back (bare.area);
-            pairRatios.push_back (times.settled / bare.settled);
+            if (verbose)
+            {
+                const auto describe = [] (const Start& start)
+                {
+                    return juce::String (start.settled, 1) + " ms (first paint " + juce::String (start.firstPaint, 1) + ", whole frame "
+                           + juce::String (start.wholeFrame, 1) + ", " + juce::String (juce::roundToInt (start.area)) + " px)";
+                };
+
+                for (size_t b = 0; b < builds; ++b)
+                    std::cerr << "build " << b + 1 << " " << describe (starts[b]) << ", ";
+
+                std::cerr << "bare window " << describe (bare) << ", first of the turn: " << (firstOfTurn % (builds + 1)) + 1 << std::endl;
+            }
+
+            state.SetIterationTime (starts[0].settled / 1000.0);
+            bareTimings.add (bare);
+
+            for (size_t b = 0; b < builds; ++b)
+            {
+                timings[b].add (starts[b]);
+                pairRatios[b].push_back (starts[b].settled / bare.settled);
+                vsFirstBuild[b].push_back (starts[b].settled / starts[0].settled);
+            }
         }
 
-        state.counters["median_ms"] = median (starts);
-        state.counters["worst_ms"] = worst (starts);
-        state.counters["bareWindow_ms"] = median (bareStarts);
-        state.counters["bareWindow_worst_ms"] = worst (bareStarts);
-        state.counters["vsBareWindow"] = median (starts) / median (bareStarts);
-        state.counters["pairRatio"] = median (pairRatios);
-        state.counters["pairRatio_q1"] = quantile (pairRatios, 0.25);
-        state.counters["pairRatio_q3"] = quantile (pairRatios, 0.75);
-        state.counters["firstPaint_ms"] = median (firstPaints);
-        state.counters["bareFirstPaint_ms"] = median (bareFirstPaints);
-        state.counters["px"] = median (areas);
-        state.counters["bare_px"] = median (bareAreas);
+        const auto& first = timings[0];
+        state.counters["median_ms"] = median (first.settled);
+        state.counters["worst_ms"] = worst (first.settled);
+        state.counters["bareWindow_ms"] = median (bareTimings.settled);
+        state.counters["bareWindow_worst_ms"] = worst (bareTimings.settled);
+        state.counters["vsBareWindow"] = median (first.settled) / median (bareTimings.settled);
+        state.counters["pairRatio"] = median (pairRatios[0]);
+        state.counters["pairRatio_q1"] = quantile (pairRatios[0], 0.25);
+        state.counters["pairRatio_q3"] = quantile (pairRatios[0], 0.75);
+        state.counters["firstPaint_ms"] = median (first.firstPaints);
+        state.counters["bareFirstPaint_ms"] = median (bareTimings.firstPaints);
+        state.counters["wholeFrame_ms"] = median (first.wholeFrames);
+        state.counters["bareWholeFrame_ms"] = median (bareTimings.wholeFrames);
+        state.counters["px"] = median (first.areas);
+        state.counters["bare_px"] = median (bareTimings.areas);
 
-        rows.push_back ({ kindName (kind), starts, bareStarts, pairRatios, loadBefore, machineLoad() });
+        for (size_t b = 0; b < builds; ++b)
+        {
+            if (b > 0)
+            {
+                const auto build = "build" + std::to_string (b + 1);
+                state.counters[build + "_median_ms"] = median (timings[b].settled);
+                state.counters[build + "_vsFirstBuild"] = median (vsFirstBuild[b]);
+            }
+
+            auto name = kindName (kind) + (builds > 1 ? ", build " + std::to_string (b + 1) : std::string());
+            rows.push_back ({ name, timings[b].settled, bareTimings.settled, pairRatios[b], vsFirstBuild[b],
+                              timings[b].wholeFrames, bareTimings.wholeFrames, loadBefore, machineLoad() });
+        }
     }
 
     void printTable()
@@ -273,16 +329,23 @@ namespace
 
         std::cout << "\nStart until the window settled, ms: median (worst) of the starts; the bare window of the same run; "
                      "the ratio of the medians; the median of the ratios of the starts taken in turns, with their quartiles; "
-                     "the load before -> after\n";
+                     "against the first build, the same for the starts of each turn; the first whole frame, median, "
+                     "and the bare window's; the load before -> after\n";
 
         for (auto& row : rows)
         {
-            auto cell = [] (const std::vector<double>& v) { return juce::String (median (v), 0) + " (" + juce::String (worst (v), 0) + ")"; };
+            auto ms = [] (double value) { return juce::String (juce::roundToInt (value)); };
+            auto cell = [ms] (const std::vector<double>& v) { return ms (median (v)) + " (" + ms (worst (v)) + ")"; };
+            auto ratio = [] (const std::vector<double>& v)
+            {
+                return juce::String (median (v), 2) + "x (" + juce::String (quantile (v, 0.25), 2) + " - "
+                       + juce::String (quantile (v, 0.75), 2) + ")";
+            };
+
             std::cout << "| " << row.name << " | " << cell (row.program) << " | " << cell (row.bare) << " | "
-                      << juce::String (median (row.program) / median (row.bare), 2) << "x | "
-                      << juce::String (median (row.pairRatios), 2) << "x (" << juce::String (quantile (row.pairRatios, 0.25), 2)
-                      << " - " << juce::String (quantile (row.pairRatios, 0.75), 2) << ") | "
-                      << row.loadBefore << " -> " << row.loadAfter << " |\n";
+                      << juce::String (median (row.program) / median (row.bare), 2) << "x | " << ratio (row.pairRatios) << " | "
+                      << ratio (row.vsFirstBuild) << " | " << ms (median (row.wholeFrames)) << " / "
+                      << ms (median (row.bareWholeFrames)) << " | " << row.loadBefore << " -> " << row.loadAfter << " |\n";
         }
     }
 

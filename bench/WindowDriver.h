@@ -33,6 +33,7 @@ public:
     {
         double ms = -1.0;            // input until the last damage; -1 when nothing was redrawn
         double firstMs = -1.0;       // input until the first damage
+        double wholeMs = -1.0;       // input until the damage first covered an area of the screen's size; -1 when it never did
         juce::int64 area = 0;        // pixels damaged (each pixel once)
         int rectangles = 0;
 
@@ -221,6 +222,9 @@ public:
                 last = rectangle.when;
                 damaged.add (rectangle.area);
                 ++result.rectangles;
+
+                if (result.wholeMs < 0.0 && damaged.containsRectangle (screenArea()))
+                    result.wholeMs = std::chrono::duration<double, std::milli> (rectangle.when - sent).count();
             }
         }
 
@@ -301,6 +305,11 @@ private:
     {
         if (tracing)
             std::fprintf (stderr, "%.1f ms: %s\n", std::chrono::duration<double, std::milli> (when.time_since_epoch()).count(), what);
+    }
+
+    juce::Rectangle<int> screenArea() const
+    {
+        return { DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
     }
 
     struct Damaged
