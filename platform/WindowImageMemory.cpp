@@ -31,6 +31,14 @@ namespace
 {
     void* const failedAttach = reinterpret_cast<void*> (-1);
 
+    // How the framework asks for an image's segment: one every user may read
+    // and write. Over TCP the X server cannot tell which user a client runs
+    // as, and attaches only such a segment; one kept to this user would be
+    // refused there, and the window would never show what is drawn into it.
+    // The segment made ahead is made the same way, and handed over only to a
+    // request made that way.
+    constexpr int imageSegmentFlags = IPC_CREAT | 0777;
+
     // The segment made ahead. Never destroyed: its worker may still run while
     // the program's statics go away.
     struct Prepared
@@ -60,11 +68,10 @@ namespace
 
     void makeAhead (Prepared& p, std::size_t bytes)
     {
-        // Only this user may read or change what the window shows. Marked
-        // for removal at once, as soon as it is attached: the segment then
-        // goes with the last process that has it attached (the X server
+        // Marked for removal at once, as soon as it is attached: the segment
+        // then goes with the last process that has it attached (the X server
         // attaches such a segment still), and never outlives the program.
-        const auto segment = __real_shmget (IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        const auto segment = __real_shmget (IPC_PRIVATE, bytes, imageSegmentFlags);
 
         if (segment < 0)
             return;
@@ -176,7 +183,7 @@ int WindowImageMemory::getSegment (key_t key, std::size_t bytes, int flags)
     {
         const std::lock_guard<std::mutex> guard (p.lock);
 
-        if (bytes == p.bytes && ! p.handedOver)
+        if (bytes == p.bytes && flags == imageSegmentFlags && ! p.handedOver)
         {
             waitForWorker (p);
 

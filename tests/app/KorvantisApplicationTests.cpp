@@ -7,6 +7,7 @@
 #include "support/HostileFiles.h"
 #include "support/PictureData.h"
 #include "support/SharedMemorySegments.h"
+#include "support/TcpXServer.h"
 #include "support/XConnectionRelay.h"
 #include "support/X11Probe.h"
 #include "tests/resolume/PreviewTestSupport.h"
@@ -124,8 +125,8 @@ TEST (KorvantisApplication, TheMainWindowDrawsIntoTheMemoryMadeAheadForIt)
         ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, app); }, startDeadlineMs)) << app.getOutput();
 
         // The window fills the test's 1920 x 1080 display. Its image is the
-        // segment made ahead, only the user's own and marked for removal with
-        // the program; the program made no image of its own of that size.
+        // segment made ahead, marked for removal with the program; the
+        // program made no image of its own of that size.
         const auto bytes = platform::WindowImageMemory::bytesForWindow (1920, 1080);
         int images = 0;
 
@@ -134,12 +135,33 @@ TEST (KorvantisApplication, TheMainWindowDrawsIntoTheMemoryMadeAheadForIt)
             if (segment.size == bytes)
             {
                 ++images;
-                EXPECT_EQ (segment.perms, 01600) << "not the segment made ahead";
+                EXPECT_EQ (segment.perms, 01777) << "not the segment made ahead";
                 EXPECT_EQ (segment.resident, bytes);
             }
         }
 
         EXPECT_EQ (images, 1);
+
+        app.sendSignal (SIGINT);
+        EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();
+    }
+    home.deleteRecursively();
+}
+
+TEST (KorvantisApplication, TheMainWindowDrawsOnADisplayReachedOverTcp)
+{
+    // Over TCP the X server cannot tell which user a client runs as, and
+    // shares only memory that every user may use.
+    TcpXServer server;
+    ASSERT_TRUE (server.isRunning()) << server.getProblem();
+
+    X11Probe probe (server.tcpDisplayName());
+    ASSERT_TRUE (probe.isAvailable());
+
+    auto home = makeHome();
+    {
+        ChildProgram app (KORV_APP_PATH, {}, home, {}, { "DISPLAY=" + server.tcpDisplayName() });
+        EXPECT_TRUE (waitUntil ([&] { return hasStarted (probe, app); }, startDeadlineMs)) << app.getOutput();
 
         app.sendSignal (SIGINT);
         EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();

@@ -18,10 +18,13 @@ extern "C" void* __real_shmat (int segment, const void* address, int flags);
 
 namespace
 {
+    // How the framework asks for the segment of a window's image.
+    constexpr int imageSegmentFlags = IPC_CREAT | 0777;
+
     // A segment made by the test, removed again when it goes.
     struct Segment
     {
-        explicit Segment (std::size_t size) : id (shmget (IPC_PRIVATE, size, IPC_CREAT | 0600)) {}
+        explicit Segment (std::size_t size, int flags = imageSegmentFlags) : id (shmget (IPC_PRIVATE, size, flags)) {}
 
         ~Segment()
         {
@@ -70,7 +73,11 @@ TEST_F (WindowImageMemoryTest, TheSegmentMadeAheadIsTheFirstOfItsSizeAskedForInM
     const auto bytes = WindowImageMemory::bytesForWindow (640, 480);
     WindowImageMemory::prepare (bytes);
 
+    // A request of that size made otherwise than the framework makes it is
+    // not the image's: it gets a segment of its own.
+    Segment otherFlags (bytes, IPC_CREAT | 0600);
     Segment otherSize (bytes / 2), first (bytes), second (bytes);
+    ASSERT_GE (otherFlags.id, 0);
     ASSERT_GE (first.id, 0);
     ASSERT_GE (second.id, 0);
     ASSERT_GE (otherSize.id, 0);
@@ -79,10 +86,10 @@ TEST_F (WindowImageMemoryTest, TheSegmentMadeAheadIsTheFirstOfItsSizeAskedForInM
     ASSERT_EQ (madeAhead.id, first.id);
     EXPECT_EQ (madeAhead.size, bytes);
     EXPECT_EQ (madeAhead.resident, bytes) << "the segment was not brought in ahead";
-    EXPECT_EQ (madeAhead.perms & 0777, 0600) << "others than this user may see or change the window's image";
+    EXPECT_EQ (madeAhead.perms & 0777, 0777) << "an X server reached over TCP cannot attach it";
     EXPECT_EQ (madeAhead.attachments, 1) << "not attached ahead";
 
-    for (auto* fresh : { &otherSize, &second })
+    for (auto* fresh : { &otherFlags, &otherSize, &second })
     {
         auto made = SharedMemorySegments::find (fresh->id);
         ASSERT_EQ (made.id, fresh->id);
@@ -200,7 +207,7 @@ TEST_F (WindowImageMemoryTest, AWindowDrawnIntoTheSegmentMadeAheadShowsOnTheScre
         if (s.size == bytes)
         {
             ++imagesOfThatSize;
-            EXPECT_EQ (s.perms & 0777, 0600) << "the window made an image of its own";
+            EXPECT_EQ (s.perms, 01777) << "the window made an image of its own (the one made ahead is marked for removal)";
         }
     }
 

@@ -73,10 +73,10 @@ struct X11Probe::Library
     int (*fakeButton) (Display*, unsigned int, Bool, unsigned long) = nullptr;
 };
 
-X11Probe::X11Probe() : x (std::make_unique<Library>())
+X11Probe::X11Probe (const juce::String& displayName) : x (std::make_unique<Library>())
 {
     if (x->complete())
-        display = x->openDisplay (nullptr);
+        display = x->openDisplay (displayName.isEmpty() ? nullptr : displayName.toRawUTF8());
 }
 
 X11Probe::~X11Probe()

@@ -11,7 +11,8 @@
 class X11Probe
 {
 public:
-    X11Probe();
+    // The display DISPLAY names, or the one named here.
+    explicit X11Probe (const juce::String& displayName = {});
     ~X11Probe();
 
     bool isAvailable() const noexcept   { return display != nullptr; }
