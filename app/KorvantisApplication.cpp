@@ -3,7 +3,6 @@
 #include "app/ProgramFolder.h"
 #include "app/SafeFileWriter.h"
 #include "app/StartupCommandLine.h"
-#include "platform/WindowImageMemory.h"
 #include "platform/XEventQueueWatch.h"
 #include "ui/toolkit/DialogManager.h"
 #include "ui/panels/MainComponent.h"
@@ -56,7 +55,6 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     if (! startup.previewOnly)
     {
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
-        prepareMainWindowImage();
     }
 
     controller = std::make_unique<KorvController> (KorvController::StartupJobs::run, takeDocument (documentRead));
@@ -80,19 +78,6 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
 
     if (startup.document != juce::File())
         mainWindow->openDocument (startup.document);
-}
-
-void KorvantisApplication::prepareMainWindowImage()
-{
-    // The window fills the main display: its first paint draws into an image
-    // of the display's size, whose memory is made and brought in while the
-    // controller and the content are made. (Begun before the window is made,
-    // the bringing in slowed the making of the window by more than it gained.)
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-    {
-        const auto pixels = (display->totalArea.toDouble() * display->scale).getSmallestIntegerContainer();
-        platform::WindowImageMemory::prepare (platform::WindowImageMemory::bytesForWindow (pixels.getWidth(), pixels.getHeight()));
-    }
 }
 
 std::future<KorvController::ReadAhead> KorvantisApplication::readAheadAsync()
@@ -199,7 +184,6 @@ void KorvantisApplication::shutdown()
 
     mainWindow.reset();
     xEventQueueWatch.reset();
-    platform::WindowImageMemory::discardPrepared();
 }
 
 void KorvantisApplication::anotherInstanceStarted (const juce::String& commandLine)
@@ -265,14 +249,6 @@ void KorvantisApplication::MainWindow::focusGained (FocusChangeType)
 void KorvantisApplication::MainWindow::paintOverChildren (juce::Graphics&)
 {
     imageKeeper.windowPainted();
-
-    // The first paint had its image made: memory made ahead for it that it
-    // did not take (the window was not of the display's size) is not needed.
-    if (! paintedOnce)
-    {
-        paintedOnce = true;
-        platform::WindowImageMemory::discardPrepared();
-    }
 }
 
 void KorvantisApplication::MainWindow::openDocument (const juce::File& file)

@@ -46,7 +46,6 @@ public:
 
     private:
         WindowImageKeeper imageKeeper { *this };
-        bool paintedOnce = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
@@ -55,7 +54,6 @@ public:
     KorvController* getController() const { return controller.get(); }
 
 private:
-    void prepareMainWindowImage();
     void handOverToRunningInstance (const juce::String& commandLine);
     static std::future<KorvController::ReadAhead> readAheadAsync();
     static std::future<void> layOutFirstTextAsync();

@@ -2,11 +2,9 @@
 
 #include "app/BackgroundSlice.h"
 #include "platform/BoundedXmlReader.h"
-#include "platform/WindowImageMemory.h"
 #include "support/ChildProgram.h"
 #include "support/HostileFiles.h"
 #include "support/PictureData.h"
-#include "support/SharedMemorySegments.h"
 #include "support/TcpXServer.h"
 #include "support/XConnectionRelay.h"
 #include "support/X11Probe.h"
@@ -110,40 +108,6 @@ TEST (KorvantisApplication, StartsShowsItsFolderAndQuitsCleanly)
         EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();
         EXPECT_FALSE (app.getOutput().contains ("Leaked objects")) << app.getOutput();
         EXPECT_FALSE (socketIn (home).exists());
-    }
-    home.deleteRecursively();
-}
-
-TEST (KorvantisApplication, TheMainWindowDrawsIntoTheMemoryMadeAheadForIt)
-{
-    X11Probe probe;
-    ASSERT_TRUE (probe.isAvailable());
-
-    auto home = makeHome();
-    {
-        ChildProgram app (KORV_APP_PATH, {}, home);
-        ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, app); }, startDeadlineMs)) << app.getOutput();
-
-        // The window fills the test's 1920 x 1080 display. Its image is the
-        // segment made ahead, marked for removal with the program; the
-        // program made no image of its own of that size.
-        const auto bytes = platform::WindowImageMemory::bytesForWindow (1920, 1080);
-        int images = 0;
-
-        for (auto& segment : SharedMemorySegments::of (app.getPid()))
-        {
-            if (segment.size == bytes)
-            {
-                ++images;
-                EXPECT_EQ (segment.perms, 01777) << "not the segment made ahead";
-                EXPECT_EQ (segment.resident, bytes);
-            }
-        }
-
-        EXPECT_EQ (images, 1);
-
-        app.sendSignal (SIGINT);
-        EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();
     }
     home.deleteRecursively();
 }
