@@ -16,8 +16,10 @@
 // machine's load changed least), with its quartiles ("pairRatio_q1" and
 // "_q3") as the spread; the first damage ("firstPaint_ms"), the first
 // moment the damage covered the whole screen ("wholeFrame_ms": the first
-// complete picture of the full-screen window) and the damaged area ("px")
-// are kept as counters. A table of the medians and the worst
+// complete picture of the full-screen window), the moment the first window
+// was made ("windowMade_ms": what came before it is the process's start and
+// the framework's making of the desktop, the same for both) and the damaged
+// area ("px") are kept as counters. A table of the medians and the worst
 // starts, both ratios, and the machine's load before and after, is printed
 // at the end.
 //
@@ -69,6 +71,7 @@ namespace
         double settled = -1.0;    // ms until the last damage before the window fell quiet
         double firstPaint = -1.0; // ms until the first damage
         double wholeFrame = -1.0; // ms until the damage covered the whole screen
+        double windowMade = -1.0; // ms until the first window was made
         double area = 0.0;        // pixels damaged
 
         bool happened() const noexcept    { return settled >= 0.0; }
@@ -114,7 +117,7 @@ namespace
             return {};
         }
 
-        return { redraw.ms, redraw.firstMs, redraw.wholeMs, (double) redraw.area };
+        return { redraw.ms, redraw.firstMs, redraw.wholeMs, redraw.windowMadeMs, (double) redraw.area };
     }
 
     // The program built with this benchmark, or the builds of it named in
@@ -184,7 +187,8 @@ namespace
     struct Row
     {
         std::string name;
-        std::vector<double> program, bare, pairRatios, vsFirstBuild, wholeFrames, bareWholeFrames;
+        std::vector<double> program, bare, pairRatios, vsFirstBuild, wholeFrames, bareWholeFrames,
+                            windowsMade, bareWindowsMade, framesAfterWindow, bareFramesAfterWindow;
         juce::String loadBefore, loadAfter;
     };
 
@@ -193,13 +197,15 @@ namespace
 
     struct Timings
     {
-        std::vector<double> settled, firstPaints, wholeFrames, areas;
+        std::vector<double> settled, firstPaints, wholeFrames, windowsMade, framesAfterWindow, areas;
 
         void add (const Start& start)
         {
             settled.push_back (start.settled);
             firstPaints.push_back (start.firstPaint);
             wholeFrames.push_back (start.wholeFrame);
+            windowsMade.push_back (start.windowMade);
+            framesAfterWindow.push_back (start.wholeFrame - start.windowMade);
             areas.push_back (start.area);
         }
     };
@@ -270,8 +276,9 @@ namespace
             {
                 const auto describe = [] (const Start& start)
                 {
-                    return juce::String (start.settled, 1) + " ms (first paint " + juce::String (start.firstPaint, 1) + ", whole frame "
-                           + juce::String (start.wholeFrame, 1) + ", " + juce::String (juce::roundToInt (start.area)) + " px)";
+                    return juce::String (start.settled, 1) + " ms (window made " + juce::String (start.windowMade, 1) + ", first paint "
+                           + juce::String (start.firstPaint, 1) + ", whole frame " + juce::String (start.wholeFrame, 1) + ", "
+                           + juce::String (juce::roundToInt (start.area)) + " px)";
                 };
 
                 for (size_t b = 0; b < builds; ++b)
@@ -304,6 +311,8 @@ namespace
         state.counters["bareFirstPaint_ms"] = median (bareTimings.firstPaints);
         state.counters["wholeFrame_ms"] = median (first.wholeFrames);
         state.counters["bareWholeFrame_ms"] = median (bareTimings.wholeFrames);
+        state.counters["windowMade_ms"] = median (first.windowsMade);
+        state.counters["bareWindowMade_ms"] = median (bareTimings.windowsMade);
         state.counters["px"] = median (first.areas);
         state.counters["bare_px"] = median (bareTimings.areas);
 
@@ -318,7 +327,8 @@ namespace
 
             auto name = kindName (kind) + (builds > 1 ? ", build " + std::to_string (b + 1) : std::string());
             rows.push_back ({ name, timings[b].settled, bareTimings.settled, pairRatios[b], vsFirstBuild[b],
-                              timings[b].wholeFrames, bareTimings.wholeFrames, loadBefore, machineLoad() });
+                              timings[b].wholeFrames, bareTimings.wholeFrames, timings[b].windowsMade, bareTimings.windowsMade,
+                              timings[b].framesAfterWindow, bareTimings.framesAfterWindow, loadBefore, machineLoad() });
         }
     }
 
@@ -330,7 +340,8 @@ namespace
         std::cout << "\nStart until the window settled, ms: median (worst) of the starts; the bare window of the same run; "
                      "the ratio of the medians; the median of the ratios of the starts taken in turns, with their quartiles; "
                      "against the first build, the same for the starts of each turn; the first whole frame, median, "
-                     "and the bare window's; the load before -> after\n";
+                     "and the bare window's; the window made, and the first whole frame after it, medians, program / bare "
+                     "window; the load before -> after\n";
 
         for (auto& row : rows)
         {
@@ -345,7 +356,9 @@ namespace
             std::cout << "| " << row.name << " | " << cell (row.program) << " | " << cell (row.bare) << " | "
                       << juce::String (median (row.program) / median (row.bare), 2) << "x | " << ratio (row.pairRatios) << " | "
                       << ratio (row.vsFirstBuild) << " | " << ms (median (row.wholeFrames)) << " / "
-                      << ms (median (row.bareWholeFrames)) << " | " << row.loadBefore << " -> " << row.loadAfter << " |\n";
+                      << ms (median (row.bareWholeFrames)) << " | " << ms (median (row.windowsMade)) << " / "
+                      << ms (median (row.bareWindowsMade)) << ", " << ms (median (row.framesAfterWindow)) << " / "
+                      << ms (median (row.bareFramesAfterWindow)) << " | " << row.loadBefore << " -> " << row.loadAfter << " |\n";
         }
     }
 

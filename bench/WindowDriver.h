@@ -34,6 +34,7 @@ public:
         double ms = -1.0;            // input until the last damage; -1 when nothing was redrawn
         double firstMs = -1.0;       // input until the first damage
         double wholeMs = -1.0;       // input until the damage first covered an area of the screen's size; -1 when it never did
+        double windowMadeMs = -1.0;  // input until the first top-level window was made, when new windows are watched
         juce::int64 area = 0;        // pixels damaged (each pixel once)
         int rectangles = 0;
 
@@ -85,6 +86,7 @@ public:
         stopWatching();
         XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
         watchingNewWindows = true;
+        firstWindowMade.reset();
         XSync (display, False);
     }
 
@@ -228,6 +230,9 @@ public:
             }
         }
 
+        if (firstWindowMade.has_value())
+            result.windowMadeMs = std::chrono::duration<double, std::milli> (*firstWindowMade - sent).count();
+
         if (last.has_value())
         {
             result.ms = std::chrono::duration<double, std::milli> (*last - sent).count();
@@ -356,6 +361,9 @@ private:
 
             if (event.type == CreateNotify && watchingNewWindows && event.xcreatewindow.parent == DefaultRootWindow (display))
             {
+                if (! firstWindowMade.has_value())
+                    firstWindowMade = when;
+
                 addDamage (event.xcreatewindow.window);
             }
             else if (event.type == DestroyNotify)
@@ -394,6 +402,7 @@ private:
     unsigned long watched = 0;
     std::map<unsigned long, Damage> damages;
     bool watchingNewWindows = false;
+    std::optional<Clock::time_point> firstWindowMade;
     juce::Point<int> origin;
     juce::Rectangle<int> lateArea;
     Clock::duration lateAfter {};
