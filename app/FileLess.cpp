@@ -560,13 +560,33 @@ bool FileLess::isReadableDocument (platform::FlatXmlDocument::Element root) cons
 
 FileLess::ReadDocument FileLess::readDocument (const juce::File& file, const juce::String& minimumVersionToRead)
 {
-    auto flat = platform::BoundedXmlReader::readFlat (file);
+    return readDocument (readDocumentBytes (file), minimumVersionToRead);
+}
+
+FileLess::DocumentBytes FileLess::readDocumentBytes (const juce::File& file)
+{
+    juce::MemoryBlock content;
+    juce::String problem;
+
+    if (file == juce::File()
+        || ! platform::BoundedXmlReader::readRegularFile (file, platform::BoundedXmlReader::maxFileBytes, content, problem))
+        return { file, std::nullopt };
+
+    return { file, std::move (content) };
+}
+
+FileLess::ReadDocument FileLess::readDocument (DocumentBytes bytes, const juce::String& minimumVersionToRead)
+{
+    if (! bytes.content.has_value())
+        return { bytes.file, {} };
+
+    auto flat = platform::BoundedXmlReader::parseFlatFile (std::move (*bytes.content));
     auto root = flat != nullptr ? flat->getDocumentElement() : platform::FlatXmlDocument::Element();
 
     if (! isDocumentRoot (root) || ! isVersionAtLeast (versionOf (root), minimumVersionToRead))
-        return { file, {} };
+        return { bytes.file, {} };
 
-    return { file, platform::FlatXmlValueTree::fromXml (root) };
+    return { bytes.file, platform::FlatXmlValueTree::fromXml (root) };
 }
 
 void FileLess::setDocumentFile (const juce::File& file)

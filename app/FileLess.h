@@ -90,6 +90,20 @@ public:
     // Touches nothing else, so it may run on any thread.
     static ReadDocument readDocument (const juce::File& file, const juce::String& minimumVersion);
 
+    // A document file's bytes, read whole and the file closed, for
+    // readDocument to make the tree of on another thread. A file that cannot
+    // be read (missing, not a regular file, too large) has none.
+    struct DocumentBytes
+    {
+        juce::File file;
+        std::optional<juce::MemoryBlock> content;
+    };
+
+    static DocumentBytes readDocumentBytes (const juce::File& file);
+
+    // The same as reading the file, from its bytes: opens no file.
+    static ReadDocument readDocument (DocumentBytes bytes, const juce::String& minimumVersion);
+
     // The file the autosave writes; it may have been deleted from outside.
     juce::File getDocumentFile() const  { return documentFile; }
 

@@ -474,11 +474,16 @@ void KorvController::ensureDocumentChildren()
 
 KorvController::ReadAhead KorvController::readAhead (const juce::File& lastUsedFile)
 {
+    return readAhead (readDocumentBytes (lastUsedFile), [] {});
+}
+
+KorvController::ReadAhead KorvController::readAhead (DocumentBytes lastUsed, const std::function<void()>& waitUntilFilesMayBeOpened)
+{
     ReadAhead ahead;
 
-    if (lastUsedFile != juce::File())
+    if (lastUsed.file != juce::File())
     {
-        ahead.document = readDocument (lastUsedFile, minimumDocumentVersion);
+        ahead.document = readDocument (std::move (lastUsed), minimumDocumentVersion);
         ahead.screensTree = ahead.document.tree.getChildWithName (Ids::arenaScreens);
 
         if (ahead.screensTree.isValid())
@@ -490,6 +495,7 @@ KorvController::ReadAhead KorvController::readAhead (const juce::File& lastUsedF
 
     if (! ahead.document.tree.isValid())
     {
+        waitUntilFilesMayBeOpened();
         ahead.setupInUse = readSetupInUse (findArenaFolder());
         auto imported = importScreens (ahead.setupInUse->setup.screens);
         ahead.screensTree = imported.tree;

@@ -63,6 +63,12 @@ public:
     // on any thread.
     static ReadAhead readAhead (const juce::File& lastUsedFile);
 
+    // The same from the document's bytes, read beforehand: the document is
+    // parsed and its screens made without opening a file. Only when there is
+    // no readable document is Arena's setup imported, which reads its
+    // folders, and waitUntilFilesMayBeOpened is called first.
+    static ReadAhead readAhead (DocumentBytes lastUsed, const std::function<void()>& waitUntilFilesMayBeOpened);
+
     // The last used document is opened; alreadyRead saves reading it again
     // when it is that document (see FileLess), and restoring its screens
     // again while they were made of the very tree the document holds.

@@ -13,15 +13,9 @@ KorvantisApplication::~KorvantisApplication() = default;
 
 void KorvantisApplication::initialise (const juce::String& commandLine)
 {
-    // Making the desktop, the framework starts a child process to ask for the
-    // desktop's theme (on some desktops one more, for its scale), and closes
-    // each child's pipe twice: a file or socket another thread opened in
-    // between would lose its descriptor, and a document being read would read
-    // as damaged. So the desktop is made first, before this program starts
-    // any thread of its own.
-    juce::Desktop::getInstance();
-
-    auto instance = platform::InstanceChannel::start ([this] (const juce::String& received)
+    // The lock first: until this process knows it is the only instance, it
+    // reads and writes nothing of the program's.
+    auto instance = platform::InstanceChannel::takeLock ([this] (const juce::String& received)
     {
         anotherInstanceStarted (received);
     });
@@ -39,14 +33,28 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     }
 
     instanceChannel = std::move (instance.channel);
+
+    // Making the desktop, the framework starts a child process to ask for the
+    // desktop's theme (on some desktops one more, for its scale), and closes
+    // each child's pipe twice: a file or socket another thread opened in
+    // between would lose its descriptor, and a document being read would read
+    // as damaged. So while the desktop is made no thread of ours opens
+    // anything: the last used document is read into memory here first, and
+    // only parsed on a worker meanwhile (a first start's import of Arena's
+    // setup, which reads folders, waits for the desktop). The threads that
+    // open files or sockets start once the desktop is made.
+    auto documentRead = readAheadAsync();
+    juce::Desktop::getInstance();
+    desktopMade.signal();
+    instance.problem = instanceChannel->listen();
+
     auto startup = StartupCommandLine::parse (commandLine);
 
     // Making the window keeps the message thread waiting on the window
-    // system for a good while. Meanwhile, on workers, the document is read
-    // and its screens made (or, on a first start, Arena's setup imported),
-    // and the first text is laid out (or, when no thread can be started,
-    // each is done when it is waited for).
-    auto documentRead = readAheadAsync();
+    // system for a good while. Meanwhile, on workers, the document's screens
+    // are made (or, on a first start, Arena's setup imported), and the first
+    // text is laid out (or, when no thread can be started, each is done when
+    // it is waited for).
     auto firstText = layOutFirstTextAsync();
     const auto waitForFirstText = [&firstText] { firstText.wait(); };
 
@@ -82,10 +90,10 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
 
 std::future<KorvController::ReadAhead> KorvantisApplication::readAheadAsync()
 {
-    auto file = PreferencesHandler().getLastUsedFile();
-    return std::async (std::launch::async | std::launch::deferred, [file]
+    auto bytes = KorvController::readDocumentBytes (PreferencesHandler().getLastUsedFile());
+    return std::async (std::launch::async | std::launch::deferred, [this, bytes = std::move (bytes)]() mutable
     {
-        return KorvController::readAhead (file);
+        return KorvController::readAhead (std::move (bytes), [this] { desktopMade.wait(); });
     });
 }
 

@@ -55,12 +55,15 @@ public:
 
 private:
     void handOverToRunningInstance (const juce::String& commandLine);
-    static std::future<KorvController::ReadAhead> readAheadAsync();
+    std::future<KorvController::ReadAhead> readAheadAsync();
     static std::future<void> layOutFirstTextAsync();
     static std::optional<KorvController::ReadAhead> takeDocument (std::future<KorvController::ReadAhead>& read);
     void refuseToStart (const juce::String& problem);
     void removeLeftoversOfInterruptedSaves();
     void enterPreviewOnlyMode();
+
+    // Set once the desktop is made: from then on workers may open files.
+    juce::WaitableEvent desktopMade { true };
 
     // Members go in reverse order: the controller (which writes the last
     // change) before the main window member, and the instance lock last of all.

@@ -696,6 +696,11 @@ std::unique_ptr<FlatXmlDocument> BoundedXmlReader::parseFlat (const juce::String
     return flatDocumentOf (text, whyRefused);
 }
 
+std::unique_ptr<FlatXmlDocument> BoundedXmlReader::parseFlatFile (juce::MemoryBlock content, juce::String* whyRefused)
+{
+    return flatDocumentOfFile (std::move (content), whyRefused);
+}
+
 std::unique_ptr<FlatXmlDocument> BoundedXmlReader::readFlat (const juce::File& file, juce::String* whyRefused)
 {
     juce::MemoryBlock content;

@@ -55,6 +55,9 @@ namespace platform
 
         // The same for a text already in memory, as parse() takes it.
         static std::unique_ptr<FlatXmlDocument> parseFlat (const juce::String& text, juce::String* whyRefused = nullptr);
+        // The same for a file's bytes read beforehand with readRegularFile, so
+        // that the file is opened on one thread and parsed on another.
+        static std::unique_ptr<FlatXmlDocument> parseFlatFile (juce::MemoryBlock content, juce::String* whyRefused = nullptr);
 
         // Reads a regular file of at most maxBytes without blocking on
         // anything else; false (with the reason) for a FIFO, a device, a

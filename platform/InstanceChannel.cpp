@@ -155,6 +155,16 @@ namespace platform
 
     InstanceChannel::Start InstanceChannel::start (std::function<void (const juce::String&)> callback)
     {
+        auto result = takeLock (std::move (callback));
+
+        if (result.role == Role::running)
+            result.problem = result.channel->listen();
+
+        return result;
+    }
+
+    InstanceChannel::Start InstanceChannel::takeLock (std::function<void (const juce::String&)> callback)
+    {
         Start result;
         auto folder = makePrivateFolder (getChannelFolder());
 
@@ -188,7 +198,6 @@ namespace platform
 
         result.role = Role::running;
         result.channel.reset (new InstanceChannel (fd, std::move (callback)));
-        result.problem = result.channel->listen();
         return result;
     }
 

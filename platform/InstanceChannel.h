@@ -41,6 +41,13 @@ namespace platform
         // Takes the lock and starts listening. Each command line received is
         // delivered on the message thread through onCommandLine.
         static Start start (std::function<void (const juce::String&)> onCommandLine);
+
+        // The same in two steps: the lock alone, and later the listening
+        // (the socket, and the thread that takes later launches). listen()
+        // says why later launches cannot reach this instance, or nothing.
+        static Start takeLock (std::function<void (const juce::String&)> onCommandLine);
+        juce::String listen();
+
         ~InstanceChannel() override;
 
         bool isListening() const  { return listenSocket >= 0; }
@@ -68,7 +75,6 @@ namespace platform
 
     private:
         InstanceChannel (int lockFd, std::function<void (const juce::String&)> onCommandLine);
-        juce::String listen();
         void run() override;
         void receiveFrom (int connection);
 

@@ -135,13 +135,13 @@ TEST (KorvantisApplication, TheMainWindowDrawsOnADisplayReachedOverTcp)
 
 namespace
 {
-    // Counts the times a file is opened, by any process.
+    // Counts the times a file is opened and closed, by any process.
     class FileOpenings
     {
     public:
         explicit FileOpenings (const juce::File& file) : queue (inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
         {
-            if (queue >= 0 && inotify_add_watch (queue, file.getFullPathName().toRawUTF8(), IN_OPEN) < 0)
+            if (queue >= 0 && inotify_add_watch (queue, file.getFullPathName().toRawUTF8(), IN_OPEN | IN_CLOSE) < 0)
             {
                 ::close (queue);
                 queue = -1;
@@ -158,6 +158,19 @@ namespace
 
         int count()
         {
+            readEvents();
+            return opened;
+        }
+
+        bool isOpen()
+        {
+            readEvents();
+            return opened > closed;
+        }
+
+    private:
+        void readEvents()
+        {
             alignas (inotify_event) char events[4096];
             ssize_t got = 0;
 
@@ -167,16 +180,15 @@ namespace
                 {
                     auto* event = reinterpret_cast<inotify_event*> (at);
                     opened += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                    closed += (event->mask & IN_CLOSE) != 0 ? 1 : 0;
                     at += sizeof (inotify_event) + event->len;
                 }
             }
-
-            return opened;
         }
 
-    private:
         int queue = -1;
         int opened = 0;
+        int closed = 0;
     };
 }
 
@@ -207,11 +219,14 @@ TEST (KorvantisApplication, ReadsNoFileWhileTheDesktopIsBeingMade)
         ChildProgram app (KORV_APP_PATH, {}, home, {}, { "DISPLAY=" + relay.displayName() });
         ASSERT_TRUE (relay.waitUntilHolding (startDeadlineMs)) << app.getOutput();
 
-        // A thread begun before the desktop reads the document within
-        // milliseconds. This wait cannot fail spuriously; it could only miss
-        // such a thread on a machine too busy to run it at all meanwhile.
-        EXPECT_FALSE (waitUntil ([&] { return showOpenings.count() > 0; }, 2000))
-            << "the document was read while the desktop was being made";
+        // The document may have been read before the desktop was begun, but
+        // it is not open now, and nothing opens it while the desktop is made.
+        // This wait cannot fail spuriously; it could only miss a thread
+        // opening it on a machine too busy to run that thread meanwhile.
+        EXPECT_FALSE (showOpenings.isOpen()) << "the document was open while the desktop was being made";
+        const auto openedBefore = showOpenings.count();
+        EXPECT_FALSE (waitUntil ([&] { return showOpenings.count() > openedBefore; }, 2000))
+            << "the document was opened while the desktop was being made";
 
         // Nor does a thread take later launches yet: it would open a socket for each.
         EXPECT_FALSE (socketIn (home).exists());
