@@ -11,6 +11,28 @@
 
 namespace
 {
+    // A path of up to a dozen elements of every kind, its numbers from number().
+    template <typename NumberSource>
+    juce::Path randomPath (juce::Random& random, NumberSource& number)
+    {
+        juce::Path p;
+        p.setUsingNonZeroWinding (random.nextBool());
+
+        for (int e = random.nextInt (12); --e >= 0;)
+        {
+            switch (random.nextInt (6))
+            {
+                case 0:  p.startNewSubPath (number(), number()); break;
+                case 1:  p.quadraticTo (number(), number(), number(), number()); break;
+                case 2:  p.cubicTo (number(), number(), number(), number(), number(), number()); break;
+                case 3:  p.closeSubPath(); break;
+                default: p.lineTo (number(), number()); break;
+            }
+        }
+
+        return p;
+    }
+
     float fromBits (std::uint32_t bits)
     {
         float value;
@@ -130,20 +152,7 @@ TEST (NumberText, PathsHaveTheFormOfJucePathToString)
 
     for (int i = 0; i < 2000; ++i)
     {
-        juce::Path p;
-        p.setUsingNonZeroWinding (random.nextBool());
-
-        for (int e = random.nextInt (12); --e >= 0;)
-        {
-            switch (random.nextInt (6))
-            {
-                case 0:  p.startNewSubPath (number(), number()); break;
-                case 1:  p.quadraticTo (number(), number(), number(), number()); break;
-                case 2:  p.cubicTo (number(), number(), number(), number(), number(), number()); break;
-                case 3:  p.closeSubPath(); break;
-                default: p.lineTo (number(), number()); break;
-            }
-        }
+        auto p = randomPath (random, number);
 
         ASSERT_EQ (pathToText (p), p.toString()) << "path " << i;
     }
@@ -178,20 +187,7 @@ TEST (NumberText, PathsReadBackExactlyAsTheyWereWritten)
 
     for (int i = 0; i < 2000; ++i)
     {
-        juce::Path p;
-        p.setUsingNonZeroWinding (random.nextBool());
-
-        for (int e = random.nextInt (12); --e >= 0;)
-        {
-            switch (random.nextInt (6))
-            {
-                case 0:  p.startNewSubPath (number(), number()); break;
-                case 1:  p.quadraticTo (number(), number(), number(), number()); break;
-                case 2:  p.cubicTo (number(), number(), number(), number(), number(), number()); break;
-                case 3:  p.closeSubPath(); break;
-                default: p.lineTo (number(), number()); break;
-            }
-        }
+        auto p = randomPath (random, number);
 
         expectReadBack (p, "random");
     }
