@@ -474,10 +474,11 @@ void KorvController::ensureDocumentChildren()
 
 KorvController::ReadAhead KorvController::readAhead (const juce::File& lastUsedFile)
 {
-    return readAhead (readDocumentBytes (lastUsedFile), [] {});
+    return readAhead (readDocumentBytes (lastUsedFile), std::nullopt, [] {});
 }
 
-KorvController::ReadAhead KorvController::readAhead (DocumentBytes lastUsed, const std::function<void()>& waitUntilFilesMayBeOpened)
+KorvController::ReadAhead KorvController::readAhead (DocumentBytes lastUsed, std::optional<SetupBytes> setup,
+                                                     const std::function<void()>& waitUntilFilesMayBeOpened)
 {
     ReadAhead ahead;
 
@@ -495,8 +496,13 @@ KorvController::ReadAhead KorvController::readAhead (DocumentBytes lastUsed, con
 
     if (! ahead.document.tree.isValid())
     {
-        waitUntilFilesMayBeOpened();
-        ahead.setupInUse = readSetupInUse (findArenaFolder());
+        if (! setup.has_value())
+        {
+            waitUntilFilesMayBeOpened();
+            setup = readSetupBytes (findArenaFolder());
+        }
+
+        ahead.setupInUse = readSetupInUse (std::move (*setup), waitUntilFilesMayBeOpened);
         auto imported = importScreens (ahead.setupInUse->setup.screens);
         ahead.screensTree = imported.tree;
         ahead.screens.swapWith (imported.screens);

@@ -63,11 +63,14 @@ public:
     // on any thread.
     static ReadAhead readAhead (const juce::File& lastUsedFile);
 
-    // The same from the document's bytes, read beforehand: the document is
-    // parsed and its screens made without opening a file. Only when there is
-    // no readable document is Arena's setup imported, which reads its
-    // folders, and waitUntilFilesMayBeOpened is called first.
-    static ReadAhead readAhead (DocumentBytes lastUsed, const std::function<void()>& waitUntilFilesMayBeOpened);
+    // The same from the bytes read beforehand: the document's, and when
+    // there is no document Arena's "AdvancedOutput.xml" too. The document is
+    // parsed and its screens made, or the setup imported from those bytes,
+    // without opening a file. Only when the setup must be read from files
+    // (no bytes of it were read, or they name a preset) is
+    // waitUntilFilesMayBeOpened called first.
+    static ReadAhead readAhead (DocumentBytes lastUsed, std::optional<SetupBytes> setup,
+                                const std::function<void()>& waitUntilFilesMayBeOpened);
 
     // The last used document is opened; alreadyRead saves reading it again
     // when it is that document (see FileLess), and restoring its screens

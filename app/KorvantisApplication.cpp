@@ -3,11 +3,19 @@
 #include "app/ProgramFolder.h"
 #include "app/SafeFileWriter.h"
 #include "app/StartupCommandLine.h"
+#include "platform/ThreadHeap.h"
 #include "platform/XEventQueueWatch.h"
 #include "ui/toolkit/DialogManager.h"
 #include "ui/panels/MainComponent.h"
 
 #include <iostream>
+
+namespace
+{
+    // Well after the first frames, when the heaps the start grew go back to
+    // the allocator's own settings.
+    constexpr int heapHandBackDelayMs = 2000;
+}
 
 KorvantisApplication::~KorvantisApplication() = default;
 
@@ -40,12 +48,31 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
     // between would lose its descriptor, and a document being read would read
     // as damaged. So while the desktop is made no thread of ours opens
     // anything: the last used document is read into memory here first, and
-    // only parsed on a worker meanwhile (a first start's import of Arena's
-    // setup, which reads folders, waits for the desktop). The threads that
-    // open files or sockets start once the desktop is made.
-    auto documentRead = readAheadAsync();
+    // only parsed on a worker meanwhile; without a document, so is Arena's
+    // setup file (a preset it names, or a document that cannot be read,
+    // wait for the desktop). The threads that open files or sockets start
+    // once the desktop is made.
+    //
+    // The wait for the theme's child is also when the heaps the start fills
+    // are brought into memory ahead (see HeapWarmer), when what the start
+    // builds from is large enough to pay for it; they go back to the
+    // allocator's own settings once the first frames are up.
+    auto lastUsed = KorvController::readDocumentBytes (PreferencesHandler().getLastUsedFile());
+    std::optional<SetupBytes> setup;
+
+    if (! lastUsed.content.has_value())
+        setup = readSetupBytes (findArenaFolder());
+
+    const auto sizeOf = [] (const std::optional<juce::MemoryBlock>& bytes) { return bytes.has_value() ? bytes->getSize() : 0; };
+    const auto heapBurst = heapBurstFor (setup.has_value() ? sizeOf (setup->advancedOutput) : sizeOf (lastUsed.content));
+    heapWarmer = std::make_unique<platform::HeapWarmer>();
+    heapWarmer->warmAsync (platform::ThreadHeap::prepareForBurst (heapBurst), heapBurst);
+
+    auto documentRead = readAheadAsync (std::move (lastUsed), std::move (setup), heapBurst);
     juce::Desktop::getInstance();
+    heapWarmer->waitIsOver();
     desktopMade.signal();
+    juce::Timer::callAfterDelay (heapHandBackDelayMs, [] { platform::ThreadHeap::handBack(); });
     instance.problem = instanceChannel->listen();
 
     auto startup = StartupCommandLine::parse (commandLine);
@@ -88,12 +115,24 @@ void KorvantisApplication::initialise (const juce::String& commandLine)
         mainWindow->openDocument (startup.document);
 }
 
-std::future<KorvController::ReadAhead> KorvantisApplication::readAheadAsync()
+std::size_t KorvantisApplication::heapBurstFor (std::size_t bytesBuiltFrom)
 {
-    auto bytes = KorvController::readDocumentBytes (PreferencesHandler().getLastUsedFile());
-    return std::async (std::launch::async | std::launch::deferred, [this, bytes = std::move (bytes)]() mutable
+    // Building the window from a document, or from Arena's setup, fills
+    // about sixteen times its size on each of the two threads (a show-sized
+    // one, over a megabyte, fills the most a burst grows by).
+    const auto burst = juce::jmin (bytesBuiltFrom * 16, platform::ThreadHeap::largestBurstBytes);
+    return burst < platform::ThreadHeap::smallestBurstBytes ? 0 : burst;
+}
+
+std::future<KorvController::ReadAhead> KorvantisApplication::readAheadAsync (KorvController::DocumentBytes bytes,
+                                                                             std::optional<SetupBytes> setup,
+                                                                             std::size_t heapBurst)
+{
+    return std::async (std::launch::async | std::launch::deferred,
+                       [this, bytes = std::move (bytes), setup = std::move (setup), heapBurst]() mutable
     {
-        return KorvController::readAhead (std::move (bytes), [this] { desktopMade.wait(); });
+        heapWarmer->warmAsync (platform::ThreadHeap::prepareForBurst (heapBurst), heapBurst);
+        return KorvController::readAhead (std::move (bytes), std::move (setup), [this] { desktopMade.wait(); });
     });
 }
 

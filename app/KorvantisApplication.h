@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/KorvController.h"
+#include "platform/HeapWarmer.h"
 #include "platform/InstanceChannel.h"
 #include "platform/XEventQueueWatch.h"
 #include "ui/toolkit/WindowImageKeeper.h"
@@ -55,15 +56,26 @@ public:
 
 private:
     void handOverToRunningInstance (const juce::String& commandLine);
-    std::future<KorvController::ReadAhead> readAheadAsync();
+    std::future<KorvController::ReadAhead> readAheadAsync (KorvController::DocumentBytes lastUsed, std::optional<SetupBytes> setup,
+                                                           std::size_t heapBurst);
     static std::future<void> layOutFirstTextAsync();
     static std::optional<KorvController::ReadAhead> takeDocument (std::future<KorvController::ReadAhead>& read);
     void refuseToStart (const juce::String& problem);
     void removeLeftoversOfInterruptedSaves();
     void enterPreviewOnlyMode();
 
+public:
+    // How far each of the start's two building threads (the message thread
+    // and the document's worker) grows its heap ahead, for the size of what
+    // the start builds from (the last used document, or Arena's setup):
+    // nothing for a small one.
+    static std::size_t heapBurstFor (std::size_t bytesBuiltFrom);
+
+private:
+
     // Set once the desktop is made: from then on workers may open files.
     juce::WaitableEvent desktopMade { true };
+    std::unique_ptr<platform::HeapWarmer> heapWarmer;
 
     // Members go in reverse order: the controller (which writes the last
     // change) before the main window member, and the instance lock last of all.

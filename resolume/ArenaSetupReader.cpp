@@ -449,22 +449,46 @@ juce::File findScreenSetupFile (const juce::File& arenaFolder)
 
 SetupInUse readSetupInUse (const juce::File& arenaFolder)
 {
+    return readSetupInUse (readSetupBytes (arenaFolder), [] {});
+}
+
+SetupBytes readSetupBytes (const juce::File& arenaFolder)
+{
     if (arenaFolder.getFullPathName().isEmpty())
         return {};
 
-    auto advancedOutput = advancedOutputIn (arenaFolder);
-    auto document = parseArenaXml (advancedOutput);
+    juce::MemoryBlock content;
+    juce::String problem;
+
+    if (! platform::BoundedXmlReader::readRegularFile (advancedOutputIn (arenaFolder), platform::BoundedXmlReader::maxFileBytes, content, problem))
+        return { arenaFolder, std::nullopt };
+
+    return { arenaFolder, std::move (content) };
+}
+
+SetupInUse readSetupInUse (SetupBytes bytes, const std::function<void()>& waitUntilFilesMayBeOpened)
+{
+    if (! bytes.advancedOutput.has_value())
+        return {};
+
+    auto document = platform::BoundedXmlReader::parseFlatFile (std::move (*bytes.advancedOutput));
 
     if (document == nullptr)
         return {};
 
+    const auto advancedOutput = advancedOutputIn (bytes.arenaFolder);
     SetupInUse inUse;
-    inUse.file = setupFileNamedBy (document->getDocumentElement(), arenaFolder);
+    inUse.file = setupFileNamedBy (document->getDocumentElement(), bytes.arenaFolder);
 
     if (inUse.file == advancedOutput)
+    {
         inUse.setup = readSetupOf (document->getDocumentElement());
+    }
     else if (inUse.file != juce::File())
+    {
+        waitUntilFilesMayBeOpened();
         inUse.setup = readArenaSetup (inUse.file);
+    }
 
     return inUse;
 }

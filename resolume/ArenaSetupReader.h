@@ -2,6 +2,9 @@
 
 #include "resolume/ArenaScreen.h"
 
+#include <functional>
+#include <optional>
+
 // Reads Arena's Advanced Output setup. Every function parses afresh and keeps
 // no state; nothing here reports an error: what cannot be read gives the
 // defaults (an empty File, no screens, a 1920 x 1080 composition).
@@ -47,5 +50,21 @@ struct SetupInUse
 };
 
 SetupInUse readSetupInUse (const juce::File& arenaFolder);
+
+// The folder's "Preferences/AdvancedOutput.xml" read into memory, within the
+// same bounds as every reading of Arena's files; no content when it cannot
+// be read.
+struct SetupBytes
+{
+    juce::File arenaFolder;
+    std::optional<juce::MemoryBlock> advancedOutput;
+};
+
+SetupBytes readSetupBytes (const juce::File& arenaFolder);
+
+// The same as readSetupInUse, from the bytes read beforehand: opens a file
+// only when they name a preset, and then only once waitUntilFilesMayBeOpened
+// has returned.
+SetupInUse readSetupInUse (SetupBytes bytes, const std::function<void()>& waitUntilFilesMayBeOpened);
 
 juce::Point<float> readArenaPoint (const juce::XmlElement& element);

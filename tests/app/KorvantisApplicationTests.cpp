@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/BackgroundSlice.h"
+#include "app/KorvantisApplication.h"
+#include "platform/ThreadHeap.h"
 #include "platform/BoundedXmlReader.h"
 #include "support/ChildProgram.h"
 #include "support/HostileFiles.h"
@@ -90,6 +92,19 @@ namespace
 
         return false;
     }
+}
+
+TEST (KorvantisApplication, TheStartsHeapsGrowAheadOnlyForWhatIsWorthIt)
+{
+    const struct { std::size_t bytesBuiltFrom; std::size_t burst; } cases[] = {
+        { 0, 0 },                                               // nothing could be read
+        { 64u << 10, 0 },                                       // the example show: not worth it
+        { 1u << 20, 16u << 20 },                                // a show-sized stage
+        { 8u << 20, platform::ThreadHeap::largestBurstBytes },  // never more than a burst's most
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (KorvantisApplication::heapBurstFor (c.bytesBuiltFrom), c.burst) << c.bytesBuiltFrom;
 }
 
 TEST (KorvantisApplication, StartsShowsItsFolderAndQuitsCleanly)
@@ -203,42 +218,63 @@ TEST (KorvantisApplication, ReadsNoFileWhileTheDesktopIsBeingMade)
     X11Probe probe;
     ASSERT_TRUE (probe.isAvailable());
 
-    auto home = makeHome();
-    auto show = home.getChildFile ("shows/show.korv");
-    ASSERT_TRUE (show.create());
-    ASSERT_TRUE (show.replaceWithText ("<Korvantis version=\"1.5.3\"/>"));
-    ASSERT_TRUE (preferencesIn (home).create());
-    ASSERT_TRUE (preferencesIn (home).replaceWithText ("<preferences><lastusedfile fullpathname=\""
-                                                       + show.getFullPathName() + "\"/></preferences>"));
-    FileOpenings showOpenings (show);
-    ASSERT_TRUE (showOpenings.isWatching());
+    // What each start builds from is read before the desktop is begun:
+    // the last used document, or on a first start Arena's setup.
+    struct Case { const char* name; std::function<juce::File (const juce::File& home)> place; };
 
-    XConnectionRelay relay (2);
-    ASSERT_TRUE (relay.isRunning());
+    const Case cases[] = {
+        { "a later start", [] (const juce::File& home)
+          {
+              auto show = home.getChildFile ("shows/show.korv");
+              EXPECT_TRUE (show.create() && show.replaceWithText ("<Korvantis version=\"1.5.3\"/>"));
+              EXPECT_TRUE (preferencesIn (home).create());
+              EXPECT_TRUE (preferencesIn (home).replaceWithText ("<preferences><lastusedfile fullpathname=\""
+                                                                 + show.getFullPathName() + "\"/></preferences>"));
+              return show;
+          } },
+        { "a first start", [] (const juce::File& home)
+          {
+              auto setup = home.getChildFile ("Documents/Resolume Arena/Preferences/AdvancedOutput.xml");
+              EXPECT_TRUE (setup.create() && setup.replaceWithText (juce::File (KORV_TEST_FIXTURES_DIR).getChildFile ("arena/advanced-output-plain.xml").loadFileAsString()));
+              return setup;
+          } },
+    };
+
+    for (auto& c : cases)
     {
-        ChildProgram app (KORV_APP_PATH, {}, home, {}, { "DISPLAY=" + relay.displayName() });
-        ASSERT_TRUE (relay.waitUntilHolding (startDeadlineMs)) << app.getOutput();
+        SCOPED_TRACE (c.name);
+        auto home = makeHome();
+        auto file = c.place (home);
+        FileOpenings openings (file);
+        ASSERT_TRUE (openings.isWatching());
 
-        // The document may have been read before the desktop was begun, but
-        // it is not open now, and nothing opens it while the desktop is made.
-        // This wait cannot fail spuriously; it could only miss a thread
-        // opening it on a machine too busy to run that thread meanwhile.
-        EXPECT_FALSE (showOpenings.isOpen()) << "the document was open while the desktop was being made";
-        const auto openedBefore = showOpenings.count();
-        EXPECT_FALSE (waitUntil ([&] { return showOpenings.count() > openedBefore; }, 2000))
-            << "the document was opened while the desktop was being made";
+        XConnectionRelay relay (2);
+        ASSERT_TRUE (relay.isRunning());
+        {
+            ChildProgram app (KORV_APP_PATH, {}, home, {}, { "DISPLAY=" + relay.displayName() });
+            ASSERT_TRUE (relay.waitUntilHolding (startDeadlineMs)) << app.getOutput();
 
-        // Nor does a thread take later launches yet: it would open a socket for each.
-        EXPECT_FALSE (socketIn (home).exists());
+            // Read before the desktop was begun, closed, and not opened again
+            // while the desktop is made. This wait cannot fail spuriously; it
+            // could only miss a thread opening it on a machine too busy to run
+            // that thread meanwhile.
+            EXPECT_GT (openings.count(), 0) << "not read before the desktop was begun";
+            EXPECT_FALSE (openings.isOpen()) << "open while the desktop was being made";
+            const auto openedBefore = openings.count();
+            EXPECT_FALSE (waitUntil ([&] { return openings.count() > openedBefore; }, 2000))
+                << "opened while the desktop was being made";
 
-        relay.release();
-        EXPECT_TRUE (waitUntil ([&] { return showOpenings.count() > 0; }, startDeadlineMs)) << "the document was never read";
-        ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, app); }, startDeadlineMs)) << app.getOutput();
+            // Nor does a thread take later launches yet: it would open a socket for each.
+            EXPECT_FALSE (socketIn (home).exists());
 
-        app.sendSignal (SIGINT);
-        EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();
+            relay.release();
+            ASSERT_TRUE (waitUntil ([&] { return hasStarted (probe, app); }, startDeadlineMs)) << app.getOutput();
+
+            app.sendSignal (SIGINT);
+            EXPECT_EQ (app.waitForExit (exitDeadlineMs), 0) << app.getOutput();
+        }
+        home.deleteRecursively();
     }
-    home.deleteRecursively();
 }
 
 namespace

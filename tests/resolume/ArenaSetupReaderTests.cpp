@@ -618,6 +618,46 @@ TEST (ArenaSetupReader, FindsTheSetupFileInUse)
     EXPECT_EQ (plain.setup.screens[0].name, "Only");
 }
 
+TEST (ArenaSetupReader, ReadsTheSetupInUseFromItsBytesReadAhead)
+{
+    ScratchFolder scratch;
+    auto arena = scratch.folder.getChildFile ("Resolume Arena");
+    auto advancedOutput = arena.getChildFile ("Preferences/AdvancedOutput.xml");
+    auto preset = arena.getChildFile ("Presets/Advanced Output/Stage Left.xml");
+    ASSERT_TRUE (advancedOutput.getParentDirectory().createDirectory());
+    ASSERT_TRUE (preset.getParentDirectory().createDirectory());
+
+    // Arena's own file as the setup: read from the bytes alone, with no file
+    // opened afterwards (the file is gone by then) and no wait.
+    ASSERT_TRUE (fixture ("advanced-output-plain.xml").copyFileTo (advancedOutput));
+    auto bytes = readSetupBytes (arena);
+    ASSERT_TRUE (advancedOutput.deleteFile());
+    int waits = 0;
+    auto plain = readSetupInUse (std::move (bytes), [&] { ++waits; });
+    EXPECT_EQ (waits, 0);
+    EXPECT_EQ (plain.file, advancedOutput);
+    EXPECT_EQ (plain.setup.size.width, 3840);
+    ASSERT_EQ (plain.setup.screens.size(), 1);
+
+    // A preset it names is opened only after the wait: the preset only
+    // exists once the wait has been called.
+    ASSERT_TRUE (fixture ("advanced-output-with-preset.xml").copyFileTo (advancedOutput));
+    auto viaPreset = readSetupInUse (readSetupBytes (arena), [&]
+    {
+        ++waits;
+        EXPECT_TRUE (fixture ("screens.xml").copyFileTo (preset));
+    });
+    EXPECT_EQ (waits, 1);
+    EXPECT_EQ (viaPreset.file, preset);
+    EXPECT_TRUE (viaPreset.setup.wasRead);
+    EXPECT_EQ (viaPreset.setup.screens.size(), 3);
+
+    // Nothing to read: no setup, and no wait.
+    EXPECT_FALSE (readSetupBytes (scratch.folder.getChildFile ("Nowhere")).advancedOutput.has_value());
+    EXPECT_FALSE (readSetupInUse (readSetupBytes (juce::File()), [&] { ++waits; }).setup.wasRead);
+    EXPECT_EQ (waits, 1);
+}
+
 TEST (ArenaSetupReader, ReadsTheSetupOfAPresetInTheDocumentsFolder)
 {
     auto arena = findArenaFolder();
