@@ -54,6 +54,12 @@ public:
     MainWindow* getMainWindow() const     { return mainWindow.get(); }
     KorvController* getController() const { return controller.get(); }
 
+    // How far each of the start's two building threads (the message thread
+    // and the document's worker) grows its heap ahead, for the size of what
+    // the start builds from (the last used document, or Arena's setup):
+    // nothing for a small one.
+    static std::size_t heapBurstFor (std::size_t bytesBuiltFrom);
+
 private:
     void handOverToRunningInstance (const juce::String& commandLine);
     std::future<KorvController::ReadAhead> readAheadAsync (KorvController::DocumentBytes lastUsed, std::optional<SetupBytes> setup,
@@ -63,15 +69,6 @@ private:
     void refuseToStart (const juce::String& problem);
     void removeLeftoversOfInterruptedSaves();
     void enterPreviewOnlyMode();
-
-public:
-    // How far each of the start's two building threads (the message thread
-    // and the document's worker) grows its heap ahead, for the size of what
-    // the start builds from (the last used document, or Arena's setup):
-    // nothing for a small one.
-    static std::size_t heapBurstFor (std::size_t bytesBuiltFrom);
-
-private:
 
     // Set once the desktop is made: from then on workers may open files.
     juce::WaitableEvent desktopMade { true };

@@ -137,13 +137,6 @@ void HeapWarmer::waitIsOver()
     counted.changed.notify_all();
 }
 
-void HeapWarmer::waitUntilOver()
-{
-    auto& counted = childProcesses();
-    std::unique_lock<std::mutex> guard (counted.lock);
-    counted.changed.wait (guard, [this] { return over; });
-}
-
 bool HeapWarmer::isOver()
 {
     auto& counted = childProcesses();

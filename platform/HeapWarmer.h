@@ -48,9 +48,6 @@ namespace platform
         // The message thread's wait is over: nothing more is brought in.
         void waitIsOver();
 
-        // Returns once waitIsOver has been called.
-        void waitUntilOver();
-
     private:
         bool isOver();
 

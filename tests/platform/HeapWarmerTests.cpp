@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -141,17 +140,4 @@ TEST (HeapWarmer, OnceAChildProcessIsStartedBringsInTheBytesAskedForAndChangesNo
     warmer.waitIsOver();
     EXPECT_STREQ (memory.at (4096), "kept");
     EXPECT_EQ (memory.pagesInMemory (8 * megabyte, 16 * megabyte), 0u);
-}
-
-TEST (HeapWarmer, AThreadWaitingUntilTheWaitIsOverGoesOnWhenItIs)
-{
-    platform::HeapWarmer warmer;
-    std::atomic<bool> wentOn { false };
-
-    std::thread waiting ([&] { warmer.waitUntilOver(); wentOn = true; });
-
-    EXPECT_FALSE (becomesTrue ([&] { return wentOn.load(); }, std::chrono::milliseconds (100)));
-    warmer.waitIsOver();
-    EXPECT_TRUE (becomesTrue ([&] { return wentOn.load(); }));
-    waiting.join();
 }
